@@ -1,0 +1,54 @@
+// The main window's check commands and the pixel plot command.
+
+#include "MainUnit.h"
+
+#include "CodePageUnit.h"
+#include "ConvertUnit.h"
+#include "PixelPlotUnit.h"
+#include "SysMethodUnit.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+
+std::string HexByte(uint8_t Value) {
+    return BytesToHex(TBytes{Value}, false);
+}
+
+void ShowCheckResult(QLineEdit* Edit, const std::string& Digits) {
+    Edit->setText(QString::fromStdString("校验结果：" + Digits));
+}
+
+} // namespace
+
+std::string TfrmMain::CheckInput() const {
+    const QTextCursor Cursor = mmoSend->textCursor();
+    if (!Cursor.hasSelection())
+        return SendBoxText();
+    // A selection marks its line breaks with U+2029; they separate tokens like CR LF.
+    QString Selected = Cursor.selectedText();
+    Selected.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    return Utf8ToGbk(Selected.toStdString());
+}
+
+void TfrmMain::mniCSCheckClick(QObject* /*Sender*/) {
+    // Always read as hexadecimal, whatever the send option says.
+    const TBytes Bytes = HexToBytes(CheckInput());
+    const int32_t Last = static_cast<int32_t>(Bytes.size()) - 1;
+    ShowCheckResult(edtCheck, HexByte(TSysMethod::CalcSum(Bytes, 0, Last)));
+}
+
+void TfrmMain::mniCRC16Click(QObject* /*Sender*/) {
+    const TBytes Bytes = HexToBytes(CheckInput());
+    const int32_t Last = static_cast<int32_t>(Bytes.size()) - 1;
+    const TBytes Crc = TSysMethod::CalcCRC16(Bytes, 0, Last);
+    // Low byte first, as a Modbus frame carries it.
+    ShowCheckResult(edtCheck, HexByte(Crc.at(1)) + " " + HexByte(Crc.at(0)));
+}
+
+void TfrmMain::btnBmpDrawClick(QObject* /*Sender*/) {
+    BmpDraw(Utf8ToGbk(lbledtBmpHeight->text().toStdString()),
+            Utf8ToGbk(lbledtBmpWidth->text().toStdString()));
+}

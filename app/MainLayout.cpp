@@ -1,0 +1,332 @@
+// Building the main window: controls, captions, initial values and layout.
+
+#include "MainUnit.h"
+
+#include "RadioGroupUnit.h"
+#include "StatusTextUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ToolButtonWidth = 73;
+constexpr int ToolButtonHeight = 44;
+constexpr int ToolBarHeight = 49;
+constexpr int PortColumnWidth = 161;
+constexpr int PortGroupHeight = 186;
+constexpr int SendGroupHeight = 105;
+constexpr int SendButtonWidth = 75;
+constexpr int BottomStripHeight = 40;
+constexpr int ClientWidth = 703;
+constexpr int ClientHeight = 551;
+
+template <typename T> T* Named(T* Object, const char* Name) {
+    Object->setObjectName(QString::fromLatin1(Name));
+    return Object;
+}
+
+QIcon ToolIcon(const char* ThemeName, QStyle::StandardPixmap Fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(ThemeName),
+                            QApplication::style()->standardIcon(Fallback));
+}
+
+QComboBox* MakeComboBox(const char* Name, const QStringList& Items, int Selected, bool Editable,
+                        QWidget* Parent) {
+    auto* Box = Named(new QComboBox(Parent), Name);
+    Box->setEditable(Editable);
+    Box->addItems(Items);
+    Box->setCurrentIndex(Selected);
+    if (Editable)
+        Box->setInsertPolicy(QComboBox::NoInsert);
+    return Box;
+}
+
+QLineEdit* MakeLabelledEdit(const char* Name, const QString& Label, const QString& Text,
+                            QWidget* Parent, QBoxLayout* Layout) {
+    auto* Caption = new QLabel(Label, Parent);
+    Caption->setObjectName(QString::fromLatin1(Name) + QStringLiteral("Label"));
+    auto* Edit = Named(new QLineEdit(Text, Parent), Name);
+    Caption->setBuddy(Edit);
+    Layout->addWidget(Caption);
+    Layout->addWidget(Edit);
+    return Edit;
+}
+
+} // namespace
+
+void TfrmMain::BuildActions() {
+    pmRecv = Named(new QMenu(this), "pmRecv");
+    mniCut = Named(pmRecv->addAction(QStringLiteral("剪切")), "mniCut");
+    mniCopy = Named(pmRecv->addAction(QStringLiteral("复制 ")), "mniCopy");
+    mniPaste = Named(pmRecv->addAction(QStringLiteral("粘贴")), "mniPaste");
+
+    pmCheck = Named(new QMenu(this), "pmCheck");
+    mniCSCheck = Named(pmCheck->addAction(QStringLiteral("CS校验")), "mniCSCheck");
+    mniCRC16 = Named(pmCheck->addAction(QStringLiteral("CRC16-2")), "mniCRC16");
+    mniCRC32 = Named(pmCheck->addAction(QStringLiteral("CRC-32")), "mniCRC32");
+
+    tmrAutoSend = Named(new QTimer(this), "tmrAutoSend");
+    tmrAutoSend->setInterval(1000);
+}
+
+void TfrmMain::BuildToolBar() {
+    ToolBar1 = Named(new QToolBar(this), "ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setFixedHeight(ToolBarHeight);
+    ToolBar1->setIconSize(QSize(22, 22));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    auto AddButton = [this](const char* Name, const QString& Caption, const QIcon& Icon) {
+        auto* Button = Named(new QToolButton(ToolBar1), Name);
+        Button->setText(Caption);
+        Button->setIcon(Icon);
+        Button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        Button->setAutoRaise(true);
+        Button->setFixedSize(ToolButtonWidth, ToolButtonHeight);
+        ToolBar1->addWidget(Button);
+        return Button;
+    };
+    btnZero = AddButton("btnZero", QStringLiteral("计数清零"),
+                        ToolIcon("view-refresh", QStyle::SP_BrowserReload));
+    btnClear = AddButton("btnClear", QStringLiteral("清空接收区"),
+                         ToolIcon("edit-clear", QStyle::SP_DialogResetButton));
+    btnClearFile = AddButton("btnClearFile", QStringLiteral("清空文件"),
+                             ToolIcon("edit-delete", QStyle::SP_TrashIcon));
+
+    // The check button shows no picture: its caption is that of mniCSCheck, its arrow opens
+    // pmCheck and its right-click menu is the receive box's.
+    btnCheck = AddButton("btnCheck", mniCSCheck->text(), QIcon());
+    btnCheck->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnCheck->setMenu(pmCheck);
+    btnCheck->setPopupMode(QToolButton::MenuButtonPopup);
+    btnCheck->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    btnBmpDraw = AddButton("btnBmpDraw", QStringLiteral("BMP描点"),
+                           ToolIcon("image-x-generic", QStyle::SP_DesktopIcon));
+    btnBmpDraw->setToolTip(QStringLiteral("把收到的像素数据打印在屏幕上"));
+
+    auto* Gap = new QWidget(ToolBar1);
+    Gap->setFixedWidth(ToolButtonWidth);
+    auto* GapLayout = new QHBoxLayout(Gap);
+    GapLayout->setContentsMargins(0, 6, 0, 6);
+    auto* Line = new QFrame(Gap);
+    Line->setFrameShape(QFrame::VLine);
+    Line->setFrameShadow(QFrame::Sunken);
+    GapLayout->addWidget(Line, 0, Qt::AlignHCenter);
+    ToolBar1->addWidget(Gap);
+
+    btnExit = AddButton("btnExit", QStringLiteral("退出"),
+                        ToolIcon("application-exit", QStyle::SP_DialogCloseButton));
+}
+
+QWidget* TfrmMain::BuildPortColumn() {
+    Panel1 = Named(new QWidget(this), "Panel1");
+    Panel1->setFixedWidth(PortColumnWidth);
+    auto* Column = new QVBoxLayout(Panel1);
+    Column->setContentsMargins(4, 4, 2, 4);
+    Column->setSpacing(4);
+
+    auto* PortGroup = Named(new QGroupBox(QStringLiteral("串口配置"), Panel1), "GroupBox1");
+    PortGroup->setFixedHeight(PortGroupHeight);
+    auto* Grid = new QGridLayout(PortGroup);
+    Grid->setContentsMargins(6, 4, 6, 6);
+    Grid->setVerticalSpacing(3);
+    Grid->setHorizontalSpacing(4);
+    cbbCOMName = MakeComboBox("cbbCOMName", {}, -1, true, PortGroup);
+    cbbCOMName->setEditText(QStringLiteral("COM1"));
+    cbbBaud = MakeComboBox("cbbBaud",
+                           {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",
+                            "56000", "57600", "115200"},
+                           3, true, PortGroup);
+    // Parity, data bits and stop bits take only their list's entries.
+    cbbParityBit =
+        MakeComboBox("cbbParityBit", {"None", "Odd", "Even", "Mark", "Space"}, 2, false, PortGroup);
+    cbbDataBit = MakeComboBox("cbbDataBit", {"5", "6", "7", "8"}, 3, false, PortGroup);
+    cbbStopBit = MakeComboBox("cbbStopBit", {"1", "1.5", "2"}, 0, false, PortGroup);
+    const std::pair<QString, QComboBox*> Rows[] = {
+        {QStringLiteral("串口名称"), cbbCOMName}, {QStringLiteral("波特率"), cbbBaud},
+        {QStringLiteral("校验位"), cbbParityBit}, {QStringLiteral("数据位"), cbbDataBit},
+        {QStringLiteral("停止位"), cbbStopBit},
+    };
+    int Row = 0;
+    for (const auto& [Caption, Box] : Rows) {
+        auto* Label = new QLabel(Caption, PortGroup);
+        Label->setBuddy(Box);
+        Grid->addWidget(Label, Row, 0);
+        Grid->addWidget(Box, Row, 1);
+        ++Row;
+    }
+    Grid->setColumnStretch(1, 1);
+    btnOpen = Named(new QPushButton(QStringLiteral("打开"), PortGroup), "btnOpen");
+    Grid->addWidget(btnOpen, Row, 0, 1, 2);
+    Column->addWidget(PortGroup);
+
+    auto* DataGroup = Named(new QGroupBox(QStringLiteral("收发"), Panel1), "GroupBox2");
+    auto* DataLayout = new QVBoxLayout(DataGroup);
+    DataLayout->setContentsMargins(6, 4, 6, 6);
+    DataLayout->setSpacing(4);
+    rgRecv =
+        Named(new TRadioGroup(QStringLiteral("接收选项"),
+                              {QStringLiteral("ASC码"), QStringLiteral("十六进制")}, DataGroup),
+              "rgRecv");
+    rgRecv->SetItemIndex(1);
+    DataLayout->addWidget(rgRecv);
+    chkWithSpace = Named(new QCheckBox(QStringLiteral("带空格显示"), DataGroup), "chkWithSpace");
+    chkWithSpace->setChecked(true);
+    DataLayout->addWidget(chkWithSpace);
+    rgSend =
+        Named(new TRadioGroup(QStringLiteral("发送选项"),
+                              {QStringLiteral("ASC码"), QStringLiteral("十六进制")}, DataGroup),
+              "rgSend");
+    rgSend->SetItemIndex(1);
+    DataLayout->addWidget(rgSend);
+
+    auto* AutoGroup = Named(new QGroupBox(QStringLiteral("定时发送"), DataGroup), "GroupBox3");
+    auto* AutoLayout = new QVBoxLayout(AutoGroup);
+    AutoLayout->setContentsMargins(6, 4, 6, 6);
+    chkAutoSend = Named(new QCheckBox(QStringLiteral("自动发送"), AutoGroup), "chkAutoSend");
+    AutoLayout->addWidget(chkAutoSend);
+    auto* IntervalRow = new QHBoxLayout();
+    lbledtAutoSend = MakeLabelledEdit("lbledtAutoSend", QStringLiteral("间隔(毫秒)"),
+                                      QStringLiteral("1000"), AutoGroup, IntervalRow);
+    AutoLayout->addLayout(IntervalRow);
+    DataLayout->addWidget(AutoGroup);
+    DataLayout->addStretch(1);
+    Column->addWidget(DataGroup, 1);
+    return Panel1;
+}
+
+QWidget* TfrmMain::BuildDataArea() {
+    Panel2 = Named(new QWidget(this), "Panel2");
+    auto* Area = new QVBoxLayout(Panel2);
+    Area->setContentsMargins(2, 4, 4, 4);
+    Splitter1 = Named(new QSplitter(Qt::Vertical, Panel2), "Splitter1");
+    Splitter1->setChildrenCollapsible(false);
+
+    auto* RecvGroup = Named(new QGroupBox(QStringLiteral("数据接收区"), Splitter1), "GroupBox4");
+    auto* RecvLayout = new QVBoxLayout(RecvGroup);
+    RecvLayout->setContentsMargins(4, 4, 4, 4);
+    mmoRecv = Named(new QPlainTextEdit(RecvGroup), "mmoRecv");
+    mmoRecv->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    mmoRecv->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mmoRecv->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmoRecv->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mmoRecv->setContextMenuPolicy(Qt::CustomContextMenu);
+    RecvLayout->addWidget(mmoRecv);
+
+    auto* SendGroup = Named(new QGroupBox(QStringLiteral("数据发送区"), Splitter1), "GroupBox5");
+    auto* SendLayout = new QGridLayout(SendGroup);
+    SendLayout->setContentsMargins(4, 4, 4, 4);
+    SendLayout->setSpacing(3);
+    mmoSend = Named(new QPlainTextEdit(SendGroup), "mmoSend");
+    mmoSend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmoSend->installEventFilter(this);
+    SendLayout->addWidget(mmoSend, 0, 0);
+    btnSend = Named(new QPushButton(QStringLiteral("发送"), SendGroup), "btnSend");
+    btnSend->setFixedWidth(SendButtonWidth);
+    btnSend->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    QFont SendFont = btnSend->font();
+    SendFont.setPixelSize(19);
+    btnSend->setFont(SendFont);
+    QPalette SendPalette = btnSend->palette();
+    SendPalette.setColor(QPalette::ButtonText, QColor(0x80, 0x80, 0x00)); // olive
+    btnSend->setPalette(SendPalette);
+    SendLayout->addWidget(btnSend, 0, 1);
+    edtCheck = Named(new QLineEdit(QStringLiteral("校验结果："), SendGroup), "edtCheck");
+    SendLayout->addWidget(edtCheck, 1, 0, 1, 2);
+
+    Splitter1->addWidget(RecvGroup);
+    Splitter1->addWidget(SendGroup);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({ClientHeight, SendGroupHeight});
+    Area->addWidget(Splitter1);
+    return Panel2;
+}
+
+QWidget* TfrmMain::BuildBottomStrip() {
+    Panel3 = Named(new QWidget(this), "Panel3");
+    Panel3->setFixedHeight(BottomStripHeight);
+    auto* Strip = new QHBoxLayout(Panel3);
+    Strip->setContentsMargins(6, 4, 6, 4);
+    Strip->setSpacing(4);
+    lbledtBmpHeight = MakeLabelledEdit("lbledtBmpHeight", QStringLiteral("图高"),
+                                       QStringLiteral("320"), Panel3, Strip);
+    lbledtBmpHeight->setFixedWidth(56);
+    Strip->addSpacing(8);
+    lbledtBmpWidth = MakeLabelledEdit("lbledtBmpWidth", QStringLiteral("图宽"),
+                                      QStringLiteral("480"), Panel3, Strip);
+    lbledtBmpWidth->setFixedWidth(56);
+    Strip->addSpacing(16);
+    lbledtFile =
+        MakeLabelledEdit("lbledtFile", QStringLiteral("发送文件"), QString(), Panel3, Strip);
+    Strip->setStretchFactor(lbledtFile, 1);
+    btnBrowser = Named(new QPushButton(QStringLiteral("浏览..."), Panel3), "btnBrowser");
+    Strip->addWidget(btnBrowser);
+    return Panel3;
+}
+
+void TfrmMain::BuildStatusBar() {
+    statHint = Named(new QStatusBar(this), "statHint");
+    for (int Width : {150, 150, 150, 50})
+        AddStatusPanel(statHint, Width);
+    setStatusBar(statHint);
+}
+
+void TfrmMain::CentreOnScreen() {
+    const QScreen* Screen = screen() != nullptr ? screen() : QApplication::primaryScreen();
+    if (Screen == nullptr)
+        return;
+    QRect Frame(QPoint(0, 0), size());
+    Frame.moveCenter(Screen->availableGeometry().center());
+    move(Frame.topLeft());
+}
+
+TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
+    : QMainWindow(Parent), FConfigFileName(ConfigFileName) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Velmora V1.0 - Edited by Ostrevan"));
+    BuildActions();
+    BuildToolBar();
+
+    auto* Client = new QWidget(this);
+    auto* ClientLayout = new QVBoxLayout(Client);
+    ClientLayout->setContentsMargins(0, 0, 0, 0);
+    ClientLayout->setSpacing(0);
+    auto* Middle = new QHBoxLayout();
+    Middle->setSpacing(0);
+    Middle->addWidget(BuildPortColumn());
+    Middle->addWidget(BuildDataArea(), 1);
+    ClientLayout->addLayout(Middle, 1);
+    ClientLayout->addWidget(BuildBottomStrip());
+    setCentralWidget(Client);
+    BuildStatusBar();
+
+    resize(ClientWidth, ClientHeight);
+    CentreOnScreen();
+    ConnectHandlers();
+    FormCreate(this);
+}

@@ -1,0 +1,109 @@
+// The main window's sending commands: send, Enter key, auto-send, browse.
+
+#include "MainUnit.h"
+
+#include "CodePageUnit.h"
+#include "ConvertUnit.h"
+#include "MeterUnit.h"
+#include "RadioGroupUnit.h"
+#include "SendEchoUnit.h"
+#include "SendFileUnit.h"
+#include "StatusTextUnit.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int HexPosition = 1;
+constexpr int CharactersPosition = 0;
+constexpr int DefaultAutoSendInterval = 1000;
+
+// Nothing to send: only characters with codes 0 to 32.
+bool IsBlankText(const std::string& Text) {
+    return std::all_of(Text.begin(), Text.end(),
+                       [](char C) { return static_cast<unsigned char>(C) <= 32; });
+}
+
+QString DefaultChooseOpenFile(QWidget* Owner, const QString& Filter) {
+    return QFileDialog::getOpenFileName(Owner, QString(), QString(), ToQtFileFilter(Filter));
+}
+
+} // namespace
+
+std::string TfrmMain::SendBoxText() const {
+    // The box's lines are sent with CR LF between them, as a terminal line ends.
+    QString Text = mmoSend->toPlainText();
+    Text.replace('\n', QStringLiteral("\r\n"));
+    return Utf8ToGbk(Text.toStdString());
+}
+
+void TfrmMain::ShowSendCount() {
+    SetStatusText(statHint, Utf8ToGbk("发送字节数：") + std::to_string(SendCount), 2);
+}
+
+void TfrmMain::btnSendClick(QObject* /*Sender*/) {
+    const std::string Text = SendBoxText();
+    if (IsBlankText(Text))
+        return;
+    TBytes Bytes;
+    std::string Echo;
+    if (rgSend->ItemIndex() == HexPosition) {
+        Bytes = HexToBytes(Text);
+        Echo = Utf8ToGbk("已发送：") + SendEchoText(Text);
+    } else {
+        Bytes.assign(Text.begin(), Text.end());
+        Echo = BytesToText(Bytes);
+    }
+    edtCheck->setText(QString::fromStdString(GbkToUtf8(Echo)));
+    if (Meter == nullptr)
+        return;
+    if (!Meter->SendData(Bytes))
+        return;
+    SendCount += static_cast<int64_t>(Bytes.size());
+    ShowSendCount();
+}
+
+void TfrmMain::mmoSendKeyDown(QObject* /*Sender*/, uint16_t& Key, Qt::KeyboardModifiers /*Shift*/) {
+    if (Key == 13)
+        btnSendClick(btnSend);
+}
+
+void TfrmMain::chkAutoSendClick(QObject* /*Sender*/) {
+    if (chkAutoSend->isChecked())
+        tmrAutoSend->start();
+    else
+        tmrAutoSend->stop();
+}
+
+void TfrmMain::tmrAutoSendTimer(QObject* /*Sender*/) {
+    tmrAutoSend->stop();
+    int32_t Interval = 0;
+    // An interval below 1 is treated like one that is not a number.
+    if (!TryStrToInt(Utf8ToGbk(lbledtAutoSend->text().toStdString()), Interval) || Interval < 1)
+        Interval = DefaultAutoSendInterval;
+    tmrAutoSend->setInterval(Interval);
+    btnSendClick(btnSend);
+    // Not reached when the send failed: auto-send then stays off until the box is ticked again.
+    tmrAutoSend->start();
+}
+
+void TfrmMain::btnBrowserClick(QObject* /*Sender*/) {
+    const auto Choose = ChooseOpenFile ? ChooseOpenFile : DefaultChooseOpenFile;
+    const QString FileName = Choose(this, SendFileFilter);
+    if (FileName.isEmpty())
+        return;
+    LoadSendFile(FileName);
+}
+
+void TfrmMain::LoadSendFile(const QString& FileName) {
+    rgSend->SetItemIndex(CharactersPosition);
+    lbledtFile->setText(FileName);
+    mmoSend->setPlainText(LoadSendFileText(lbledtFile->text()));
+}

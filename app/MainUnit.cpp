@@ -1,0 +1,195 @@
+// The main window's lifecycle, the open/close command, the counters and the event wiring.
+
+#include "MainUnit.h"
+
+#include "CodePageUnit.h"
+#include "ComHandlerUnit.h"
+#include "CommManagerUnit.h"
+#include "CommUnit.h"
+#include "ErrorBoxUnit.h"
+#include "MeterUnit.h"
+#include "StatusTextUnit.h"
+#include "SysMethodUnit.h"
+#include "SysParametersUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+std::string Gbk(const QString& Text) {
+    return Utf8ToGbk(Text.toStdString());
+}
+
+QString Shown(const std::string& GbkText) {
+    return QString::fromStdString(GbkToUtf8(GbkText));
+}
+
+const QString OpenCaption = QStringLiteral("打开");
+const QString CloseCaption = QStringLiteral("关闭");
+
+// The key code that the key-down handler sees: 13 for both Enter keys, otherwise Qt's code
+// where it fits.
+uint16_t KeyCode(const QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+        return 13;
+    return static_cast<uint16_t>(Event->key() & 0xFFFF);
+}
+
+} // namespace
+
+TfrmMain::~TfrmMain() {
+    FormDestroy(this);
+}
+
+void TfrmMain::ConnectHandlers() {
+    auto Guard = [this](void (TfrmMain::*Handler)(QObject*), QObject* Sender) {
+        return [this, Handler, Sender] { RunGuarded([&] { (this->*Handler)(Sender); }); };
+    };
+    connect(btnZero, &QToolButton::clicked, this, Guard(&TfrmMain::btnZeroClick, btnZero));
+    connect(btnClear, &QToolButton::clicked, this, Guard(&TfrmMain::btnClearClick, btnClear));
+    connect(btnClearFile, &QToolButton::clicked, this,
+            Guard(&TfrmMain::btnClearFileClick, btnClearFile));
+    connect(btnCheck, &QToolButton::clicked, this, Guard(&TfrmMain::mniCSCheckClick, btnCheck));
+    connect(btnBmpDraw, &QToolButton::clicked, this, Guard(&TfrmMain::btnBmpDrawClick, btnBmpDraw));
+    connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
+    connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
+    connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
+    connect(btnBrowser, &QPushButton::clicked, this, Guard(&TfrmMain::btnBrowserClick, btnBrowser));
+    connect(chkAutoSend, &QCheckBox::clicked, this,
+            Guard(&TfrmMain::chkAutoSendClick, chkAutoSend));
+    connect(tmrAutoSend, &QTimer::timeout, this, Guard(&TfrmMain::tmrAutoSendTimer, tmrAutoSend));
+    connect(mniCut, &QAction::triggered, this, Guard(&TfrmMain::mniCutClick, mniCut));
+    connect(mniCopy, &QAction::triggered, this, Guard(&TfrmMain::mniCopyClick, mniCopy));
+    connect(mniPaste, &QAction::triggered, this, Guard(&TfrmMain::mniPasteClick, mniPaste));
+    connect(mniCSCheck, &QAction::triggered, this, Guard(&TfrmMain::mniCSCheckClick, mniCSCheck));
+    connect(mniCRC16, &QAction::triggered, this, Guard(&TfrmMain::mniCRC16Click, mniCRC16));
+    // mniCRC32 has no command.
+
+    // The receive box and the check button share the receive box's menu.
+    connect(mmoRecv, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) { pmRecv->popup(mmoRecv->mapToGlobal(At)); });
+    connect(btnCheck, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) { pmRecv->popup(btnCheck->mapToGlobal(At)); });
+}
+
+void TfrmMain::showEvent(QShowEvent* Event) {
+    QMainWindow::showEvent(Event);
+    if (FShown)
+        return;
+    FShown = true;
+    RunGuarded([this] { FormShow(this); });
+}
+
+bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == mmoSend && Event->type() == QEvent::KeyPress) {
+        const auto* KeyEvent = static_cast<QKeyEvent*>(Event);
+        uint16_t Key = KeyCode(KeyEvent);
+        RunGuarded([&] { mmoSendKeyDown(mmoSend, Key, KeyEvent->modifiers()); });
+        // Enter sends; it never breaks the line in the send box.
+        if (Key == 13)
+            return true;
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TfrmMain::FormCreate(QObject* /*Sender*/) {
+    SysParameters = FConfigFileName.empty() ? new TSysParameters(this)
+                                            : new TSysParameters(this, FConfigFileName);
+    SysParameters->LoadParams();
+}
+
+void TfrmMain::FormShow(QObject* /*Sender*/) {
+    cbbCOMName->clear();
+    for (const std::string& Name : TSysMethod::GetComPortNames())
+        cbbCOMName->addItem(Shown(Name));
+    cbbCOMName->setEditText(Shown(SysParameters->ComName));
+    cbbBaud->setEditText(QString::number(SysParameters->BaudRate));
+    cbbParityBit->setCurrentIndex(SysParameters->Parity);
+    btnZeroClick(btnZero);
+    btnOpenClick(btnOpen);
+}
+
+void TfrmMain::FormDestroy(QObject* /*Sender*/) {
+    tmrAutoSend->stop();
+    delete Meter;
+    Meter = nullptr;
+    if (SysParameters == nullptr)
+        return;
+    try {
+        SysParameters->SaveParams();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    delete SysParameters;
+    SysParameters = nullptr;
+}
+
+void TfrmMain::btnOpenClick(QObject* /*Sender*/) {
+    try {
+        if (btnOpen->text() == OpenCaption)
+            OpenPortBranch();
+        else
+            ClosePortBranch();
+    } catch (const std::exception& Error) {
+        SetStatusText(statHint, Utf8ToGbk("打开串口失败 ") + Error.what(), 0);
+    }
+    CopySettingsBack();
+}
+
+void TfrmMain::OpenPortBranch() {
+    if (Meter == nullptr)
+        Meter = new TMeter(this);
+    Meter->AddObserver(this);
+    TComSetRecord Settings;
+    Settings.ComName = Gbk(cbbCOMName->currentText());
+    Settings.BaudRate = StrToInt(Gbk(cbbBaud->currentText()));
+    // A position of -1 (no entry chosen) becomes 255, which the port layer leaves alone.
+    Settings.Parity = static_cast<uint8_t>(cbbParityBit->currentIndex());
+    Settings.DataBits = static_cast<uint8_t>(cbbDataBit->currentIndex());
+    Settings.StopBits = static_cast<uint8_t>(cbbStopBit->currentIndex());
+    Meter->AttachComm(CommManager->GetComm(Settings));
+    Meter->Comm()->SetReadIntervalTimeout(15);
+    Meter->Comm()->OpenPort();
+    btnSend->setEnabled(true);
+    btnOpen->setText(CloseCaption);
+    SetStatusText(statHint, Settings.ComName + Utf8ToGbk("串口已打开"), 0);
+}
+
+void TfrmMain::ClosePortBranch() {
+    btnSend->setEnabled(false);
+    // The caption reads "关闭" only after a successful open, so the meter and its port exist.
+    if (Meter == nullptr || Meter->Comm() == nullptr)
+        throw Exception("No serial port object to close");
+    Meter->Comm()->ClosePort();
+    Meter->RemoveObserver(this);
+    btnOpen->setText(OpenCaption);
+    SetStatusText(statHint, Utf8ToGbk("串口已关闭"), 0);
+}
+
+void TfrmMain::CopySettingsBack() {
+    SysParameters->ComName = Gbk(cbbCOMName->currentText());
+    int32_t BaudRate = 0;
+    if (TryStrToInt(Gbk(cbbBaud->currentText()), BaudRate))
+        SysParameters->BaudRate = BaudRate;
+    SysParameters->Parity = static_cast<uint8_t>(cbbParityBit->currentIndex());
+}
+
+void TfrmMain::btnZeroClick(QObject* /*Sender*/) {
+    RecvCount = 0;
+    SendCount = 0;
+    SetStatusText(statHint, Utf8ToGbk("发送字节数：") + std::to_string(SendCount), 2);
+    SetStatusText(statHint, Utf8ToGbk("接收字节数：") + std::to_string(RecvCount), 1);
+}
+
+void TfrmMain::btnExitClick(QObject* /*Sender*/) {
+    TSysMethod::Terminate();
+}

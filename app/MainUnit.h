@@ -1,0 +1,161 @@
+#pragma once
+// The main window: port settings, sending, the receive display with its capture file, the
+// byte counters and the check commands.
+//
+// The handlers carry the names of the controls and events they serve. Each raises its failures;
+// the window runs every handler that Qt calls through RunGuarded (ErrorBoxUnit), so that a
+// failure ends in the error box. Only btnOpenClick catches its own failures and shows them in
+// status panel 0.
+
+#include "MeterObserverUnit.h"
+#include "SysUtilsUnit.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QAction;
+class QComboBox;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TMeter;
+class TRadioGroup;
+
+class TfrmMain : public QMainWindow, public IMeterObserver {
+public:
+    // ConfigFileName: the settings file; empty for Config.ini beside the executable.
+    explicit TfrmMain(const std::string& ConfigFileName = {}, QWidget* Parent = nullptr);
+    ~TfrmMain() override; // runs FormDestroy
+
+    // Lifecycle (FormCreate from the constructor, FormShow on the first show, FormDestroy from
+    // the destructor).
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+
+    // Port and counters.
+    void btnOpenClick(QObject* Sender);
+    void btnZeroClick(QObject* Sender);
+    void btnExitClick(QObject* Sender);
+
+    // Sending.
+    void btnSendClick(QObject* Sender);
+    void mmoSendKeyDown(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
+    void chkAutoSendClick(QObject* Sender);
+    void tmrAutoSendTimer(QObject* Sender);
+    void btnBrowserClick(QObject* Sender);
+    // Steps of the browse command after the dialog: characters mode, the path, the file's text.
+    void LoadSendFile(const QString& FileName);
+
+    // Receiving.
+    void DataNotify(QObject* Sender, uint16_t Length, const TBytes& Data,
+                    const std::string& Kind) override;
+    void btnClearClick(QObject* Sender);
+    void btnClearFileClick(QObject* Sender);
+    void mniCutClick(QObject* Sender);
+    void mniCopyClick(QObject* Sender);
+    void mniPasteClick(QObject* Sender);
+
+    // Check commands and the plot.
+    void mniCSCheckClick(QObject* Sender);
+    void mniCRC16Click(QObject* Sender);
+    void btnBmpDrawClick(QObject* Sender);
+
+    // The browse command's file dialog: returns the chosen path, empty when cancelled. Tests
+    // replace it.
+    std::function<QString(QWidget* Owner, const QString& Filter)> ChooseOpenFile;
+
+    // Window state.
+    TMeter* Meter = nullptr; // created by the first open command, owned by the window
+    std::string RecvText;    // received text (GBK) not yet moved to the capture file
+    int64_t RecvCount = 0;   // bytes received since the counters were zeroed
+    int64_t SendCount = 0;   // bytes handed to the port since the counters were zeroed
+
+    // Controls, each also named by its objectName.
+    QToolBar* ToolBar1;
+    QToolButton* btnZero;
+    QToolButton* btnClear;
+    QToolButton* btnClearFile;
+    QToolButton* btnCheck;
+    QToolButton* btnBmpDraw;
+    QToolButton* btnExit;
+    QWidget* Panel1;
+    QWidget* Panel2;
+    QWidget* Panel3;
+    QComboBox* cbbCOMName;
+    QComboBox* cbbBaud;
+    QComboBox* cbbParityBit;
+    QComboBox* cbbDataBit;
+    QComboBox* cbbStopBit;
+    QPushButton* btnOpen;
+    TRadioGroup* rgRecv;
+    QCheckBox* chkWithSpace;
+    TRadioGroup* rgSend;
+    QCheckBox* chkAutoSend;
+    QLineEdit* lbledtAutoSend;
+    QTimer* tmrAutoSend;
+    QSplitter* Splitter1;
+    QPlainTextEdit* mmoRecv;
+    QPlainTextEdit* mmoSend;
+    QPushButton* btnSend;
+    QLineEdit* edtCheck;
+    QLineEdit* lbledtBmpHeight;
+    QLineEdit* lbledtBmpWidth;
+    QLineEdit* lbledtFile;
+    QPushButton* btnBrowser;
+    QStatusBar* statHint;
+    QMenu* pmRecv;
+    QAction* mniCut;
+    QAction* mniCopy;
+    QAction* mniPaste;
+    QMenu* pmCheck;
+    QAction* mniCSCheck;
+    QAction* mniCRC16;
+    QAction* mniCRC32;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    // Building the window (MainLayout.cpp).
+    void BuildActions();
+    void BuildToolBar();
+    QWidget* BuildPortColumn();
+    QWidget* BuildDataArea();
+    QWidget* BuildBottomStrip();
+    void BuildStatusBar();
+    void ConnectHandlers();
+    void CentreOnScreen();
+
+    // Open and close branches of btnOpenClick.
+    void OpenPortBranch();
+    void ClosePortBranch();
+    void CopySettingsBack();
+
+    // Receiving.
+    void ShowRecvText();
+    void MoveRecvTextToCaptureFile();
+
+    // The send box's text (GBK, CR LF between lines), and the check commands' input.
+    std::string SendBoxText() const;
+    std::string CheckInput() const;
+    void ShowSendCount();
+
+    std::string FConfigFileName;
+    bool FShown = false;
+    // A capture-file failure has been reported and no move has succeeded since.
+    bool FCaptureErrorReported = false;
+};

@@ -1,0 +1,57 @@
+#include "SendFileUnit.h"
+
+#include "CodePageUnit.h"
+#include "SysUtilsUnit.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+const QString SendFileFilter = QStringLiteral(
+    "文本类型|*.txt|全部支持类型|*.txt;*.c;*.pas;*.cpp;*.ini;*.log;*.html;*.htm;*.xml");
+
+QString ToQtFileFilter(const QString& Filter) {
+    const QStringList Parts = Filter.split('|');
+    QStringList Choices;
+    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
+        QString Patterns = Parts[I + 1];
+        Patterns.replace(';', ' ');
+        Choices << Parts[I] + QStringLiteral(" (") + Patterns + ')';
+    }
+    return Choices.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+QString DecodeText(const std::string& Bytes) {
+    QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString Text = Utf8.decode(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
+    if (Utf8.hasError())
+        Text = QString::fromStdString(GbkToUtf8(Bytes));
+    else if (Text.startsWith(QChar(0xFEFF)))
+        Text.remove(0, 1);
+    return Text;
+}
+
+} // namespace
+
+QString LoadSendFileText(const QString& FileName) {
+    const std::string Path = FileName.toStdString();
+    errno = 0;
+    std::ifstream File(Path, std::ios::binary);
+    if (!File) {
+        const int Error = errno != 0 ? errno : ENOENT;
+        throw Exception(Utf8ToGbk("Cannot open file \"" + Path + "\". " + std::strerror(Error)));
+    }
+    const std::string Bytes{std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+    if (File.bad())
+        throw Exception(Utf8ToGbk("Cannot read file \"" + Path + "\". " + std::strerror(EIO)));
+    QString Text = DecodeText(Bytes);
+    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Text.replace('\r', '\n');
+    return Text;
+}
