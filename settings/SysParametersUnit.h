@@ -4,7 +4,10 @@
 #include <QObject>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class TIniFile;
 
 class TSysParameters : public QObject {
 public:
@@ -29,6 +32,7 @@ public:
 
 private:
     std::string FIniFileName;
+    std::unique_ptr<TIniFile> IniFile; // writes through: each write is in the file on return
 };
 
 // The program's one store, created and freed by the main window.
