@@ -14,7 +14,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,8 +28,8 @@ namespace {
 const char* const PixelFileName = "Tmp.txt";
 // Used only when the system reports no screen at all.
 constexpr int FallbackScreenSide = 4096;
-// Small enough that removing the spaces of one chunk stays cheap however it is done.
-constexpr size_t ReadChunkSize = 4096;
+// The file is read in chunks so that memory follows the text kept, not the file's size.
+constexpr size_t ReadChunkSize = 65536;
 
 int HexDigitValue(char C) {
     if (C >= '0' && C <= '9')
@@ -134,7 +133,7 @@ TFileDescriptor OpenUnshared(const char* FileName) {
 // holds Limit characters.
 std::string ReadPixelText(int Fd, const char* FileName, size_t Limit) {
     std::string Text;
-    std::array<char, ReadChunkSize> Buffer{};
+    std::vector<char> Buffer(ReadChunkSize);
     while (Text.size() < Limit) {
         const ssize_t Count = ::read(Fd, Buffer.data(), Buffer.size());
         if (Count < 0 && errno == EINTR)
