@@ -6,14 +6,32 @@
 // Thread safety: the owner thread (the one that constructed the object) makes every call of
 // this class and runs every event handler. The read and write threads touch only their own
 // copies of the descriptor, the stop signal and the notification channel.
+//
+// Which call runs where:
+// - owner thread: constructor, destructor, every property read and write, OpenPort, ClosePort,
+//   SendBytes, PortHandle, and every event handler (delivered through the notification channel
+//   while the owner's event loop runs). Line settings are written with ioctl on the owner thread
+//   while the threads read and write the same descriptor; the kernel orders these.
+// - read thread: poll/read on the descriptor, TIOCGICOUNT, posts to the notification channel; it
+//   reads the read time-outs through atomics, so new values reach a running read.
+// - write thread: poll/write on the descriptor, takes blocks from its own mutex-guarded queue
+//   (SendBytes adds to it from the owner thread), posts to the notification channel.
+// - ClosePort (and the destructor) signal the stop eventfd and join both threads before the
+//   descriptor is closed, so no thread outlives the open or touches a released object.
+// SetEventExceptionHandler may be called from any thread.
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "CommTermios.h"
+#include "CommThreadLink.h"
 
 enum class TParity : uint8_t { None, Odd, Even, Mark, Space };
 enum class TStopBits : uint8_t { _1, _1_5, _2 };
@@ -36,6 +54,13 @@ constexpr uint32_t ModemEventCarrier = 8;
 class ECommsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // The message stays the fixed text; the system's reason (strerror) travels alongside.
+    ECommsError(const std::string& Message, std::string Reason)
+        : std::runtime_error(Message), FSystemReason(std::move(Reason)) {}
+    const std::string& SystemReason() const { return FSystemReason; }
+
+private:
+    std::string FSystemReason;
 };
 
 class TComm;
@@ -128,5 +153,51 @@ public:
     static void SetEventExceptionHandler(std::function<void(std::exception_ptr)> Handler);
 
 private:
-    // Implementation state: owned by the serial component's code.
+    friend class TCommNotifier;
+    void HandleNotice(const class TCommNotice& Notice);
+    void ApplyLineSettings();
+    void ApplyTimeouts();
+    void StopReadThread();
+    void StopWriteThread();
+    void ReleaseOpenResources();
+    TLineConfig LineConfig() const;
+    // Stores Value; re-applies the line or the time-outs when it is new and the port is open.
+    template <typename T> void WriteLine(T& Field, T Value);
+    template <typename T> void WriteTimeout(T& Field, T Value);
+
+    std::unique_ptr<class TReadThread> FRxThread;
+    std::unique_ptr<class TWriteThread> FTxThread;
+    int FPortHandle = 0;
+    int FStopEvent = -1;                            // eventfd; readable once a stop is signalled
+    std::unique_ptr<class TCommNotifier> FNotifier; // lives on the owner thread
+    TSavedLine FSavedLine;                          // the device's settings before the open
+    TReadTimeouts FReadTimeouts;                    // shared with the read thread
+    std::atomic<bool> FDeviceGoneReported{false};   // shared with both threads
+
+    std::string FCommName = "COM2";
+    uint32_t FBaudRate = 9600;
+    bool FParityCheck = false;
+    bool FOutx_CtsFlow = false;
+    bool FOutx_DsrFlow = false;
+    TDtrControl FDtrControl = TDtrControl::DtrEnable;
+    bool FDsrSensitivity = false;
+    bool FTxContinueOnXoff = true;
+    bool FOutx_XonXoffFlow = true;
+    bool FInx_XonXoffFlow = true;
+    bool FReplaceWhenParityError = false;
+    bool FIgnoreNullChar = false;
+    TRtsControl FRtsControl = TRtsControl::RtsEnable;
+    uint16_t FXonLimit = 500;
+    uint16_t FXoffLimit = 500;
+    TByteSize FByteSize = TByteSize::_8;
+    TParity FParity = TParity::None;
+    TStopBits FStopBits = TStopBits::_1;
+    uint8_t FXonChar = 17;
+    uint8_t FXoffChar = 19;
+    uint8_t FReplacedChar = 0;
+    uint32_t FReadIntervalTimeout = 100;
+    uint32_t FReadTotalTimeoutMultiplier = 0;
+    uint32_t FReadTotalTimeoutConstant = 0;
+    uint32_t FWriteTotalTimeoutMultiplier = 0;
+    uint32_t FWriteTotalTimeoutConstant = 0;
 };

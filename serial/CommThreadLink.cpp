@@ -1,0 +1,49 @@
+#include "CommThreadLink.h"
+
+#include "CommNotifier.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+std::atomic<TCommFailPoint> CommFailPoint{TCommFailPoint::None};
+
+int CreateStopEvent() {
+    if (CommFailPoint.load() == TCommFailPoint::StopEvent) {
+        return -1;
+    }
+    return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+void SignalStop(int StopEvent) {
+    const uint64_t One = 1;
+    // Fails only when the counter would overflow, and then it is readable already.
+    (void)write(StopEvent, &One, sizeof One);
+}
+
+bool IsStopSignalled(int StopEvent) {
+    pollfd Stop{StopEvent, POLLIN, 0};
+    return poll(&Stop, 1, 0) > 0 && (Stop.revents & POLLIN) != 0;
+}
+
+void ReportHangup(const TThreadLink& Link) {
+    (void)Link.Notifier->PostSignal(TNoticeKind::RequestHangup);
+}
+
+void ReportDeviceGone(const TThreadLink& Link) {
+    if (!Link.DeviceGoneReported->exchange(true)) {
+        ReportHangup(Link);
+    }
+}
+
+void RaiseThreadPriority(int Steps) {
+    errno = 0;
+    const int Current = getpriority(PRIO_PROCESS, 0); // the calling thread on Linux
+    if (Current == -1 && errno != 0) {
+        return;
+    }
+    // Refused without the privilege: the thread then runs at normal priority, on purpose.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), Current - Steps);
+}

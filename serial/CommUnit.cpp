@@ -1,0 +1,417 @@
+#include "CommUnit.h"
+
+#include "CommNotifier.h"
+#include "CommPortName.h"
+#include "ReadThread.h"
+#include "WriteThread.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+// Properties with no Linux counterpart are stored, kept and given back, but do not reach the
+// device: Outx_DsrFlow, DsrSensitivity, TxContinueOnXoff, XonLimit, XoffLimit (the kernel picks
+// its own flow-control thresholds), ReplaceWhenParityError and ReplacedChar (with ParityCheck a
+// byte with a parity error is read as 0), IgnoreNullChar, and the two write time-outs (a write
+// that times out is continued from its offset anyway, so they change nothing). A new value of
+// one of them while open still re-applies the line, as for every line property.
+
+namespace {
+
+std::string SystemReason(int Error) {
+    return std::strerror(Error);
+}
+
+[[noreturn]] void Fail(const char* Message, int Error) {
+    throw ECommsError(Message, SystemReason(Error));
+}
+
+// Descriptor 0 reads as "closed" in PortHandle, so the port never keeps it.
+int AvoidDescriptorZero(int Fd) {
+    if (Fd != 0) {
+        return Fd;
+    }
+    const int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, 1);
+    close(Fd);
+    return Moved;
+}
+
+// Opens Path for exclusive reading and writing. flock holds against every other opener, root
+// included; TIOCEXCL is added once we know it is a tty.
+int OpenExclusive(const std::string& Path) {
+    const int Fd =
+        AvoidDescriptorZero(open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (Fd < 0) {
+        Fail("Error opening serial port", errno);
+    }
+    if (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        const int Error = errno;
+        close(Fd);
+        Fail("Error opening serial port", Error);
+    }
+    return Fd;
+}
+
+bool IsCharacterDevice(int Fd) {
+    struct stat Info {};
+    return fstat(Fd, &Info) == 0 && S_ISCHR(Info.st_mode);
+}
+
+void CheckFailPoint(TCommFailPoint Point) {
+    if (CommFailPoint.load() == Point) {
+        throw std::system_error(EAGAIN, std::generic_category(), "test failure");
+    }
+}
+
+} // namespace
+
+TComm::TComm(QObject* Owner) : QObject(Owner), FNotifier(std::make_unique<TCommNotifier>(*this)) {}
+
+TComm::~TComm() {
+    ClosePort();       // both threads end here, so nothing posts to the channel afterwards
+    FNotifier.reset(); // notices still queued go with it, and their blocks with them
+}
+
+void TComm::OpenPort() {
+    if (FPortHandle != 0) {
+        throw ECommsError("This serial port already opened");
+    }
+    const int Fd = OpenExclusive(CommPortPath(FCommName));
+    if (!IsCharacterDevice(Fd) || !IsCommDevice(Fd)) {
+        close(Fd);
+        throw ECommsError("File handle is not a comm handle ");
+    }
+    SetExclusive(Fd);
+    // Linux sizes its tty buffers itself: there are no driver queues to ask for.
+    SaveLine(Fd, FSavedLine);
+    FPortHandle = Fd;
+    FlushBoth(Fd); // nothing from before the open is sent or received
+    ApplyTimeouts();
+    ApplyLineSettings();
+
+    FStopEvent = CreateStopEvent();
+    if (FStopEvent < 0) {
+        const int Error = errno;
+        ReleaseOpenResources();
+        Fail("Unable to create event", Error);
+    }
+    FDeviceGoneReported = false;
+    const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FDeviceGoneReported};
+    try {
+        CheckFailPoint(TCommFailPoint::ReadThread);
+        FRxThread = std::make_unique<TReadThread>(Link, FReadTimeouts);
+        FRxThread->Start();
+    } catch (const std::exception& Error) {
+        FRxThread.reset(); // never started, or failed to start: nothing to join
+        ReleaseOpenResources();
+        throw ECommsError("Unable to create read thread", Error.what());
+    }
+    try {
+        CheckFailPoint(TCommFailPoint::WriteThread);
+        FTxThread = std::make_unique<TWriteThread>(Link);
+        FTxThread->Start();
+    } catch (const std::exception& Error) {
+        FTxThread.reset();
+        StopReadThread();
+        ReleaseOpenResources();
+        throw ECommsError("Unable to create write thread", Error.what());
+    }
+}
+
+void TComm::ClosePort() {
+    if (FPortHandle == 0) {
+        return;
+    }
+    StopReadThread();
+    StopWriteThread();
+    ReleaseOpenResources();
+}
+
+// The stop is signalled first, so the thread wakes on it and ends without a hang-up request;
+// the flush then drops what the device sent meanwhile.
+void TComm::StopReadThread() {
+    if (!FRxThread) {
+        return;
+    }
+    SignalStop(FStopEvent);
+    FlushInput(FPortHandle);
+    FRxThread->Join();
+    FRxThread.reset();
+}
+
+// The stop cuts off a block being written; the flush drops the unsent output.
+void TComm::StopWriteThread() {
+    if (!FTxThread) {
+        return;
+    }
+    SignalStop(FStopEvent);
+    FlushOutput(FPortHandle);
+    FTxThread->Join();
+    FTxThread.reset();
+}
+
+// Puts the device back as it was found and lets go of it; the threads have ended.
+void TComm::ReleaseOpenResources() {
+    if (FStopEvent >= 0) {
+        close(FStopEvent);
+        FStopEvent = -1;
+    }
+    ClearExclusive(FPortHandle);
+    RestoreLine(FPortHandle, FSavedLine);
+    FSavedLine.Valid = false;
+    close(FPortHandle); // also drops the flock
+    FPortHandle = 0;
+}
+
+bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
+    if (!FTxThread || Length == 0) {
+        return false;
+    }
+    TWriteThread::TBlock Block;
+    try {
+        Block.assign(Data, Data + Length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return FTxThread->Post(std::move(Block));
+}
+
+int TComm::PortHandle() const {
+    return FPortHandle;
+}
+
+void TComm::SetEventExceptionHandler(std::function<void(std::exception_ptr)> Handler) {
+    SetCommEventExceptionHandler(std::move(Handler));
+}
+
+// Runs on the owner thread. A handler is copied before the call, so it may replace or clear
+// itself while it runs.
+void TComm::HandleNotice(const TCommNotice& Notice) {
+    switch (Notice.Kind()) {
+    case TNoticeKind::ReceiveData:
+        if (TReceiveDataEvent Handler = OnReceiveData) {
+            Handler(this, Notice.Data(), Notice.Count());
+        }
+        break;
+    case TNoticeKind::ReceiveError:
+        if (TReceiveErrorEvent Handler = OnReceiveError) {
+            Handler(this, Notice.Param());
+        }
+        break;
+    case TNoticeKind::RequestHangup:
+        if (TNotifyEvent Handler = OnRequestHangup) {
+            Handler(this);
+        }
+        break;
+    case TNoticeKind::ModemStateChange:
+        if (TModemStateChangeEvent Handler = OnModemStateChange) {
+            Handler(this, Notice.Param());
+        }
+        break;
+    case TNoticeKind::SendDataEmpty:
+        if (TSendDataEmptyEvent Handler = OnSendDataEmpty) {
+            Handler(this);
+        }
+        break;
+    }
+}
+
+TLineConfig TComm::LineConfig() const {
+    return TLineConfig{FBaudRate,    FByteSize,     FParity,           FStopBits,
+                       FParityCheck, FOutx_CtsFlow, FOutx_XonXoffFlow, FInx_XonXoffFlow,
+                       FDtrControl,  FRtsControl,   FXonChar,          FXoffChar};
+}
+
+void TComm::ApplyLineSettings() {
+    ApplyLine(FPortHandle, LineConfig());
+}
+
+// The read thread takes the read time-outs from these atomics at its next look.
+void TComm::ApplyTimeouts() {
+    FReadTimeouts.Interval = FReadIntervalTimeout;
+    FReadTimeouts.TotalMultiplier = FReadTotalTimeoutMultiplier;
+    FReadTimeouts.TotalConstant = FReadTotalTimeoutConstant;
+}
+
+template <typename T> void TComm::WriteLine(T& Field, T Value) {
+    if (Field == Value) {
+        return;
+    }
+    Field = Value;
+    if (FPortHandle != 0) {
+        ApplyLineSettings();
+    }
+}
+
+template <typename T> void TComm::WriteTimeout(T& Field, T Value) {
+    if (Field == Value) {
+        return;
+    }
+    Field = Value;
+    if (FPortHandle != 0) {
+        ApplyTimeouts();
+    }
+}
+
+const std::string& TComm::CommName() const {
+    return FCommName;
+}
+void TComm::SetCommName(const std::string& Value) {
+    FCommName = Value;
+}
+uint32_t TComm::BaudRate() const {
+    return FBaudRate;
+}
+void TComm::SetBaudRate(uint32_t Value) {
+    WriteLine(FBaudRate, Value);
+}
+bool TComm::ParityCheck() const {
+    return FParityCheck;
+}
+void TComm::SetParityCheck(bool Value) {
+    WriteLine(FParityCheck, Value);
+}
+bool TComm::Outx_CtsFlow() const {
+    return FOutx_CtsFlow;
+}
+void TComm::SetOutx_CtsFlow(bool Value) {
+    WriteLine(FOutx_CtsFlow, Value);
+}
+bool TComm::Outx_DsrFlow() const {
+    return FOutx_DsrFlow;
+}
+void TComm::SetOutx_DsrFlow(bool Value) {
+    WriteLine(FOutx_DsrFlow, Value);
+}
+TDtrControl TComm::DtrControl() const {
+    return FDtrControl;
+}
+void TComm::SetDtrControl(TDtrControl Value) {
+    WriteLine(FDtrControl, Value);
+}
+bool TComm::DsrSensitivity() const {
+    return FDsrSensitivity;
+}
+void TComm::SetDsrSensitivity(bool Value) {
+    WriteLine(FDsrSensitivity, Value);
+}
+bool TComm::TxContinueOnXoff() const {
+    return FTxContinueOnXoff;
+}
+void TComm::SetTxContinueOnXoff(bool Value) {
+    WriteLine(FTxContinueOnXoff, Value);
+}
+bool TComm::Outx_XonXoffFlow() const {
+    return FOutx_XonXoffFlow;
+}
+void TComm::SetOutx_XonXoffFlow(bool Value) {
+    WriteLine(FOutx_XonXoffFlow, Value);
+}
+bool TComm::Inx_XonXoffFlow() const {
+    return FInx_XonXoffFlow;
+}
+void TComm::SetInx_XonXoffFlow(bool Value) {
+    WriteLine(FInx_XonXoffFlow, Value);
+}
+bool TComm::ReplaceWhenParityError() const {
+    return FReplaceWhenParityError;
+}
+void TComm::SetReplaceWhenParityError(bool Value) {
+    WriteLine(FReplaceWhenParityError, Value);
+}
+bool TComm::IgnoreNullChar() const {
+    return FIgnoreNullChar;
+}
+void TComm::SetIgnoreNullChar(bool Value) {
+    WriteLine(FIgnoreNullChar, Value);
+}
+TRtsControl TComm::RtsControl() const {
+    return FRtsControl;
+}
+void TComm::SetRtsControl(TRtsControl Value) {
+    WriteLine(FRtsControl, Value);
+}
+uint16_t TComm::XonLimit() const {
+    return FXonLimit;
+}
+void TComm::SetXonLimit(uint16_t Value) {
+    WriteLine(FXonLimit, Value);
+}
+uint16_t TComm::XoffLimit() const {
+    return FXoffLimit;
+}
+void TComm::SetXoffLimit(uint16_t Value) {
+    WriteLine(FXoffLimit, Value);
+}
+TByteSize TComm::ByteSize() const {
+    return FByteSize;
+}
+void TComm::SetByteSize(TByteSize Value) {
+    WriteLine(FByteSize, Value);
+}
+TParity TComm::Parity() const {
+    return FParity;
+}
+// Plain: the new parity reaches the line with the next application of the line settings.
+void TComm::SetParity(TParity Value) {
+    FParity = Value;
+}
+TStopBits TComm::StopBits() const {
+    return FStopBits;
+}
+void TComm::SetStopBits(TStopBits Value) {
+    WriteLine(FStopBits, Value);
+}
+uint8_t TComm::XonChar() const {
+    return FXonChar;
+}
+void TComm::SetXonChar(uint8_t Value) {
+    WriteLine(FXonChar, Value);
+}
+uint8_t TComm::XoffChar() const {
+    return FXoffChar;
+}
+void TComm::SetXoffChar(uint8_t Value) {
+    WriteLine(FXoffChar, Value);
+}
+uint8_t TComm::ReplacedChar() const {
+    return FReplacedChar;
+}
+void TComm::SetReplacedChar(uint8_t Value) {
+    WriteLine(FReplacedChar, Value);
+}
+uint32_t TComm::ReadIntervalTimeout() const {
+    return FReadIntervalTimeout;
+}
+void TComm::SetReadIntervalTimeout(uint32_t Value) {
+    WriteTimeout(FReadIntervalTimeout, Value);
+}
+uint32_t TComm::ReadTotalTimeoutMultiplier() const {
+    return FReadTotalTimeoutMultiplier;
+}
+void TComm::SetReadTotalTimeoutMultiplier(uint32_t Value) {
+    WriteTimeout(FReadTotalTimeoutMultiplier, Value);
+}
+uint32_t TComm::ReadTotalTimeoutConstant() const {
+    return FReadTotalTimeoutConstant;
+}
+void TComm::SetReadTotalTimeoutConstant(uint32_t Value) {
+    WriteTimeout(FReadTotalTimeoutConstant, Value);
+}
+uint32_t TComm::WriteTotalTimeoutMultiplier() const {
+    return FWriteTotalTimeoutMultiplier;
+}
+void TComm::SetWriteTotalTimeoutMultiplier(uint32_t Value) {
+    WriteTimeout(FWriteTotalTimeoutMultiplier, Value);
+}
+uint32_t TComm::WriteTotalTimeoutConstant() const {
+    return FWriteTotalTimeoutConstant;
+}
+void TComm::SetWriteTotalTimeoutConstant(uint32_t Value) {
+    WriteTimeout(FWriteTotalTimeoutConstant, Value);
+}

@@ -1,0 +1,214 @@
+#include "ReadThread.h"
+
+#include "CommNotifier.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often the line-event counters are looked at while no byte arrives (only on devices that
+// keep them): carrier and ring cannot wake a poll.
+constexpr milliseconds LineEventTick{100};
+// Caps a total time-out far beyond any use, so that deadlines cannot overflow.
+constexpr uint64_t LongestTotalMs = uint64_t{1} << 40;
+
+constexpr uint32_t NoInterval = std::numeric_limits<uint32_t>::max();
+
+std::optional<TClock::time_point> Earliest(std::optional<TClock::time_point> A,
+                                           std::optional<TClock::time_point> B) {
+    if (!A) {
+        return B;
+    }
+    if (!B) {
+        return A;
+    }
+    return std::min(*A, *B);
+}
+
+} // namespace
+
+TReadThread::TReadThread(TThreadLink Link, const TReadTimeouts& Timeouts)
+    : FLink(Link), FTimeouts(Timeouts) {}
+
+TReadThread::~TReadThread() {
+    Join();
+}
+
+void TReadThread::Start() {
+    FThread = std::thread([this] { Run(); });
+}
+
+void TReadThread::Join() {
+    if (FThread.joinable()) {
+        FThread.join();
+    }
+}
+
+void TReadThread::Run() {
+    RaiseThreadPriority(2);
+    FWatchLine = ReadLineCounters(FLink.Port, FCounters) == TCounterResult::Ok;
+    uint8_t Buffer[ReadBufferSize];
+    for (;;) {
+        size_t Count = 0;
+        const TBlockEnd End = ReadBlock(Buffer, Count);
+        if (End == TBlockEnd::Stopped || End == TBlockEnd::InvalidHandle) {
+            break; // the stop wins over bytes read; an invalid descriptor is not reported
+        }
+        // Bytes read before the device went are still delivered, ahead of the hang-up.
+        if (Count > 0 && !FLink.Notifier->PostData(Buffer, static_cast<uint16_t>(Count))) {
+            ReportHangup(FLink);
+            break;
+        }
+        if (End == TBlockEnd::DeviceGone) {
+            ReportDeviceGone(FLink);
+            break;
+        }
+        if (End == TBlockEnd::Failed) {
+            ReportHangup(FLink);
+            break;
+        }
+        if (!ReportLineEvents()) {
+            ReportHangup(FLink);
+            break;
+        }
+    }
+    FlushInput(FLink.Port);
+}
+
+// One read as the time-outs define it. A block that ends on the total time-out may be empty;
+// the caller then simply reads again.
+TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
+    const TClock::time_point Start = TClock::now();
+    TClock::time_point LastByte = Start;
+    while (Count < ReadBufferSize) {
+        pollfd Fds[2] = {{FLink.StopEvent, POLLIN, 0}, {FLink.Port, POLLIN, 0}};
+        const int Ready = poll(Fds, 2, PollTimeout(Count, Start, LastByte));
+        if (Ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return TBlockEnd::Failed;
+        }
+        if (Fds[0].revents != 0) {
+            return TBlockEnd::Stopped;
+        }
+        if (Ready == 0) {
+            if (BlockTimedOut(Count, Start, LastByte)) {
+                return TBlockEnd::TimedOut;
+            }
+            if (!ReportLineEvents()) {
+                return TBlockEnd::Failed;
+            }
+            continue;
+        }
+        if ((Fds[1].revents & POLLNVAL) != 0) {
+            return TBlockEnd::InvalidHandle;
+        }
+        const size_t Before = Count;
+        const TBlockEnd End = ReadAvailable(Buffer, Count);
+        if (End != TBlockEnd::Full) {
+            return End;
+        }
+        if (Count > Before) {
+            LastByte = TClock::now();
+            const bool TakeWhatIsThere = FTimeouts.Interval.load() == NoInterval &&
+                                         FTimeouts.TotalMultiplier.load() == 0 &&
+                                         FTimeouts.TotalConstant.load() == 0;
+            if (TakeWhatIsThere) {
+                break;
+            }
+        }
+    }
+    return TBlockEnd::Full;
+}
+
+// One read call after poll reported the port; Full here means "go on reading".
+TReadThread::TBlockEnd TReadThread::ReadAvailable(uint8_t* Buffer, size_t& Count) {
+    const ssize_t Got = read(FLink.Port, Buffer + Count, ReadBufferSize - Count);
+    if (Got > 0) {
+        Count += static_cast<size_t>(Got);
+        return TBlockEnd::Full;
+    }
+    if (Got == 0) {
+        return TBlockEnd::DeviceGone; // with VMIN 1 only a hung-up tty reads 0 bytes
+    }
+    switch (errno) {
+    case EAGAIN:
+    case EINTR:
+        return TBlockEnd::Full;
+    case EIO:
+        return TBlockEnd::DeviceGone;
+    case EBADF:
+        return TBlockEnd::InvalidHandle;
+    default:
+        return TBlockEnd::Failed;
+    }
+}
+
+// Milliseconds until the next reason to look up from poll, or -1 to wait for bytes only.
+int TReadThread::PollTimeout(size_t Count, TClock::time_point Start,
+                             TClock::time_point LastByte) const {
+    std::optional<TClock::time_point> Deadline;
+    const uint64_t TotalMs = uint64_t{FTimeouts.TotalMultiplier.load()} * ReadBufferSize +
+                             FTimeouts.TotalConstant.load();
+    if (TotalMs != 0) {
+        Deadline = Start + milliseconds(std::min(TotalMs, LongestTotalMs));
+    }
+    const uint32_t Interval = FTimeouts.Interval.load();
+    if (Count > 0 && Interval != 0 && Interval != NoInterval) {
+        Deadline = Earliest(Deadline, LastByte + milliseconds(Interval));
+    }
+    if (FWatchLine) {
+        Deadline = Earliest(Deadline, TClock::now() + LineEventTick);
+    }
+    if (!Deadline) {
+        return -1;
+    }
+    const auto Left = std::chrono::ceil<milliseconds>(*Deadline - TClock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(Left, 0, std::numeric_limits<int>::max()));
+}
+
+bool TReadThread::BlockTimedOut(size_t Count, TClock::time_point Start,
+                                TClock::time_point LastByte) const {
+    const TClock::time_point Now = TClock::now();
+    const uint64_t TotalMs = uint64_t{FTimeouts.TotalMultiplier.load()} * ReadBufferSize +
+                             FTimeouts.TotalConstant.load();
+    if (TotalMs != 0 && Now >= Start + milliseconds(std::min(TotalMs, LongestTotalMs))) {
+        return true;
+    }
+    const uint32_t Interval = FTimeouts.Interval.load();
+    return Count > 0 && Interval != 0 && Interval != NoInterval &&
+           Now >= LastByte + milliseconds(Interval);
+}
+
+// Line errors and modem events since the last look, on devices that count them. False when a
+// notice could not be posted: the thread then ends with a hang-up request.
+bool TReadThread::ReportLineEvents() {
+    if (!FWatchLine) {
+        return true;
+    }
+    TLineCounters Now;
+    if (ReadLineCounters(FLink.Port, Now) != TCounterResult::Ok) {
+        FWatchLine = false; // a failing device shows itself on the next read
+        return true;
+    }
+    const uint32_t Errors = LineErrorFlags(FCounters, Now);
+    const uint32_t Modem = ModemEventBits(FCounters, Now);
+    FCounters = Now;
+    bool Posted = true;
+    if (Errors != 0) {
+        Posted = FLink.Notifier->PostSignal(TNoticeKind::ReceiveError, Errors);
+    }
+    if (Posted && Modem != 0) {
+        Posted = FLink.Notifier->PostSignal(TNoticeKind::ModemStateChange, Modem);
+    }
+    return Posted;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The read thread of an open port: reads blocks of up to ReadBufferSize bytes that end on a
+// full buffer, on the interval time-out after the last byte, or on the total time-out when one
+// is set; posts each block, line errors and modem events to the notification channel, and
+// ends on the stop signal (silently) or on a failure (with one hang-up request; none for an
+// invalid descriptor).
+
+#include "CommThreadLink.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+
+#include "CommTermios.h"
+
+class TReadThread {
+public:
+    static constexpr size_t ReadBufferSize = 2048;
+
+    TReadThread(TThreadLink Link, const TReadTimeouts& Timeouts);
+    ~TReadThread(); // joins a started thread
+    TReadThread(const TReadThread&) = delete;
+    TReadThread& operator=(const TReadThread&) = delete;
+
+    void Start(); // throws std::system_error when the thread cannot be created
+    void Join();
+
+private:
+    using TClock = std::chrono::steady_clock;
+    enum class TBlockEnd { Full, TimedOut, Stopped, DeviceGone, InvalidHandle, Failed };
+
+    void Run();
+    TBlockEnd ReadBlock(uint8_t* Buffer, size_t& Count);
+    TBlockEnd ReadAvailable(uint8_t* Buffer, size_t& Count);
+    int PollTimeout(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
+    bool BlockTimedOut(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
+    bool ReportLineEvents();
+
+    TThreadLink FLink;
+    const TReadTimeouts& FTimeouts;
+    bool FWatchLine = false; // the device keeps line-event counters
+    TLineCounters FCounters;
+    std::thread FThread;
+};

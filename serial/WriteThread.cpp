@@ -1,0 +1,171 @@
+#include "WriteThread.h"
+
+#include "CommNotifier.h"
+#include "CommTermios.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+TWriteThread::TWriteThread(TThreadLink Link) : FLink(Link) {
+    FWakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FWakeEvent < 0) {
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+    }
+}
+
+TWriteThread::~TWriteThread() {
+    Join();
+    close(FWakeEvent);
+}
+
+void TWriteThread::Start() {
+    FThread = std::thread([this] { Run(); });
+}
+
+void TWriteThread::Join() {
+    if (FThread.joinable()) {
+        FThread.join();
+    }
+}
+
+bool TWriteThread::Post(TBlock Block) {
+    {
+        std::lock_guard Lock(FLock);
+        if (FEnded) {
+            return false;
+        }
+        FQueue.push_back(std::move(Block));
+    }
+    const uint64_t One = 1;
+    // Fails only when the counter would overflow, and then the thread is awake already.
+    (void)write(FWakeEvent, &One, sizeof One);
+    return true;
+}
+
+void TWriteThread::Run() {
+    RaiseThreadPriority(1);
+    bool NotifyEmpty = true; // once after the start, then after blocks have been written
+    for (;;) {
+        std::optional<TBlock> Block = Take();
+        TEnd End = TEnd::Done;
+        if (!Block) {
+            if (NotifyEmpty && !FLink.Notifier->PostSignal(TNoticeKind::SendDataEmpty)) {
+                ReportHangup(FLink);
+                break;
+            }
+            NotifyEmpty = false;
+            End = WaitForWork();
+        } else if (IsStopSignalled(FLink.StopEvent)) {
+            End = TEnd::Stopped;
+        } else {
+            End = WriteBlock(*Block);
+            NotifyEmpty = true;
+        }
+        if (End == TEnd::DeviceGone) {
+            ReportDeviceGone(FLink);
+        } else if (End == TEnd::Failed) {
+            ReportHangup(FLink);
+        }
+        if (End != TEnd::Done && End != TEnd::Work) {
+            break;
+        }
+    }
+    Finish();
+}
+
+std::optional<TWriteThread::TBlock> TWriteThread::Take() {
+    std::lock_guard Lock(FLock);
+    if (FQueue.empty()) {
+        return std::nullopt;
+    }
+    TBlock Block = std::move(FQueue.front());
+    FQueue.pop_front();
+    return Block;
+}
+
+// Sleeps until the stop, a post, or the device going away. The port is polled with no events:
+// poll still reports a hang-up, so a lost device ends the thread without waiting for a send.
+TWriteThread::TEnd TWriteThread::WaitForWork() {
+    for (;;) {
+        pollfd Fds[3] = {{FLink.StopEvent, POLLIN, 0}, {FWakeEvent, POLLIN, 0}, {FLink.Port, 0, 0}};
+        if (poll(Fds, 3, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return TEnd::Failed;
+        }
+        if (Fds[0].revents != 0) {
+            return TEnd::Stopped;
+        }
+        if ((Fds[2].revents & POLLNVAL) != 0) {
+            return TEnd::InvalidHandle;
+        }
+        if ((Fds[2].revents & (POLLHUP | POLLERR)) != 0) {
+            return TEnd::DeviceGone;
+        }
+        uint64_t Posts = 0;
+        // Resets the counter; the queue is looked at next, so no post is missed.
+        (void)read(FWakeEvent, &Posts, sizeof Posts);
+        return TEnd::Work;
+    }
+}
+
+TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
+    size_t Offset = 0;
+    while (Offset < Block.size()) {
+        const ssize_t Written = write(FLink.Port, Block.data() + Offset, Block.size() - Offset);
+        if (Written > 0) {
+            Offset += static_cast<size_t>(Written); // the rest goes from the new offset
+            continue;
+        }
+        if (Written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (Written == 0 || errno == EAGAIN) {
+            const TEnd Wait = WaitWritable();
+            if (Wait != TEnd::Work) {
+                return Wait;
+            }
+            continue;
+        }
+        if (errno == EIO) {
+            return TEnd::DeviceGone;
+        }
+        return errno == EBADF ? TEnd::InvalidHandle : TEnd::Failed;
+    }
+    return TEnd::Done;
+}
+
+// Waits for room in the output; the stop wins and cuts the block off.
+TWriteThread::TEnd TWriteThread::WaitWritable() {
+    for (;;) {
+        pollfd Fds[2] = {{FLink.StopEvent, POLLIN, 0}, {FLink.Port, POLLOUT, 0}};
+        if (poll(Fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return TEnd::Failed;
+        }
+        if (Fds[0].revents != 0) {
+            return TEnd::Stopped;
+        }
+        if ((Fds[1].revents & POLLNVAL) != 0) {
+            return TEnd::InvalidHandle;
+        }
+        if ((Fds[1].revents & (POLLHUP | POLLERR)) != 0) {
+            return TEnd::DeviceGone;
+        }
+        return TEnd::Work;
+    }
+}
+
+// Unwritten output is dropped and later posts are refused; queued blocks go with the queue.
+void TWriteThread::Finish() {
+    FlushOutput(FLink.Port);
+    std::lock_guard Lock(FLock);
+    FEnded = true;
+    FQueue.clear();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The write thread of an open port: owns a queue of blocks that SendBytes fills from the owner
+// thread, writes them in order, each completely (a partial write goes on from the new offset),
+// reports an empty queue once after the start and once each time it runs empty after writing,
+// and ends on the stop signal (silently) or on a failure (with one hang-up request; none for an
+// invalid descriptor). While idle it sleeps in poll on the stop and wake-up eventfds.
+
+#include "CommThreadLink.h"
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class TWriteThread {
+public:
+    using TBlock = std::vector<uint8_t>;
+
+    explicit TWriteThread(TThreadLink Link); // throws std::system_error without a wake-up eventfd
+    ~TWriteThread();                         // joins a started thread
+    TWriteThread(const TWriteThread&) = delete;
+    TWriteThread& operator=(const TWriteThread&) = delete;
+
+    void Start(); // throws std::system_error when the thread cannot be created
+    void Join();
+
+    // Owner thread. Queues the block behind the others; false once the thread has ended.
+    bool Post(TBlock Block);
+
+private:
+    enum class TEnd { Done, Work, Stopped, DeviceGone, InvalidHandle, Failed };
+
+    void Run();
+    std::optional<TBlock> Take();
+    TEnd WaitForWork();
+    TEnd WriteBlock(const TBlock& Block);
+    TEnd WaitWritable();
+    void Finish();
+
+    TThreadLink FLink;
+    int FWakeEvent = -1; // counts posts; wakes the idle thread
+    std::mutex FLock;    // guards FQueue and FEnded
+    std::deque<TBlock> FQueue;
+    bool FEnded = false;
+    std::thread FThread;
+};

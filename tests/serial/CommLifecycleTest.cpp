@@ -1,0 +1,132 @@
+// Closing under load, the device going away, and destruction: no thread, descriptor or event
+// outlives the port.
+#include "CommEventLog.h"
+#include "PtyDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Plays a busy device: writes to the port and reads what the port sends, until stopped.
+class TBusyDevice {
+public:
+    explicit TBusyDevice(int Master)
+        : FThread([this, Master] {
+              const std::vector<uint8_t> Data = Pattern(1024);
+              uint8_t Sink[4096];
+              while (!FStop.load()) {
+                  pollfd Fd{Master, POLLIN | POLLOUT, 0};
+                  if (poll(&Fd, 1, 10) <= 0) {
+                      continue;
+                  }
+                  if ((Fd.revents & POLLIN) != 0) {
+                      (void)read(Master, Sink, sizeof Sink);
+                  }
+                  if ((Fd.revents & POLLOUT) != 0) {
+                      (void)write(Master, Data.data(), Data.size());
+                  }
+              }
+          }) {}
+    ~TBusyDevice() {
+        FStop = true;
+        FThread.join();
+    }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+class CommLifecycle : public testing::Test {
+protected:
+    void SetUp() override {
+        Comm->SetCommName(Device.SlavePath());
+        // Binary data: 0x11 and 0x13 are bytes, not flow control (as the port manager sets it).
+        Comm->SetOutx_XonXoffFlow(false);
+        Comm->SetInx_XonXoffFlow(false);
+        Comm->SetReadIntervalTimeout(15);
+        Log.Attach(*Comm);
+    }
+
+    void SendAFewBlocks() {
+        const std::vector<uint8_t> Block = Pattern(4000);
+        for (int I = 0; I < 5; ++I) {
+            ASSERT_TRUE(Comm->SendBytes(Block.data(), static_cast<uint16_t>(Block.size())));
+        }
+    }
+
+    TPtyDevice Device;
+    std::unique_ptr<TComm> Comm = std::make_unique<TComm>();
+    TCommEventLog Log;
+};
+
+TEST_F(CommLifecycle, CloseWhileDataFlowsBothWaysLeavesNothingBehind) {
+    const int Threads = CountThreads();
+    const int Descriptors = CountDescriptors();
+    Comm->OpenPort();
+    {
+        TBusyDevice Busy(Device.Master());
+        const auto Until = std::chrono::steady_clock::now() + 300ms;
+        while (std::chrono::steady_clock::now() < Until) {
+            SendAFewBlocks();
+            PumpFor(20ms);
+        }
+        ASSERT_GT(Log.BytesReceived(), 0u);
+        const auto Start = std::chrono::steady_clock::now();
+        Comm->ClosePort();
+        // Generous: only a hang would take this long.
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, 3s);
+    }
+    EXPECT_EQ(Comm->PortHandle(), 0);
+    EXPECT_EQ(CountThreads(), Threads);
+    EXPECT_EQ(CountDescriptors(), Descriptors);
+    EXPECT_EQ(Log.Hangups, 0) << "a close is no failure";
+}
+
+TEST_F(CommLifecycle, DeviceGoingAwayGivesOneHangupAndTheWriteThreadEnds) {
+    Comm->OpenPort();
+    ASSERT_TRUE(PumpUntil([&] { return Log.SendDataEmpty == 1; }));
+    ASSERT_TRUE(Device.WriteAll(Pattern(3000)));
+    ASSERT_TRUE(PumpUntil([&] { return Log.BytesReceived() > 0; }));
+    Device.CloseMaster();
+    ASSERT_TRUE(PumpUntil([&] { return Log.Hangups > 0; }));
+    EXPECT_NE(Comm->PortHandle(), 0) << "the port object never closes itself";
+    const uint8_t Byte = 'x';
+    EXPECT_TRUE(PumpUntil([&] { return !Comm->SendBytes(&Byte, 1); }))
+        << "the write thread should end once the device has gone";
+    PumpFor(200ms);
+    EXPECT_EQ(Log.Hangups, 1) << "one lost device, one hang-up";
+    Comm->ClosePort();
+    EXPECT_EQ(Comm->PortHandle(), 0);
+}
+
+TEST_F(CommLifecycle, DestroyingAnOpenPortStopsEverythingAndDropsItsEvents) {
+    const int Threads = CountThreads();
+    const int Descriptors = CountDescriptors();
+    bool CalledAfterDestruction = false;
+    Comm->OpenPort();
+    {
+        TBusyDevice Busy(Device.Master());
+        SendAFewBlocks();
+        std::this_thread::sleep_for(200ms); // blocks pile up in the event queue, not delivered
+        Comm->OnReceiveData = [&](TComm*, const uint8_t*, uint16_t) {
+            CalledAfterDestruction = true;
+        };
+        Comm.reset();
+    }
+    PumpFor(200ms);
+    EXPECT_FALSE(CalledAfterDestruction);
+    EXPECT_EQ(CountThreads(), Threads);
+    EXPECT_EQ(CountDescriptors(), Descriptors);
+    TComm Next;
+    Next.SetCommName(Device.SlavePath());
+    EXPECT_NO_THROW(Next.OpenPort()) << "the device was let go";
+}
+
+} // namespace
