@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -32,10 +31,9 @@ bool IsSeparator(char C) {
     return static_cast<unsigned char>(C) <= 32;
 }
 
-// A quoted token starting at the quote at Pos. Doubled quotes stand for one quote; an
-// unclosed token runs to the end. Pos is left right after the closing quote.
-std::string TakeQuotedToken(std::string_view Text, size_t& Pos) {
-    std::string Token;
+// A quoted token starting at the quote at Pos, into Token. Doubled quotes stand for one quote;
+// an unclosed token runs to the end. Pos is left right after the closing quote.
+void TakeQuotedToken(std::string_view Text, size_t& Pos, std::string& Token) {
     ++Pos;
     while (Pos < Text.size()) {
         if (Text[Pos] == '"') {
@@ -45,35 +43,33 @@ std::string TakeQuotedToken(std::string_view Text, size_t& Pos) {
                 continue;
             }
             ++Pos;
-            return Token;
+            return;
         }
         size_t Length = CharLength(Text, Pos);
         Token.append(Text.substr(Pos, Length));
         Pos += Length;
     }
-    return Token;
 }
 
-std::string TakePlainToken(std::string_view Text, size_t& Pos) {
+void TakePlainToken(std::string_view Text, size_t& Pos, std::string& Token) {
     size_t Start = Pos;
     while (Pos < Text.size() && !IsSeparator(Text[Pos]))
         Pos += CharLength(Text, Pos);
-    return std::string(Text.substr(Start, Pos - Start));
+    Token.assign(Text.substr(Start, Pos - Start));
 }
 
-std::vector<std::string> SplitTokens(std::string_view Text) {
-    std::vector<std::string> Tokens;
-    size_t Pos = 0;
-    while (true) {
-        while (Pos < Text.size() && IsSeparator(Text[Pos]))
-            ++Pos;
-        if (Pos >= Text.size())
-            return Tokens;
-        if (Text[Pos] == '"')
-            Tokens.push_back(TakeQuotedToken(Text, Pos));
-        else
-            Tokens.push_back(TakePlainToken(Text, Pos));
-    }
+// The next token from Pos on, into Token; false when only separators are left.
+bool NextToken(std::string_view Text, size_t& Pos, std::string& Token) {
+    while (Pos < Text.size() && IsSeparator(Text[Pos]))
+        ++Pos;
+    if (Pos >= Text.size())
+        return false;
+    Token.clear();
+    if (Text[Pos] == '"')
+        TakeQuotedToken(Text, Pos, Token);
+    else
+        TakePlainToken(Text, Pos, Token);
+    return true;
 }
 
 int HexDigitValue(char C) {
@@ -125,9 +121,12 @@ TBytes HexToBytes(const std::string& Text) {
         if (C == '\r' || C == '\n')
             C = ' ';
 
-    std::vector<std::string> Tokens = SplitTokens(Flat);
-    TBytes Data(Tokens.size());
-    for (size_t I = 0; I < Tokens.size(); ++I)
-        Data[I] = TokenToByte(Tokens[I]);
+    // Each token is converted as soon as it is split: no list of tokens is built.
+    TBytes Data;
+    Data.reserve(Flat.size() / 3 + 1);
+    std::string Token;
+    size_t Pos = 0;
+    while (NextToken(Flat, Pos, Token))
+        Data.push_back(TokenToByte(Token));
     return Data;
 }

@@ -187,6 +187,11 @@ void TSysMethod::AppendToFile(const std::string& Text, const std::string& FileNa
 std::string TSysMethod::DeleteAllOf(std::string S, const std::string& Sub) {
     if (Sub.empty())
         return S;
+    if (Sub.size() == 1) {
+        // Removing single bytes can never join the sides into a new occurrence.
+        std::erase(S, Sub[0]);
+        return S;
+    }
     // One pass that drops an occurrence as soon as its last byte is seen. Occurrences all have
     // Sub's length, so this removes the same one each time as searching again from the start
     // would (the leftmost), including those formed by joining the two sides of a removal.

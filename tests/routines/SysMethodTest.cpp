@@ -72,7 +72,7 @@ TEST(DeleteAllOfTest, SameAsSearchingAgainFromTheStart) {
     };
     for (int Round = 0; Round < 3000; ++Round) {
         const std::string S = RandomText(14);
-        std::string Sub = RandomText(4);
+        std::string Sub = RandomText(3);
         SCOPED_TRACE(S + " - " + Sub);
         ASSERT_EQ(TSysMethod::DeleteAllOf(S, Sub), DeleteAllOfFromTheStart(S, Sub));
     }
