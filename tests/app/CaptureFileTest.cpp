@@ -1,0 +1,124 @@
+// The capture file on its own: appending, never creating, the lock, and a failing write.
+
+#include "CaptureFileUnit.h"
+#include "SysUtilsUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+class CaptureFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string Template =
+            (std::filesystem::temp_directory_path() / "velmora-capture-XXXXXX").string();
+        ASSERT_NE(mkdtemp(Template.data()), nullptr);
+        Dir = Template;
+        FileName = Dir + "/Tmp.txt";
+    }
+    void TearDown() override {
+        std::error_code Ignored;
+        std::filesystem::remove_all(Dir, Ignored);
+    }
+    void Write(const std::string& Bytes) {
+        std::ofstream File(FileName, std::ios::binary | std::ios::trunc);
+        File << Bytes;
+    }
+    std::string Read() {
+        std::ifstream File(FileName, std::ios::binary);
+        return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+    }
+    std::string Message(const std::function<void()>& Action) {
+        try {
+            Action();
+        } catch (const Exception& Error) {
+            return Error.what();
+        }
+        return "no failure";
+    }
+
+    std::string Dir;
+    std::string FileName;
+};
+
+TEST_F(CaptureFileTest, AppendsEveryByteToTheEnd) {
+    Write("old");
+    AppendToCaptureFile(FileName, std::string("a\0b\xFF", 4));
+    AppendToCaptureFile(FileName, "");
+    AppendToCaptureFile(FileName, "c");
+    EXPECT_EQ(Read(), std::string("olda\0b\xFF"
+                                  "c",
+                                  8));
+}
+
+TEST_F(CaptureFileTest, MissingFileIsReportedAndNotCreated) {
+    EXPECT_EQ(Message([&] { AppendToCaptureFile(FileName, "x"); }),
+              "Cannot open file \"" + FileName + "\". No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(FileName));
+}
+
+TEST_F(CaptureFileTest, RelativeNameIsReportedWithTheCurrentDirectory) {
+    const auto OldDir = std::filesystem::current_path();
+    std::filesystem::current_path(Dir);
+    const std::string Got = Message([] { AppendToCaptureFile("Tmp.txt", "x"); });
+    std::filesystem::current_path(OldDir);
+    EXPECT_EQ(Got, "Cannot open file \"" + std::filesystem::canonical(Dir).string() +
+                       "/Tmp.txt\". No such file or directory");
+}
+
+TEST_F(CaptureFileTest, FileHeldByAnotherOpenerIsNotWritten) {
+    Write("held");
+    const int Other = open(FileName.c_str(), O_RDONLY);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    EXPECT_EQ(Message([&] { AppendToCaptureFile(FileName, "x"); }),
+              "Cannot open file \"" + FileName + "\". Resource temporarily unavailable");
+    close(Other);
+    EXPECT_EQ(Read(), "held");
+}
+
+// Lowers the file-size limit of this process for one test; a write beyond it then fails with
+// EFBIG instead of killing the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Limit) {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit New = FOld;
+        New.rlim_cur = Limit;
+        setrlimit(RLIMIT_FSIZE, &New);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld{};
+    sighandler_t FOldHandler;
+};
+
+TEST_F(CaptureFileTest, FailedWriteIsReportedAndTakenBack) {
+    Write("0123456789");
+    std::string Got;
+    {
+        TFileSizeLimit Limit(100);
+        Got = Message([&] { AppendToCaptureFile(FileName, std::string(4096, 'A')); });
+    }
+    EXPECT_EQ(Got, "Cannot write file \"" + FileName + "\". File too large");
+    EXPECT_EQ(Read(), "0123456789");
+    AppendToCaptureFile(FileName, "B");
+    EXPECT_EQ(Read(), "0123456789B");
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The receive display, the capture file and the receive-side commands.
+
+#include "CodePageUnit.h"
+#include "RadioGroupUnit.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int Characters = 0;
+constexpr int Hex = 1;
+
+// A window with no port, for feeding blocks straight to DataNotify.
+class ReceiveTest : public TWindowTest {
+protected:
+    void SetUp() override {
+        TWindowTest::SetUp();
+        WriteConfig(Path("no-port"));
+        StartWindow();
+    }
+    std::string Box() const { return Utf8(Window->mmoRecv->toPlainText()); }
+    std::string Capture() const { return ReadFile(Path("Tmp.txt")); }
+};
+
+TEST_F(TWindowTest, BytesFromTheDeviceShowInBothModes) {
+    TTestPty Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Device.SlaveName());
+    TfrmMain& W = StartWindow();
+    ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
+
+    Device.Send("\x41\x42\xFF");
+    ASSERT_TRUE(PumpUntil([&] { return W.RecvCount == 3; }));
+    EXPECT_EQ(Utf8(W.mmoRecv->toPlainText()), "41 42 FF ");
+    EXPECT_EQ(Panel(1), "接收字节数：3");
+
+    W.btnClear->click();
+    W.rgRecv->SetItemIndex(Characters);
+    Device.Send("OK\xD6\xD0");
+    ASSERT_TRUE(PumpUntil([&] { return W.RecvCount == 7; }));
+    EXPECT_EQ(Utf8(W.mmoRecv->toPlainText()), "OK中");
+    EXPECT_EQ(W.RecvText, "OK\xD6\xD0");
+    EXPECT_EQ(Panel(1), "接收字节数：7");
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(ReceiveTest, OptionsAreReadForEveryBlock) {
+    Notify("\x01\xAB");
+    Window->chkWithSpace->setChecked(false);
+    Notify("\x01\xAB");
+    Window->rgRecv->SetItemIndex(Characters);
+    Notify("xy");
+    EXPECT_EQ(Window->RecvText, "01 AB 01ABxy");
+    EXPECT_EQ(Box(), "01 AB 01ABxy");
+    EXPECT_EQ(Window->RecvCount, 6);
+}
+
+TEST_F(ReceiveTest, CharacterSplitOverTwoBlocksShowsWhole) {
+    Window->rgRecv->SetItemIndex(Characters);
+    Notify("a\xD6");
+    Notify("\xD0"
+           "b");
+    EXPECT_EQ(Box(), "a中b");
+}
+
+TEST_F(ReceiveTest, ZeroByteEndsTheShownTextButIsKept) {
+    Window->rgRecv->SetItemIndex(Characters);
+    Notify(std::string("AB\0CD", 5));
+    EXPECT_EQ(Box(), "AB");
+    EXPECT_EQ(Window->RecvText, std::string("AB\0CD", 5));
+    EXPECT_EQ(Window->RecvCount, 5);
+}
+
+TEST_F(ReceiveTest, InvalidGbkShowsReplacementButIsKept) {
+    Window->rgRecv->SetItemIndex(Characters);
+    Notify("A\x80\xFF"
+           "B");
+    EXPECT_EQ(Window->RecvText, "A\x80\xFF"
+                                "B");
+    const QString Shown = Window->mmoRecv->toPlainText();
+    EXPECT_TRUE(Shown.startsWith('A'));
+    EXPECT_TRUE(Shown.endsWith('B'));
+    EXPECT_TRUE(Shown.contains(QChar(0xFFFD)));
+}
+
+// Blocks of Bytes bytes, each 0x5A, in hexadecimal with blanks: three characters a byte.
+std::string Block(size_t Bytes) {
+    return std::string(Bytes, '\x5A');
+}
+std::string HexText(size_t Bytes) {
+    std::string Text;
+    for (size_t I = 0; I < Bytes; ++I)
+        Text += "5A ";
+    return Text;
+}
+
+TEST_F(ReceiveTest, TextMovesToTheCaptureFileFrom4096Characters) {
+    struct TCase {
+        const char* What;
+        size_t First; // bytes of the first block, hexadecimal with blanks
+        size_t Second;
+        bool Moved;
+    };
+    const TCase Cases[] = {
+        {"4092 + 3 = 4095 stays shown", 1364, 1, false},
+        {"4092 + 6 = 4098 moves", 1364, 2, true},
+        {"4095 + 3 = 4098 moves", 1365, 1, true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        WriteFile(Path("Tmp.txt"), "old|");
+        Window->btnClear->click();
+        Notify(Block(Case.First));
+        EXPECT_EQ(Box(), HexText(Case.First));
+        Notify(Block(Case.Second));
+        const std::string All = HexText(Case.First + Case.Second);
+        if (Case.Moved) {
+            EXPECT_EQ(Capture(), "old|" + All);
+            EXPECT_EQ(Window->RecvText, "");
+            EXPECT_EQ(Box(), "");
+        } else {
+            EXPECT_EQ(Capture(), "old|");
+            EXPECT_EQ(Window->RecvText, All);
+            EXPECT_EQ(Box(), All);
+        }
+    }
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(ReceiveTest, CharacterModeMovesRawBytesAtExactly4096) {
+    Run(&TfrmMain::btnClearFileClick);
+    Window->rgRecv->SetItemIndex(Characters);
+    std::string Bytes(4096, 'x');
+    Bytes[10] = '\0';
+    Bytes[11] = '\xFF';
+    Notify(Bytes.substr(0, 4095));
+    EXPECT_EQ(Capture(), "");
+    Notify(Bytes.substr(4095));
+    EXPECT_EQ(Capture(), Bytes);
+    EXPECT_EQ(Box(), "");
+    Notify("y");
+    EXPECT_EQ(Box(), "y");
+}
+
+TEST_F(ReceiveTest, MissingCaptureFileKeepsTheDataUntilClearFile) {
+    Notify(Block(1366));
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Errors[0], QString::fromStdString("Cannot open file \"" + Path("Tmp.txt") +
+                                                "\". No such file or directory."));
+    EXPECT_FALSE(Exists(Path("Tmp.txt")));
+    EXPECT_EQ(Window->RecvText, HexText(1366));
+
+    // Still missing: counted and kept, not reported again.
+    Notify(Block(1));
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Window->RecvText, HexText(1367));
+    EXPECT_EQ(Window->RecvCount, 1367);
+
+    Window->btnClearFile->click();
+    EXPECT_EQ(Capture(), "");
+    Notify(Block(1));
+    EXPECT_EQ(Capture(), HexText(1368));
+    EXPECT_EQ(Window->RecvText, "");
+
+    // After a move succeeded, a new failure is reported again.
+    std::remove(Path("Tmp.txt").c_str());
+    Notify(Block(1366));
+    EXPECT_EQ(Errors.size(), 2);
+}
+
+// Lowers this process's file-size limit for one test, with SIGXFSZ ignored so that a write
+// beyond it fails with EFBIG instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Limit) {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit New = FOld;
+        New.rlim_cur = Limit;
+        setrlimit(RLIMIT_FSIZE, &New);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        signal(SIGXFSZ, FOldHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
+    sighandler_t FOldHandler;
+};
+
+TEST_F(ReceiveTest, FailedWriteToTheCaptureFileKeepsEverything) {
+    WriteFile(Path("Tmp.txt"), "old|");
+    {
+        TFileSizeLimit Limit(1000);
+        Notify(Block(1366));
+        Notify(Block(1)); // fails again, not reported twice
+    }
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Errors[0], QString::fromStdString("Cannot write file \"" + Path("Tmp.txt") +
+                                                "\". File too large."));
+    EXPECT_EQ(Capture(), "old|");
+    EXPECT_EQ(Window->RecvText, HexText(1367));
+
+    Notify(Block(1));
+    EXPECT_EQ(Capture(), "old|" + HexText(1368));
+    EXPECT_EQ(Window->RecvText, "");
+}
+
+TEST_F(ReceiveTest, ClearCommandsLeaveWhatTheyShould) {
+    WriteFile(Path("Tmp.txt"), "kept");
+    Notify("\x01\x02");
+    Window->btnClear->click();
+    EXPECT_EQ(Box(), "");
+    EXPECT_EQ(Window->RecvText, "");
+    EXPECT_EQ(Window->RecvCount, 2);
+    EXPECT_EQ(Panel(1), "接收字节数：2");
+    EXPECT_EQ(Capture(), "kept");
+
+    Notify("\x03");
+    Window->btnClearFile->click();
+    EXPECT_TRUE(Exists(Path("Tmp.txt")));
+    EXPECT_EQ(Capture(), "");
+    EXPECT_EQ(Window->RecvText, "03 ");
+    EXPECT_EQ(Box(), "03 ");
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(ReceiveTest, CutCopyPasteWorkOnTheBoxOnly) {
+    Notify("\x0A\x0B");
+    QTextCursor Cursor = Window->mmoRecv->textCursor();
+    Cursor.setPosition(0);
+    Cursor.setPosition(3, QTextCursor::KeepAnchor);
+    Window->mmoRecv->setTextCursor(Cursor);
+    Window->mniCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("0A "));
+    Window->mniCut->trigger();
+    EXPECT_EQ(Box(), "0B ");
+    Cursor = Window->mmoRecv->textCursor();
+    Cursor.movePosition(QTextCursor::End);
+    Window->mmoRecv->setTextCursor(Cursor);
+    Window->mniPaste->trigger();
+    EXPECT_EQ(Box(), "0B 0A ");
+    EXPECT_EQ(Window->RecvText, "0A 0B ");
+    // The next block shows RecvText again.
+    Notify("\x0C");
+    EXPECT_EQ(Box(), "0A 0B 0C ");
+}
+
+} // namespace

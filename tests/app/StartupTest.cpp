@@ -1,0 +1,203 @@
+// Start, the open/close command, the counters and the settings written at exit.
+
+#include "CodePageUnit.h"
+#include "CommUnit.h"
+#include "MeterUnit.h"
+#include "SysParametersUnit.h"
+#include "WindowFixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+bool Registered(const TfrmMain& Window) {
+    const auto& Observers = Window.Meter->Observers();
+    return std::find(Observers.begin(), Observers.end(), &Window) != Observers.end();
+}
+
+struct TStored {
+    std::string ComName;
+    int32_t BaudRate;
+    uint8_t Parity;
+};
+
+TStored StoredSettings(const std::string& ConfigPath) {
+    TSysParameters Stored(nullptr, ConfigPath);
+    Stored.LoadParams();
+    return {Stored.ComName, Stored.BaudRate, Stored.Parity};
+}
+
+TEST_F(TWindowTest, FirstStartShowsTheDefaultsAndTriesCom1AtOnce) {
+    TfrmMain& W = StartWindow();
+    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), "COM1");
+    EXPECT_EQ(Utf8(W.cbbBaud->currentText()), "2400");
+    EXPECT_EQ(Utf8(W.cbbParityBit->currentText()), "None");
+    EXPECT_EQ(Utf8(W.cbbDataBit->currentText()), "8");
+    EXPECT_EQ(Utf8(W.cbbStopBit->currentText()), "1");
+    EXPECT_EQ(Panel(1), "接收字节数：0");
+    EXPECT_EQ(Panel(2), "发送字节数：0");
+    EXPECT_TRUE(W.btnSend->isEnabled());
+    ASSERT_NE(W.Meter, nullptr);
+    ASSERT_NE(W.Meter->Comm(), nullptr);
+    EXPECT_EQ(W.Meter->Comm()->CommName(), "COM1");
+    EXPECT_EQ(W.Meter->Comm()->ReadIntervalTimeout(), 15u);
+    EXPECT_TRUE(Registered(W));
+    // COM1 is the machine's first serial port, which may or may not work here.
+    if (Utf8(W.btnOpen->text()) == "关闭") {
+        EXPECT_EQ(Panel(0), "COM1串口已打开");
+    } else {
+        std::string Reason;
+        try {
+            W.Meter->Comm()->OpenPort();
+        } catch (const ECommsError& Error) {
+            Reason = Error.what();
+        }
+        ASSERT_FALSE(Reason.empty()) << "the port opened on the second try";
+        EXPECT_EQ(Panel(0), "打开串口失败 " + Reason);
+    }
+    EXPECT_TRUE(Errors.isEmpty());
+    CloseWindow();
+    const TStored Stored = StoredSettings(ConfigPath);
+    EXPECT_EQ(Stored.ComName, "COM1");
+    EXPECT_EQ(Stored.BaudRate, 2400);
+    EXPECT_EQ(Stored.Parity, 0);
+}
+
+TEST_F(TWindowTest, StoredPseudoTerminalOpensAtStart) {
+    TTestPty Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Device.SlaveName(), 9600, 2);
+    TfrmMain& W = StartWindow();
+    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlaveName());
+    EXPECT_EQ(Utf8(W.cbbBaud->currentText()), "9600");
+    EXPECT_EQ(Utf8(W.cbbParityBit->currentText()), "Even");
+    EXPECT_EQ(Utf8(W.btnOpen->text()), "关闭");
+    EXPECT_EQ(Panel(0), Device.SlaveName() + "串口已打开");
+    ASSERT_NE(W.Meter->Comm(), nullptr);
+    EXPECT_NE(W.Meter->Comm()->PortHandle(), 0);
+    EXPECT_EQ(W.Meter->Comm()->BaudRate(), 9600u);
+    EXPECT_EQ(W.Meter->Comm()->Parity(), TParity::Even);
+    EXPECT_EQ(W.Meter->Comm()->ByteSize(), TByteSize::_8);
+    EXPECT_EQ(W.Meter->Comm()->StopBits(), TStopBits::_1);
+    EXPECT_TRUE(Registered(W));
+}
+
+TEST_F(TWindowTest, FailedOpenAtStartShowsTheReasonAndKeepsSendEnabled) {
+    WriteFile(Path("plain.txt"), "not a port");
+    struct TCase {
+        const char* What;
+        std::string ComName;
+        std::string PanelText;
+    };
+    const TCase Cases[] = {
+        {"no such device", Path("missing"), "打开串口失败 Error opening serial port"},
+        {"an ordinary file", Path("plain.txt"), "打开串口失败 File handle is not a comm handle "},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        WriteConfig(Case.ComName);
+        TfrmMain& W = StartWindow();
+        EXPECT_EQ(Panel(0), Case.PanelText);
+        EXPECT_EQ(Utf8(W.btnOpen->text()), "打开");
+        EXPECT_TRUE(W.btnSend->isEnabled());
+        ASSERT_NE(W.Meter, nullptr);
+        EXPECT_TRUE(Registered(W));
+        EXPECT_EQ(W.Meter->Comm()->ReadIntervalTimeout(), 15u);
+        CloseWindow();
+    }
+}
+
+TEST_F(TWindowTest, BaudTextThatIsNoNumberFailsTheOpenAndKeepsTheStoredRate) {
+    WriteConfig(Path("missing"), 4800, 0);
+    TfrmMain& W = StartWindow();
+    W.cbbBaud->setEditText(QStringLiteral("fast"));
+    W.cbbCOMName->setEditText(QStringLiteral("COM7"));
+    W.cbbParityBit->setCurrentIndex(3);
+    W.btnOpen->click();
+    EXPECT_EQ(Panel(0), "打开串口失败 'fast' is not a valid integer value");
+    EXPECT_EQ(Utf8(W.btnOpen->text()), "打开");
+    EXPECT_TRUE(Registered(W));
+    EXPECT_TRUE(Errors.isEmpty());
+    CloseWindow();
+    const TStored Stored = StoredSettings(ConfigPath);
+    EXPECT_EQ(Stored.ComName, "COM7");
+    EXPECT_EQ(Stored.BaudRate, 4800);
+    EXPECT_EQ(Stored.Parity, 3);
+}
+
+TEST_F(TWindowTest, CloseAndOpenAgain) {
+    TTestPty Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Device.SlaveName());
+    TfrmMain& W = StartWindow();
+    ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
+
+    W.btnOpen->click();
+    EXPECT_EQ(Utf8(W.btnOpen->text()), "打开");
+    EXPECT_EQ(Panel(0), "串口已关闭");
+    EXPECT_FALSE(W.btnSend->isEnabled());
+    EXPECT_EQ(W.Meter->Comm()->PortHandle(), 0);
+    EXPECT_FALSE(Registered(W));
+
+    W.btnOpen->click();
+    EXPECT_EQ(Utf8(W.btnOpen->text()), "关闭");
+    EXPECT_EQ(Panel(0), Device.SlaveName() + "串口已打开");
+    EXPECT_TRUE(W.btnSend->isEnabled());
+    EXPECT_TRUE(Registered(W));
+}
+
+TEST_F(TWindowTest, ChosenSettingsAreWrittenAtExit) {
+    TTestPty Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Device.SlaveName(), 9600, 0);
+    TfrmMain& W = StartWindow();
+    W.cbbBaud->setEditText(QStringLiteral("115200"));
+    W.cbbParityBit->setCurrentIndex(1);
+    W.btnOpen->click(); // close
+    W.btnOpen->click(); // open again
+    CloseWindow();
+    const TStored Stored = StoredSettings(ConfigPath);
+    EXPECT_EQ(Stored.ComName, Device.SlaveName());
+    EXPECT_EQ(Stored.BaudRate, 115200);
+    EXPECT_EQ(Stored.Parity, 1);
+}
+
+TEST_F(TWindowTest, SettingsThatCannotBeWrittenGoToTheErrorBox) {
+    ConfigPath = Path("no-such-dir/Config.ini");
+    StartWindow();
+    EXPECT_TRUE(Errors.isEmpty());
+    CloseWindow();
+    EXPECT_EQ(Errors,
+              QStringList{QString::fromStdString("Unable to write to " + ConfigPath + ".")});
+    EXPECT_EQ(SysParameters, nullptr);
+}
+
+TEST_F(TWindowTest, ZeroCountersLeavesTheTextAndTheNextBlockCountsAlone) {
+    WriteConfig(Path("missing"));
+    TfrmMain& W = StartWindow();
+    Notify("\x01\x02\x03\x04\x05");
+    EXPECT_EQ(Panel(1), "接收字节数：5");
+    W.SendCount = 9;
+    W.btnZero->click();
+    EXPECT_EQ(Panel(1), "接收字节数：0");
+    EXPECT_EQ(Panel(2), "发送字节数：0");
+    EXPECT_EQ(W.RecvCount, 0);
+    EXPECT_EQ(W.SendCount, 0);
+    EXPECT_EQ(W.RecvText, "01 02 03 04 05 ");
+    Notify("abc");
+    EXPECT_EQ(Panel(1), "接收字节数：3");
+}
+
+TEST_F(TWindowTest, CountersDoNotWrapOnALongRun) {
+    WriteConfig(Path("missing"));
+    TfrmMain& W = StartWindow();
+    W.RecvCount = INT32_MAX;
+    Notify("\x01\x02");
+    EXPECT_EQ(Panel(1), "接收字节数：2147483649");
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// A main window in a temporary directory: Config.ini lies there, and it is the current
+// directory, so Tmp.txt does too. Error boxes are captured instead of shown.
+
+#include "MainUnit.h"
+#include "TestPty.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class TWindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes Config.ini with the [Param] entries.
+    void WriteConfig(const std::string& ComName, int BaudRate = 9600, int Parity = 0);
+    // Builds the window on ConfigPath and shows it (FormShow runs, the port is opened).
+    TfrmMain& StartWindow();
+    // Destroys the window (FormDestroy runs).
+    void CloseWindow();
+
+    // Panel text as UTF-8.
+    std::string Panel(int Index) const;
+    // A received block, delivered as the meter does, through the top-level handler.
+    void Notify(const std::string& Bytes);
+    // Runs a handler through the top-level handler, as Qt would.
+    void Run(void (TfrmMain::*Handler)(QObject*));
+
+    std::string Path(const std::string& Name) const { return Dir + "/" + Name; }
+    static std::string ReadFile(const std::string& FileName);
+    static void WriteFile(const std::string& FileName, const std::string& Bytes);
+    static bool Exists(const std::string& FileName);
+
+    std::string Dir;
+    std::string ConfigPath;
+    QStringList Errors; // texts of the error boxes, in order
+    std::unique_ptr<TfrmMain> Window;
+
+private:
+    std::string FOldDir;
+};
+
+// Shorthand for the UTF-8 text of a widget.
+std::string Utf8(const QString& Text);
