@@ -295,6 +295,9 @@ int ReplaceFile(const std::string& Path, const std::string& Content) {
     }
     if (!S_ISREG(Old.st_mode))
         return S_ISDIR(Old.st_mode) ? EISDIR : EINVAL;
+    // A rename would replace even a file its owner made read-only: honour the file's mode.
+    if (::access(Target.c_str(), W_OK) != 0)
+        return errno;
 
     std::string TempName = Target + ".XXXXXX";
     int Fd = ::mkostemp(TempName.data(), O_CLOEXEC);

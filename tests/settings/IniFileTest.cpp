@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace IniDetail;
@@ -173,6 +175,31 @@ TEST_F(IniFileWriteTest, FailedWriteRaisesAndLeavesNoTrace) {
     }
     EXPECT_EQ(ReadAll(Dir / "plain"), "x");
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator{}), 1);
+}
+
+TEST_F(IniFileWriteTest, ReadOnlyFileInAWritableDirectoryIsNotReplaced) {
+    // Root may write anything, so the write runs in a child with an ordinary user's rights.
+    const fs::path File = Dir / "Config.ini";
+    WriteAll(File, "[P]\nK=1\n");
+    ASSERT_EQ(chmod(File.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(Dir.c_str(), 0777), 0);
+    pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        try {
+            TIniFile(File.string()).WriteInteger("P", "K", 2);
+        } catch (const Exception&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: the write went through, 2: could not drop rights";
+    EXPECT_EQ(ReadAll(File), "[P]\nK=1\n");
 }
 
 TEST_F(IniFileWriteTest, RewriteInPlaceFitsTheNewLength) {
