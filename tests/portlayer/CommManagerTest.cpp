@@ -112,7 +112,8 @@ TEST(CommManager, FreesItsPortObjects) {
 }
 
 // The user changes the line settings between two opens of the same port: the device sees the
-// new ones.
+// new ones. A pseudo-terminal forces 8 data bits and clears PARENB on every change, so the parity
+// shows through PARODD and the parity check (INPCK), the data bits not at all.
 TEST(CommManager, ChangedSettingsReachTheDeviceOnTheNextOpen) {
     TPtyDevice Device;
     TCommManager Manager;
@@ -124,28 +125,35 @@ TEST(CommManager, ChangedSettingsReachTheDeviceOnTheNextOpen) {
     ASSERT_TRUE(ReadLineSettings(Device.MasterFd(), Line));
     EXPECT_EQ(Line.OutputSpeed, 9600u);
     EXPECT_EQ(Line.InputSpeed, 9600u);
-    EXPECT_FALSE(Line.ParityEnabled);
+    EXPECT_FALSE(Line.OddParity);
     EXPECT_FALSE(Line.ParityCheck);
-    EXPECT_EQ(Line.DataBits, 8);
     EXPECT_FALSE(Line.TwoStopBits);
     EXPECT_FALSE(Line.XonXoffOut);
     EXPECT_FALSE(Line.XonXoffIn);
     Meter.SetOpen(false);
 
-    TComm* Again = Manager.GetComm(Record(Device.PortName(), 115200, 2, 2, 2));
+    TComm* Again = Manager.GetComm(Record(Device.PortName(), 115200, 1, 2, 2));
     ASSERT_EQ(Again, Meter.Comm());
     Meter.AttachComm(Again);
     Meter.SetOpen(true);
     ASSERT_TRUE(ReadLineSettings(Device.MasterFd(), Line));
     EXPECT_EQ(Line.OutputSpeed, 115200u);
     EXPECT_EQ(Line.InputSpeed, 115200u);
-    EXPECT_TRUE(Line.ParityEnabled);
-    EXPECT_FALSE(Line.OddParity);
+    EXPECT_TRUE(Line.OddParity);
     EXPECT_TRUE(Line.ParityCheck);
-    EXPECT_EQ(Line.DataBits, 7);
     EXPECT_TRUE(Line.TwoStopBits);
     EXPECT_FALSE(Line.XonXoffOut);
     EXPECT_FALSE(Line.XonXoffIn);
+    Meter.SetOpen(false);
+
+    // Back to no parity: the check goes off again.
+    Meter.AttachComm(Manager.GetComm(Record(Device.PortName(), 9600, 0, 3, 0)));
+    Meter.SetOpen(true);
+    ASSERT_TRUE(ReadLineSettings(Device.MasterFd(), Line));
+    EXPECT_EQ(Line.OutputSpeed, 9600u);
+    EXPECT_FALSE(Line.OddParity);
+    EXPECT_FALSE(Line.ParityCheck);
+    EXPECT_FALSE(Line.TwoStopBits);
 }
 
 } // namespace
