@@ -39,6 +39,8 @@ constexpr int SendButtonWidth = 75;
 constexpr int BottomStripHeight = 40;
 constexpr int ClientWidth = 703;
 constexpr int ClientHeight = 551;
+constexpr int WindowFontPointSize = 8;
+constexpr int StatusBarHeight = 19;
 
 template <typename T> T* Named(T* Object, const char* Name) {
     Object->setObjectName(QString::fromLatin1(Name));
@@ -146,8 +148,8 @@ QWidget* TfrmMain::BuildPortColumn() {
     Panel1 = Named(new QWidget(this), "Panel1");
     Panel1->setFixedWidth(PortColumnWidth);
     auto* Column = new QVBoxLayout(Panel1);
-    Column->setContentsMargins(4, 4, 2, 4);
-    Column->setSpacing(4);
+    Column->setContentsMargins(4, 2, 2, 2);
+    Column->setSpacing(2);
 
     auto* PortGroup = Named(new QGroupBox(QStringLiteral("串口配置"), Panel1), "GroupBox1");
     PortGroup->setFixedHeight(PortGroupHeight);
@@ -186,8 +188,8 @@ QWidget* TfrmMain::BuildPortColumn() {
 
     auto* DataGroup = Named(new QGroupBox(QStringLiteral("收发"), Panel1), "GroupBox2");
     auto* DataLayout = new QVBoxLayout(DataGroup);
-    DataLayout->setContentsMargins(6, 4, 6, 6);
-    DataLayout->setSpacing(4);
+    DataLayout->setContentsMargins(6, 2, 6, 2);
+    DataLayout->setSpacing(2);
     rgRecv =
         Named(new TRadioGroup(QStringLiteral("接收选项"),
                               {QStringLiteral("ASC码"), QStringLiteral("十六进制")}, DataGroup),
@@ -206,7 +208,8 @@ QWidget* TfrmMain::BuildPortColumn() {
 
     auto* AutoGroup = Named(new QGroupBox(QStringLiteral("定时发送"), DataGroup), "GroupBox3");
     auto* AutoLayout = new QVBoxLayout(AutoGroup);
-    AutoLayout->setContentsMargins(6, 4, 6, 6);
+    AutoLayout->setContentsMargins(6, 2, 6, 4);
+    AutoLayout->setSpacing(2);
     chkAutoSend = Named(new QCheckBox(QStringLiteral("自动发送"), AutoGroup), "chkAutoSend");
     AutoLayout->addWidget(chkAutoSend);
     auto* IntervalRow = new QHBoxLayout();
@@ -291,6 +294,7 @@ QWidget* TfrmMain::BuildBottomStrip() {
 
 void TfrmMain::BuildStatusBar() {
     statHint = Named(new QStatusBar(this), "statHint");
+    statHint->setFixedHeight(StatusBarHeight);
     for (int Width : {150, 150, 150, 50})
         AddStatusPanel(statHint, Width);
     setStatusBar(statHint);
@@ -309,6 +313,10 @@ TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
     : QMainWindow(Parent), FConfigFileName(ConfigFileName) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora V1.0 - Edited by Ostrevan"));
+    // A small face, as the window's dense layout was drawn for: everything fits its client area.
+    QFont WindowFont = font();
+    WindowFont.setPointSize(WindowFontPointSize);
+    setFont(WindowFont);
     BuildActions();
     BuildToolBar();
 

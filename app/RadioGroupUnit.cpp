@@ -7,8 +7,8 @@
 TRadioGroup::TRadioGroup(const QString& Caption, const std::vector<QString>& Items, QWidget* Parent)
     : QGroupBox(Caption, Parent), FButtons(new QButtonGroup(this)) {
     auto* Layout = new QVBoxLayout(this);
-    Layout->setContentsMargins(8, 4, 4, 4);
-    Layout->setSpacing(2);
+    Layout->setContentsMargins(8, 2, 4, 2);
+    Layout->setSpacing(0);
     for (size_t I = 0; I < Items.size(); ++I) {
         auto* Button = new QRadioButton(Items[I], this);
         FButtons->addButton(Button, static_cast<int>(I));
