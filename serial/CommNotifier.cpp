@@ -12,6 +12,11 @@
 namespace {
 
 std::mutex ExceptionHandlerLock;
+
+// Orders the posts of all port threads. Qt's own queue lock is a futex that ThreadSanitizer
+// cannot see, so without this two threads appending to the owner's event queue look like a
+// race. Held only around postEvent, which never blocks.
+std::mutex PostLock;
 std::function<void(std::exception_ptr)> ExceptionHandler;
 
 void LogEventException(std::exception_ptr Error) {
@@ -44,6 +49,7 @@ bool TCommNotifier::Post(std::unique_ptr<TCommNotice> Notice) {
     if (QCoreApplication::instance() == nullptr) {
         return false;
     }
+    std::lock_guard Lock(PostLock);
     FPosted.fetch_add(1, std::memory_order_release);
     QCoreApplication::postEvent(this, Notice.release()); // Qt owns the notice from here
     return true;
@@ -64,10 +70,10 @@ bool TCommNotifier::PostSignal(TNoticeKind Kind, uint32_t Param) {
 }
 
 bool TCommNotifier::event(QEvent* Event) {
+    (void)FPosted.load(std::memory_order_acquire); // pairs with the add in Post
     if (Event->type() != TCommNotice::EventType()) {
         return QObject::event(Event);
     }
-    (void)FPosted.load(std::memory_order_acquire); // pairs with the add in Post
     try {
         FOwner.HandleNotice(static_cast<const TCommNotice&>(*Event));
     } catch (...) {

@@ -61,7 +61,7 @@ protected:
 private:
     TComm& FOwner;
     // Qt's own queue lock is invisible to ThreadSanitizer; this counter makes the hand-over of
-    // each notice visible to it (release on post, acquire on delivery). It costs one atomic add.
+    // each notice to the owner thread visible to it (release on post, acquire on delivery).
     std::atomic<uint64_t> FPosted{0};
 };
 
