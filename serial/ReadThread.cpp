@@ -88,36 +88,40 @@ void TReadThread::Run() {
 TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
     const TClock::time_point Start = TClock::now();
     TClock::time_point LastByte = Start;
+    bool MoreMayBeWaiting = false; // after a read that got bytes: read again before polling
     while (Count < ReadBufferSize) {
-        pollfd Fds[2] = {{FLink.StopEvent, POLLIN, 0}, {FLink.Port, POLLIN, 0}};
-        const int Ready = poll(Fds, 2, PollTimeout(Count, Start, LastByte));
-        if (Ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return TBlockEnd::Failed;
-        }
-        if (Fds[0].revents != 0) {
-            return TBlockEnd::Stopped;
-        }
-        if (Ready == 0) {
-            if (BlockTimedOut(Count, Start, LastByte)) {
-                return TBlockEnd::TimedOut;
-            }
-            if (!ReportLineEvents()) {
+        if (!MoreMayBeWaiting) {
+            pollfd Fds[2] = {{FLink.StopEvent, POLLIN, 0}, {FLink.Port, POLLIN, 0}};
+            const int Ready = poll(Fds, 2, PollTimeout(Count, Start, LastByte));
+            if (Ready < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
                 return TBlockEnd::Failed;
             }
-            continue;
-        }
-        if ((Fds[1].revents & POLLNVAL) != 0) {
-            return TBlockEnd::InvalidHandle;
+            if (Fds[0].revents != 0) {
+                return TBlockEnd::Stopped;
+            }
+            if (Ready == 0) {
+                if (BlockTimedOut(Count, Start, LastByte)) {
+                    return TBlockEnd::TimedOut;
+                }
+                if (!ReportLineEvents()) {
+                    return TBlockEnd::Failed;
+                }
+                continue;
+            }
+            if ((Fds[1].revents & POLLNVAL) != 0) {
+                return TBlockEnd::InvalidHandle;
+            }
         }
         const size_t Before = Count;
         const TBlockEnd End = ReadAvailable(Buffer, Count);
         if (End != TBlockEnd::Full) {
             return End;
         }
-        if (Count > Before) {
+        MoreMayBeWaiting = Count > Before;
+        if (MoreMayBeWaiting) {
             LastByte = TClock::now();
             const bool TakeWhatIsThere = FTimeouts.Interval.load() == NoInterval &&
                                          FTimeouts.TotalMultiplier.load() == 0 &&
