@@ -19,6 +19,8 @@
 // - ClosePort (and the destructor) signal the stop eventfd and join both threads before the
 //   descriptor is closed, so no thread outlives the open or touches a released object.
 // SetEventExceptionHandler may be called from any thread.
+// Priorities: the read thread asks for two nice levels above the process and the write thread
+// for one; without CAP_SYS_NICE the kernel refuses and both run at normal priority.
 
 #include <QObject>
 
