@@ -1,0 +1,166 @@
+#include "FaultWindow.h"
+
+#include "CodePageUnit.h"
+#include "CommManagerUnit.h"
+#include "CommUnit.h"
+#include "ErrorBoxUnit.h"
+#include "MeterUnit.h"
+#include "RadioGroupUnit.h"
+#include "StatusTextUnit.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+void TFaultWindowTest::SetUp() {
+    std::string Template =
+        (std::filesystem::temp_directory_path() / "velmora-fault-XXXXXX").string();
+    ASSERT_NE(mkdtemp(Template.data()), nullptr);
+    Dir = Template;
+    ConfigPath = Path("Config.ini");
+    FOldDir = std::filesystem::current_path().string();
+    std::filesystem::current_path(Dir);
+    SetErrorBoxHook([this](const QString&, const QString& Text) { Errors << Text; });
+    CommManager = new TCommManager(nullptr);
+}
+
+void TFaultWindowTest::TearDown() {
+    CloseWindow();
+    delete CommManager;
+    CommManager = nullptr;
+    SetErrorBoxHook(nullptr);
+    std::filesystem::current_path(FOldDir);
+    std::error_code Ignored;
+    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, Ignored);
+    std::filesystem::remove_all(Dir, Ignored);
+}
+
+void TFaultWindowTest::WriteConfig(const std::string& ComName, int BaudRate) {
+    WriteFile(ConfigPath,
+              "[Param]\nComName=" + ComName + "\nBaudRate=" + std::to_string(BaudRate) + "\n");
+}
+
+TfrmMain& TFaultWindowTest::StartWindow() {
+    Window = std::make_unique<TfrmMain>(ConfigPath);
+    Window->show();
+    QCoreApplication::processEvents();
+    return *Window;
+}
+
+void TFaultWindowTest::CloseWindow() {
+    Window.reset();
+}
+
+TComm& TFaultWindowTest::Port() {
+    TComm* Comm = Window->Meter->Comm();
+    Comm->OnRequestHangup = [this](QObject*) { ++Hangups; };
+    return *Comm;
+}
+
+void TFaultWindowTest::ClickOpen() {
+    Window->btnOpen->click();
+}
+
+bool TFaultWindowTest::ShowsOpen() const {
+    return Window->btnOpen->text() == QStringLiteral("关闭");
+}
+
+std::string TFaultWindowTest::Panel(int Index) const {
+    return GbkToUtf8(StatusPanelText(Window->statHint, Index));
+}
+
+void TFaultWindowTest::SendText(const QString& Text, int Mode) {
+    Window->rgSend->SetItemIndex(Mode);
+    Window->mmoSend->setPlainText(Text);
+    // The button may be disabled after a close; the command runs all the same, as Enter does.
+    RunGuarded([this] { Window->btnSendClick(Window->btnSend); });
+}
+
+std::string TFaultWindowTest::ReadFile(const std::string& FileName) {
+    std::ifstream File(FileName, std::ios::binary);
+    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+}
+
+void TFaultWindowTest::WriteFile(const std::string& FileName, const std::string& Bytes) {
+    std::ofstream File(FileName, std::ios::binary | std::ios::trunc);
+    File << Bytes;
+}
+
+std::string ReceivedText(const TfrmMain& Window, const std::string& CaptureFile) {
+    std::ifstream File(CaptureFile, std::ios::binary);
+    std::string Text{std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+    return Text + Window.RecvText;
+}
+
+void TDeviceWindowTest::SetUp() {
+    TFaultWindowTest::SetUp();
+    Device = std::make_unique<TPlugDevice>(Path("ttyUSB-link"));
+    ASSERT_TRUE(Device->Plugged());
+    WriteConfig(Device->LinkPath());
+    StartWindow();
+    ASSERT_TRUE(ShowsOpen()) << Panel(0);
+    Comm = &Port();
+    Window->btnClearFile->click();
+    Window->rgRecv->SetItemIndex(0);
+}
+
+void TDeviceWindowTest::ExpectCloseAndReopenWork() {
+    ClickOpen();
+    EXPECT_FALSE(ShowsOpen());
+    EXPECT_EQ(Panel(0), "串口已关闭");
+    EXPECT_EQ(Comm->PortHandle(), 0);
+    ExpectReopenWorks();
+}
+
+void TDeviceWindowTest::ExpectReopenWorks() {
+    PumpFor(50ms); // notices posted before the close have gone by
+    Device->Plug();
+    ClickOpen();
+    ASSERT_TRUE(ShowsOpen()) << Panel(0);
+    EXPECT_EQ(Panel(0), Device->LinkPath() + "串口已打开");
+    const int64_t Before = Window->RecvCount;
+    ASSERT_TRUE(Device->Send("ping"));
+    ASSERT_TRUE(PumpUntil([&] { return Window->RecvCount == Before + 4; }));
+    EXPECT_EQ(Window->RecvText.substr(Window->RecvText.size() - 4), "ping");
+
+    SendText(QStringLiteral("pong"), 0);
+    std::string Got;
+    EXPECT_TRUE(PumpUntil([&] {
+        Got += Device->Drain();
+        return Got.size() >= 4;
+    }));
+    EXPECT_EQ(Got, "pong");
+}
+
+QString HexLines(const std::string& Bytes) {
+    static const char Digits[] = "0123456789ABCDEF";
+    std::string Text;
+    Text.reserve(Bytes.size() * 3 + Bytes.size() / 32 + 1);
+    for (size_t I = 0; I < Bytes.size(); ++I) {
+        const auto Byte = static_cast<unsigned char>(Bytes[I]);
+        Text += Digits[Byte >> 4];
+        Text += Digits[Byte & 15];
+        Text += (I % 32 == 31) ? '\n' : ' ';
+    }
+    return QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+testing::AssertionResult IsStartOf(const std::string& Got, const std::string& Sent) {
+    if (Got.size() > Sent.size())
+        return testing::AssertionFailure()
+               << Got.size() << " bytes, more than the " << Sent.size() << " sent";
+    const auto Mismatch = std::mismatch(Got.begin(), Got.end(), Sent.begin());
+    if (Mismatch.first == Got.end())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "byte " << (Mismatch.first - Got.begin()) << " of " << Got.size() << " differs";
+}

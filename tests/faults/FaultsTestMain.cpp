@@ -1,0 +1,21 @@
+// The fault tests run in-process: one QApplication for the whole run, offscreen.
+
+#include "ErrorBoxUnit.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication Application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    InstallErrorHandler();
+    // Sanitizer runtimes start a helper thread along with the first thread of the process;
+    // start it now, so the tests that count threads count only the program's.
+    std::thread([] {}).join();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
