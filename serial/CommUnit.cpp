@@ -37,7 +37,9 @@ int AvoidDescriptorZero(int Fd) {
         return Fd;
     }
     const int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, 1);
+    const int Error = errno;
     close(Fd);
+    errno = Error; // the caller reports why the move failed, not the close
     return Moved;
 }
 
