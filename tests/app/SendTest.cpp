@@ -5,6 +5,7 @@
 #include "RadioGroupUnit.h"
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,9 +33,14 @@ protected:
         Window->mmoSend->setPlainText(Text);
         Window->rgSend->SetItemIndex(Mode);
     }
+    // The key goes where a typed key goes: to the focus widget of the active window.
     void PressEnter(Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QApplication::setActiveWindow(Window.get());
+        Window->mmoSend->setFocus();
+        ASSERT_TRUE(PumpUntil([] { return QApplication::focusWidget() != nullptr; }));
+        ASSERT_EQ(QApplication::focusWidget(), Window->mmoSend);
         QKeyEvent Press(QEvent::KeyPress, Qt::Key_Return, Modifiers, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(Window->mmoSend, &Press);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &Press);
     }
     std::string Echo() const { return Utf8(Window->edtCheck->text()); }
 

@@ -46,6 +46,9 @@ void TWindowTest::WriteConfig(const std::string& ComName, int BaudRate, int Pari
 
 TfrmMain& TWindowTest::StartWindow() {
     Window = std::make_unique<TfrmMain>(ConfigPath);
+    // Shown (FormShow runs) but never painted: Qt paints with a pool of threads whose locking
+    // ThreadSanitizer cannot see in the uninstrumented Qt libraries.
+    Window->setUpdatesEnabled(false);
     Window->show();
     QCoreApplication::processEvents();
     return *Window;
