@@ -21,6 +21,17 @@ namespace {
 constexpr int Characters = 0;
 constexpr int Hex = 1;
 
+// Blocks of Bytes bytes, each 0x5A, in hexadecimal with blanks: three characters a byte.
+std::string Block(size_t Bytes) {
+    return std::string(Bytes, '\x5A');
+}
+std::string HexText(size_t Bytes, const char* Pair = "5A ") {
+    std::string Text;
+    for (size_t I = 0; I < Bytes; ++I)
+        Text += Pair;
+    return Text;
+}
+
 // A window with no port, for feeding blocks straight to DataNotify.
 class ReceiveTest : public TWindowTest {
 protected:
@@ -53,6 +64,23 @@ TEST_F(TWindowTest, BytesFromTheDeviceShowInBothModes) {
     EXPECT_EQ(W.RecvText, "OK\xD6\xD0");
     EXPECT_EQ(Panel(1), "接收字节数：7");
     EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(TWindowTest, CaptureFailureFromTheDeviceReachesTheErrorBoxOnce) {
+    TTestPty Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Device.SlaveName());
+    TfrmMain& W = StartWindow();
+    ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
+    // 1500 bytes make 4500 characters: the move is tried, and Tmp.txt does not exist.
+    for (int Part = 0; Part < 3; ++Part) {
+        Device.Send(std::string(500, '\x33'));
+        PumpFor(30ms);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return W.RecvCount == 1500; }));
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].startsWith(QStringLiteral("Cannot open file")));
+    EXPECT_EQ(W.RecvText, HexText(1500, "33 "));
 }
 
 TEST_F(ReceiveTest, OptionsAreReadForEveryBlock) {
@@ -92,17 +120,6 @@ TEST_F(ReceiveTest, InvalidGbkShowsReplacementButIsKept) {
     EXPECT_TRUE(Shown.startsWith('A'));
     EXPECT_TRUE(Shown.endsWith('B'));
     EXPECT_TRUE(Shown.contains(QChar(0xFFFD)));
-}
-
-// Blocks of Bytes bytes, each 0x5A, in hexadecimal with blanks: three characters a byte.
-std::string Block(size_t Bytes) {
-    return std::string(Bytes, '\x5A');
-}
-std::string HexText(size_t Bytes) {
-    std::string Text;
-    for (size_t I = 0; I < Bytes; ++I)
-        Text += "5A ";
-    return Text;
 }
 
 TEST_F(ReceiveTest, TextMovesToTheCaptureFileFrom4096Characters) {
