@@ -31,16 +31,6 @@ constexpr int FallbackScreenSide = 4096;
 // The file is read in chunks so that memory follows the text kept, not the file's size.
 constexpr size_t ReadChunkSize = 65536;
 
-int HexDigitValue(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    return -1;
-}
-
 // The pair of characters at Pos, as far as the text reaches: one or two hex digits give their
 // value; an empty pair or one holding anything else counts 0.
 uint8_t PairValue(const std::string& Text, size_t Pos) {

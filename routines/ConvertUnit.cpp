@@ -72,16 +72,6 @@ bool NextToken(std::string_view Text, size_t& Pos, std::string& Token) {
     return true;
 }
 
-int HexDigitValue(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    return -1;
-}
-
 // The low byte of a token of hex digits whose value fits in 32 bits.
 uint8_t TokenToByte(const std::string& Token) {
     if (Token.empty())

@@ -9,16 +9,6 @@ bool IsBlank(char C) {
     return C == ' ' || C == '\t';
 }
 
-int HexDigitValue(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    return -1;
-}
-
 // Hex digits only, value at most 0xFFFFFFFF (leading zeros free). Empty fails.
 std::optional<uint32_t> ParseHexMagnitude(std::string_view Digits) {
     if (Digits.empty())
@@ -60,6 +50,16 @@ size_t HexPrefixLength(std::string_view Text) {
 }
 
 } // namespace
+
+int HexDigitValue(char C) {
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    return -1;
+}
 
 std::string InvalidIntegerMessage(const std::string& Text) {
     return "'" + Text + "' is not a valid integer value";

@@ -29,6 +29,9 @@ public:
     int ErrorCode;
 };
 
+// The value of one hex digit (either case), or -1 for any other character.
+int HexDigitValue(char C);
+
 // The message of the conversion error: "'<text>' is not a valid integer value".
 std::string InvalidIntegerMessage(const std::string& Text);
 
