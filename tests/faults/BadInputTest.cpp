@@ -139,12 +139,28 @@ private:
     double FLongest = 0;
 };
 
-// About 10 MB of hex text: every byte is sent, in order, and the echo begins as typed. The
-// times are printed for the report; they are not asserted.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMORA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELMORA_SANITIZED 1
+#endif
+#endif
+
+// Bytes of the huge send box: 3 characters each, so about 10 MB of hex text. The sanitizer
+// builds are unoptimised and many times slower; they take a third of it, which runs the same
+// code with the same block splitting.
+#ifdef VELMORA_SANITIZED
+constexpr size_t HugeSendBytes = 1'200'000;
+#else
+constexpr size_t HugeSendBytes = 3'500'000;
+#endif
+
+// A huge hex send box: every byte is sent, in order, and the echo begins as typed. The times
+// are printed for the report; they are not asserted.
 TEST_F(TDeviceWindowTest, HugeHexSendBoxIsSentWhole) {
-    const std::string Bytes = Pattern(3'500'000);
+    const std::string Bytes = Pattern(HugeSendBytes);
     const QString Text = HexLines(Bytes);
-    ASSERT_GE(Text.size(), 10'000'000);
 
     TClock::time_point Start = TClock::now();
     Window->mmoSend->setPlainText(Text);
@@ -174,11 +190,12 @@ TEST_F(TDeviceWindowTest, HugeHexSendBoxIsSentWhole) {
     for (size_t I = 0; I < 100; ++I)
         EchoStart += Text.mid(static_cast<qsizetype>(I) * 3, 2).toStdString() + ",";
     EXPECT_EQ(Window->edtCheck->text().toStdString().substr(0, EchoStart.size()), EchoStart);
-    std::printf("10 MB hex send box: filling the box %.2f s, send command %.2f s, all bytes at the "
-                "device after %.2f s, longest event-loop pause while draining %.3f s, echo %zu "
-                "characters\n",
-                FillSeconds, SendSeconds, DrainSeconds, Watch.LongestPause(),
-                static_cast<size_t>(Window->edtCheck->text().size()));
+    std::printf(
+        "%.1f MB hex send box: filling the box %.2f s, send command %.2f s, all bytes at the "
+        "device after %.2f s, longest event-loop pause while draining %.3f s, echo %zu "
+        "characters\n",
+        static_cast<double>(Text.size()) / 1e6, FillSeconds, SendSeconds, DrainSeconds,
+        Watch.LongestPause(), static_cast<size_t>(Window->edtCheck->text().size()));
 }
 
 } // namespace

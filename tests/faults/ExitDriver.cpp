@@ -31,6 +31,8 @@ int main(int argc, char* argv[]) {
     int ExitCode = 0;
     {
         TfrmMain frmMain(ConfigFile);
+        // Never painted: Qt's painting threads lock in ways ThreadSanitizer cannot see.
+        frmMain.setUpdatesEnabled(false);
         frmMain.show();
         QTimer::singleShot(0, &frmMain, [&frmMain] { frmMain.btnExitClick(&frmMain); });
         ExitCode = QApplication::exec();

@@ -51,6 +51,9 @@ void TFaultWindowTest::WriteConfig(const std::string& ComName, int BaudRate) {
 
 TfrmMain& TFaultWindowTest::StartWindow() {
     Window = std::make_unique<TfrmMain>(ConfigPath);
+    // Shown (FormShow runs) but never painted: Qt paints with a pool of threads whose locking
+    // ThreadSanitizer cannot see in the uninstrumented Qt libraries.
+    Window->setUpdatesEnabled(false);
     Window->show();
     QCoreApplication::processEvents();
     return *Window;
