@@ -27,20 +27,30 @@ constexpr int OpenCloseCycles = 500;
 constexpr int CyclesPerDelivery = 50;
 
 TEST_F(TDeviceWindowTest, DeviceGoneInTheMiddleOfAReceiveBurst) {
-    const std::string Burst = Pattern(256 * 1024);
-    const size_t FirstPart = 64 * 1024;
-    ASSERT_TRUE(Device->Send(Burst.substr(0, FirstPart)));
-    ASSERT_TRUE(PumpUntil([&] { return Window->RecvCount > 0; }));
-    // As much of the rest as the line takes at once, and the device goes with it.
-    (void)write(Device->Master(), Burst.data() + FirstPart, Burst.size() - FirstPart);
+    // No quiet gap ends a block now: a block ends when full, or when the device goes.
+    Comm->SetReadIntervalTimeout(60000);
+    const std::string Burst = Pattern(32 * 2048 + 1000);
+    const size_t FullBlocks = 32 * 2048;
+    ASSERT_TRUE(Device->Send(Burst.substr(0, FullBlocks)));
+    ASSERT_TRUE(PumpUntil([&] { return Window->RecvCount == static_cast<int64_t>(FullBlocks); }));
+    // The rest of the burst: the port reads it and holds it, waiting for the block to fill.
+    ASSERT_TRUE(Device->Send(Burst.substr(FullBlocks)));
+    TClock::time_point Since = TClock::now();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (Device->PortPending() != 0)
+            Since = TClock::now();
+        return TClock::now() - Since > 200ms;
+    }));
+    ASSERT_EQ(Window->RecvCount, static_cast<int64_t>(FullBlocks)) << "the block is still held";
     Device->Unplug();
 
     ASSERT_TRUE(PumpUntil([&] { return Hangups > 0; }));
     PumpFor(200ms);
     EXPECT_EQ(Hangups, 1) << "one lost device, one hang-up";
-    // What was received is all there, in order, in the capture file and RecvText.
+    // Every byte the port had read is there, in order, in the capture file and RecvText.
+    EXPECT_EQ(Window->RecvCount, static_cast<int64_t>(Burst.size()));
     const std::string Got = ReceivedText(*Window, Path("Tmp.txt"));
-    EXPECT_EQ(static_cast<int64_t>(Got.size()), Window->RecvCount);
+    EXPECT_EQ(Got.size(), Burst.size());
     EXPECT_TRUE(IsStartOf(Got, Burst));
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
     EXPECT_TRUE(ShowsOpen()) << "the port object never closes itself";

@@ -89,6 +89,11 @@ int TPlugDevice::Pending() const {
     return ioctl(FMaster, FIONREAD, &Count) == 0 ? Count : -1;
 }
 
+int TPlugDevice::PortPending() const {
+    int Count = 0;
+    return ioctl(FSlave, FIONREAD, &Count) == 0 ? Count : -1;
+}
+
 TBusyDevice::TBusyDevice(int Master, std::string Chunk)
     : FThread([this, Master, Chunk = std::move(Chunk)] { Run(Master, Chunk); }) {}
 

@@ -37,6 +37,8 @@ public:
     std::string Drain(size_t Limit = SIZE_MAX);
     // Bytes the port has written that the device has not read yet.
     int Pending() const;
+    // Bytes the device has sent that the port has not read yet.
+    int PortPending() const;
 
 private:
     std::string FLinkPath;
