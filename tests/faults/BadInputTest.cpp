@@ -118,7 +118,7 @@ double SecondsSince(TClock::time_point Start) {
     return std::chrono::duration<double>(TClock::now() - Start).count();
 }
 
-// The longest pause of the event loop while Done() does not hold yet, from a timer that ticks
+// The longest pause of the event loop since the watch started, as seen by a timer that ticks
 // every 10 ms.
 class TLoopWatch {
 public:
@@ -180,7 +180,7 @@ TEST_F(TDeviceWindowTest, HugeHexSendBoxIsSentWhole) {
             Got += Device->Drain();
             return Got.size() >= Bytes.size();
         },
-        120s));
+        60s));
     const double DrainSeconds = SecondsSince(Start);
     EXPECT_EQ(Got.size(), Bytes.size());
     EXPECT_TRUE(IsStartOf(Got, Bytes));

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
