@@ -67,7 +67,8 @@ TEST_F(TFaultWindowTest, SettingsPathThatIsADirectoryIsReportedAtExit) {
 }
 
 // The program's start and exit (faults_exit_driver) run as an ordinary user on a settings file
-// that this user may not write. Root ignores file modes, so the child gives up root first.
+// that this user may not write. Root ignores file modes, so a child of root gives up root
+// first; any other user is subject to the modes already.
 class ReadOnlySettingsTest : public TFaultWindowTest {
 protected:
     static constexpr uid_t Nobody = 65534;
@@ -78,7 +79,8 @@ protected:
         std::string Diagnostics; // what the driver wrote to stderr
     };
 
-    TRun RunDriverAsNobody(const std::string& Config) {
+    TRun RunDriverUnprivileged(const std::string& Config) {
+        const bool DropRoot = geteuid() == 0;
         const std::string OutName = Path("driver.out");
         const std::string ErrName = Path("driver.err");
         const int Out = open(OutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -89,7 +91,8 @@ protected:
             // Only calls that are safe between fork and exec.
             dup2(Out, STDOUT_FILENO);
             dup2(Err, STDERR_FILENO);
-            if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)
+            if (DropRoot &&
+                (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
                 _exit(120);
             execl(Driver, Driver, Config.c_str(), static_cast<char*>(nullptr));
             _exit(121);
@@ -137,13 +140,14 @@ TEST_F(ReadOnlySettingsTest, UnwritableSettingsAreReportedAndTheProgramStillExit
         fs::permissions(Config, fs::perms(0444));
         fs::permissions(Folder, Case.DirectoryMode);
 
-        const TRun Run = RunDriverAsNobody(Config);
+        const TRun Run = RunDriverUnprivileged(Config);
         ASSERT_TRUE(WIFEXITED(Run.Status)) << "status " << Run.Status << "\n" << Run.Diagnostics;
         EXPECT_EQ(WEXITSTATUS(Run.Status), 0) << Run.Diagnostics;
         EXPECT_EQ(Run.Output, "Unable to write to " + Config + ".\n") << Run.Diagnostics;
         EXPECT_EQ(ReadFile(Config), Content);
         EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1)
             << "no file left beside it";
+        fs::permissions(Folder, fs::perms(0755)); // so that the fixture can remove it
     }
 }
 
