@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -61,7 +62,10 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
         Bytes.assign(Text.begin(), Text.end());
         Echo = BytesToText(Bytes);
     }
-    edtCheck->setText(QString::fromStdString(GbkToUtf8(Echo)));
+    // The line edit holds at most maxLength() characters, none of which takes more than two
+    // bytes: convert no more than it can show, so a huge send box costs no extra conversion.
+    const size_t Shown = std::min(Echo.size(), 2 * static_cast<size_t>(edtCheck->maxLength()));
+    edtCheck->setText(QString::fromStdString(GbkToUtf8(std::string_view(Echo).substr(0, Shown))));
     if (Meter == nullptr)
         return;
     if (!Meter->SendData(Bytes))

@@ -16,5 +16,5 @@ std::vector<std::string> SplitSendPieces(const std::string& Text);
 // double quote is written in double quotes, with each double quote inside it doubled.
 std::string JoinSendPieces(const std::vector<std::string>& Pieces);
 
-// JoinSendPieces(SplitSendPieces(Text)).
+// JoinSendPieces(SplitSendPieces(Text)), in one pass over the text.
 std::string SendEchoText(const std::string& Text);
