@@ -34,6 +34,7 @@ private:
     std::string FSlaveName;
 };
 
-// Runs the event loop until Done() holds or Limit passes; returns Done().
-bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 5s);
+// Runs the event loop until Done() holds or Limit passes; returns Done(). The limit only bounds
+// a failing test: sanitizer builds on a loaded machine may need the seconds.
+bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 10s);
 void PumpFor(std::chrono::milliseconds Period);

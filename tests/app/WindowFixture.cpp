@@ -36,6 +36,9 @@ void TWindowTest::TearDown() {
     SetErrorBoxHook(nullptr);
     std::filesystem::current_path(FOldDir);
     std::error_code Ignored;
+    // A test may have taken the write permission away to make a save fail.
+    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, Ignored);
     std::filesystem::remove_all(Dir, Ignored);
 }
 

@@ -120,21 +120,6 @@ void TBusyDevice::Run(int Master, const std::string& Chunk) {
     }
 }
 
-bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit) {
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() >= Deadline)
-            return Done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-void PumpFor(std::chrono::milliseconds Period) {
-    PumpUntil([] { return false; }, Period);
-}
-
 namespace {
 
 int CountEntries(const char* Dir) {

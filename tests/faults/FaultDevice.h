@@ -4,8 +4,10 @@
 // master side (the port sees a hang-up); Plug makes a new pseudo-terminal and points the link
 // at it, so the window opens the same name again.
 //
-// Also the helpers of the fault tests: pumping the event loop, counting threads and
-// descriptors, and a byte pattern.
+// Also the helpers of the fault tests: counting threads and descriptors, and a byte pattern.
+// Pumping the event loop comes from the window tests' TestPty.h.
+
+#include "TestPty.h"
 
 #include <atomic>
 #include <chrono>
@@ -64,10 +66,6 @@ private:
     std::atomic<uint64_t> FBytesRead{0};
     std::thread FThread;
 };
-
-// Runs the event loop until Done() holds or Limit passes; returns Done().
-bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 10s);
-void PumpFor(std::chrono::milliseconds Period);
 
 int CountThreads();
 int CountDescriptors();

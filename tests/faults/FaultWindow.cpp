@@ -20,49 +20,6 @@
 #include <fstream>
 #include <iterator>
 
-void TFaultWindowTest::SetUp() {
-    std::string Template =
-        (std::filesystem::temp_directory_path() / "velmora-fault-XXXXXX").string();
-    ASSERT_NE(mkdtemp(Template.data()), nullptr);
-    Dir = Template;
-    ConfigPath = Path("Config.ini");
-    FOldDir = std::filesystem::current_path().string();
-    std::filesystem::current_path(Dir);
-    SetErrorBoxHook([this](const QString&, const QString& Text) { Errors << Text; });
-    CommManager = new TCommManager(nullptr);
-}
-
-void TFaultWindowTest::TearDown() {
-    CloseWindow();
-    delete CommManager;
-    CommManager = nullptr;
-    SetErrorBoxHook(nullptr);
-    std::filesystem::current_path(FOldDir);
-    std::error_code Ignored;
-    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, Ignored);
-    std::filesystem::remove_all(Dir, Ignored);
-}
-
-void TFaultWindowTest::WriteConfig(const std::string& ComName, int BaudRate) {
-    WriteFile(ConfigPath,
-              "[Param]\nComName=" + ComName + "\nBaudRate=" + std::to_string(BaudRate) + "\n");
-}
-
-TfrmMain& TFaultWindowTest::StartWindow() {
-    Window = std::make_unique<TfrmMain>(ConfigPath);
-    // Shown (FormShow runs) but never painted: Qt paints with a pool of threads whose locking
-    // ThreadSanitizer cannot see in the uninstrumented Qt libraries.
-    Window->setUpdatesEnabled(false);
-    Window->show();
-    QCoreApplication::processEvents();
-    return *Window;
-}
-
-void TFaultWindowTest::CloseWindow() {
-    Window.reset();
-}
-
 TComm& TFaultWindowTest::Port() {
     TComm* Comm = Window->Meter->Comm();
     Comm->OnRequestHangup = [this](QObject*) { ++Hangups; };
@@ -77,25 +34,11 @@ bool TFaultWindowTest::ShowsOpen() const {
     return Window->btnOpen->text() == QStringLiteral("关闭");
 }
 
-std::string TFaultWindowTest::Panel(int Index) const {
-    return GbkToUtf8(StatusPanelText(Window->statHint, Index));
-}
-
 void TFaultWindowTest::SendText(const QString& Text, int Mode) {
     Window->rgSend->SetItemIndex(Mode);
     Window->mmoSend->setPlainText(Text);
     // The button may be disabled after a close; the command runs all the same, as Enter does.
     RunGuarded([this] { Window->btnSendClick(Window->btnSend); });
-}
-
-std::string TFaultWindowTest::ReadFile(const std::string& FileName) {
-    std::ifstream File(FileName, std::ios::binary);
-    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
-}
-
-void TFaultWindowTest::WriteFile(const std::string& FileName, const std::string& Bytes) {
-    std::ofstream File(FileName, std::ios::binary | std::ios::trunc);
-    File << Bytes;
 }
 
 std::string ReceivedText(const TfrmMain& Window, const std::string& CaptureFile) {

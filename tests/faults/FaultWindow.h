@@ -1,10 +1,10 @@
 #pragma once
-// A main window in a temporary directory that is also the current directory, so Config.ini and
-// Tmp.txt lie there. Error boxes are captured instead of shown. The port objects' hang-up
-// requests are counted (the program itself assigns no handler to them).
+// The main window in a temporary directory (the window tests' fixture). The port objects'
+// hang-up requests are counted (the program itself assigns no handler to them).
 
 #include "FaultDevice.h"
 #include "MainUnit.h"
+#include "WindowFixture.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,39 +16,18 @@
 
 class TComm;
 
-class TFaultWindowTest : public testing::Test {
+// The window tests' fixture, with the commands the fault tests drive as a user would.
+class TFaultWindowTest : public TWindowTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // Writes Config.ini with the [Param] entries.
-    void WriteConfig(const std::string& ComName, int BaudRate = 115200);
-    // Builds the window on ConfigPath and shows it: the stored port is opened.
-    TfrmMain& StartWindow();
-    void CloseWindow();
-
     // The window's port object; counts its hang-up requests from now on.
     TComm& Port();
     // The open/close button as the user clicks it.
     void ClickOpen();
     bool ShowsOpen() const; // the button offers to close: the port is open
-    // Status panel text as UTF-8.
-    std::string Panel(int Index) const;
     // Puts Text into the send box in the given mode (0 characters, 1 hex) and clicks send.
     void SendText(const QString& Text, int Mode);
 
-    std::string Path(const std::string& Name) const { return Dir + "/" + Name; }
-    static std::string ReadFile(const std::string& FileName);
-    static void WriteFile(const std::string& FileName, const std::string& Bytes);
-
-    std::string Dir;
-    std::string ConfigPath;
-    QStringList Errors; // texts of the error boxes, in order
     int Hangups = 0;
-    std::unique_ptr<TfrmMain> Window;
-
-private:
-    std::string FOldDir;
 };
 
 // The window opened at start on a device that the test can unplug and plug in again. The
