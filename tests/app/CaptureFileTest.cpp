@@ -1,18 +1,17 @@
 // The capture file on its own: appending, never creating, the lock, and a failing write.
 
 #include "CaptureFileUnit.h"
+#include "FileSizeLimit.h"
 #include "SysUtilsUnit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -86,27 +85,6 @@ TEST_F(CaptureFileTest, FileHeldByAnotherOpenerIsNotWritten) {
     close(Other);
     EXPECT_EQ(Read(), "held");
 }
-
-// Lowers the file-size limit of this process for one test; a write beyond it then fails with
-// EFBIG instead of killing the process.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Limit) {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit New = FOld;
-        New.rlim_cur = Limit;
-        setrlimit(RLIMIT_FSIZE, &New);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    sighandler_t FOldHandler;
-};
 
 TEST_F(CaptureFileTest, FailedWriteIsReportedAndTakenBack) {
     Write("0123456789");

@@ -1,6 +1,7 @@
 // The receive display, the capture file and the receive-side commands.
 
 #include "CodePageUnit.h"
+#include "FileSizeLimit.h"
 #include "RadioGroupUnit.h"
 #include "WindowFixture.h"
 
@@ -12,9 +13,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -195,29 +194,6 @@ TEST_F(ReceiveTest, MissingCaptureFileKeepsTheDataUntilClearFile) {
     Notify(Block(1366));
     EXPECT_EQ(Errors.size(), 2);
 }
-
-// Lowers this process's file-size limit for one test, with SIGXFSZ ignored so that a write
-// beyond it fails with EFBIG instead of ending the process.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Limit) {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit New = FOld;
-        New.rlim_cur = Limit;
-        setrlimit(RLIMIT_FSIZE, &New);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        signal(SIGXFSZ, FOldHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit FOld{};
-    sighandler_t FOldHandler;
-};
 
 TEST_F(ReceiveTest, FailedWriteToTheCaptureFileKeepsEverything) {
     WriteFile(Path("Tmp.txt"), "old|");
