@@ -101,6 +101,11 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
     return QMainWindow::eventFilter(Watched, Event);
 }
 
+void TfrmMain::ChooseAtStart(std::optional<QString> PortName, std::optional<int32_t> BaudRate) {
+    FStartPortName = std::move(PortName);
+    FStartBaudRate = BaudRate;
+}
+
 void TfrmMain::FormCreate(QObject* /*Sender*/) {
     SysParameters = FConfigFileName.empty() ? new TSysParameters(this)
                                             : new TSysParameters(this, FConfigFileName);
@@ -114,6 +119,10 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
     cbbCOMName->setEditText(Shown(SysParameters->ComName));
     cbbBaud->setEditText(QString::number(SysParameters->BaudRate));
     cbbParityBit->setCurrentIndex(SysParameters->Parity);
+    if (FStartPortName)
+        cbbCOMName->setEditText(*FStartPortName);
+    if (FStartBaudRate)
+        cbbBaud->setEditText(QString::number(*FStartBaudRate));
     btnZeroClick(btnZero);
     btnOpenClick(btnOpen);
 }

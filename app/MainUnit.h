@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -38,6 +39,11 @@ public:
     // ConfigFileName: the settings file; empty for Config.ini beside the executable.
     explicit TfrmMain(const std::string& ConfigFileName = {}, QWidget* Parent = nullptr);
     ~TfrmMain() override; // runs FormDestroy
+
+    // A port name and a baud rate chosen before the window is shown (from the command line):
+    // FormShow puts them into the boxes after the saved settings, before its first open, as if
+    // the user had typed them there. An absent value leaves the saved one.
+    void ChooseAtStart(std::optional<QString> PortName, std::optional<int32_t> BaudRate);
 
     // Lifecycle (FormCreate from the constructor, FormShow on the first show, FormDestroy from
     // the destructor).
@@ -155,6 +161,8 @@ private:
     void ShowSendCount();
 
     std::string FConfigFileName;
+    std::optional<QString> FStartPortName;
+    std::optional<int32_t> FStartBaudRate;
     bool FShown = false;
     // A capture-file failure has been reported and no move has succeeded since.
     bool FCaptureErrorReported = false;

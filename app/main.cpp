@@ -1,12 +1,37 @@
 // Velmora: a desktop tool for exercising a serial port by hand.
 
 #include "CommManagerUnit.h"
+#include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MainUnit.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+QStringList ArgumentsOf(int argc, char* argv[]) {
+    QStringList Arguments;
+    for (int Index = 0; Index < argc; ++Index)
+        Arguments << QString::fromLocal8Bit(argv[Index]);
+    return Arguments;
+}
+
+// Help, version and errors: printed before any window or display is needed.
+int Answer(const TCommandLine& CommandLine) {
+    const bool Failed = CommandLine.Action == TCommandLineAction::Fail;
+    std::fputs(CommandLine.Text.toLocal8Bit().constData(), Failed ? stderr : stdout);
+    return Failed ? 2 : 0;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    const TCommandLine CommandLine = ParseCommandLine(ArgumentsOf(argc, argv));
+    if (CommandLine.Action != TCommandLineAction::Run)
+        return Answer(CommandLine);
+
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     InstallErrorHandler();
@@ -15,7 +40,8 @@ int main(int argc, char* argv[]) {
     CommManager = new TCommManager(nullptr);
     int ExitCode = 0;
     {
-        TfrmMain frmMain;
+        TfrmMain frmMain(CommandLine.ConfigFileName);
+        frmMain.ChooseAtStart(CommandLine.PortName, CommandLine.BaudRate);
         frmMain.show();
         ExitCode = QApplication::exec();
     }

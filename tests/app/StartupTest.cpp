@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -198,6 +199,63 @@ TEST_F(TWindowTest, CountersDoNotWrapOnALongRun) {
     W.RecvCount = INT32_MAX;
     Notify("\x01\x02");
     EXPECT_EQ(Panel(1), "接收字节数：2147483649");
+}
+
+// A port and a baud rate chosen before the first show (the command line's --port and --baud).
+class TStartChoiceTest : public TWindowTest {
+protected:
+    TfrmMain& StartWindowWith(std::optional<QString> PortName, std::optional<int32_t> BaudRate) {
+        Window = std::make_unique<TfrmMain>(ConfigPath);
+        Window->ChooseAtStart(std::move(PortName), BaudRate);
+        Window->setUpdatesEnabled(false); // as the fixture: never painted
+        Window->show();
+        QCoreApplication::processEvents();
+        return *Window;
+    }
+};
+
+TEST_F(TStartChoiceTest, PortAndBaudFromTheCommandLineAreOpenedAndSavedAtExit) {
+    TTestPty Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Path("missing"), 4800, 2);
+    TfrmMain& W = StartWindowWith(QString::fromStdString(Device.SlaveName()), 115200);
+    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlaveName());
+    EXPECT_EQ(Utf8(W.cbbBaud->currentText()), "115200");
+    EXPECT_EQ(Utf8(W.cbbParityBit->currentText()), "Even") << "the saved parity stays";
+    ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
+    EXPECT_EQ(Panel(0), Device.SlaveName() + "串口已打开");
+    EXPECT_EQ(W.Meter->Comm()->CommName(), Device.SlaveName());
+    EXPECT_EQ(W.Meter->Comm()->BaudRate(), 115200u);
+    CloseWindow();
+    const TStored Saved = StoredSettings(ConfigPath);
+    EXPECT_EQ(Saved.ComName, Device.SlaveName());
+    EXPECT_EQ(Saved.BaudRate, 115200);
+    EXPECT_EQ(Saved.Parity, 2);
+}
+
+TEST_F(TStartChoiceTest, AnAbsentChoiceLeavesTheSavedValue) {
+    TTestPty Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Device.SlaveName(), 4800, 1);
+    TfrmMain& W = StartWindowWith(std::nullopt, 19200);
+    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlaveName());
+    ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
+    EXPECT_EQ(W.Meter->Comm()->BaudRate(), 19200u);
+    CloseWindow();
+    const TStored Saved = StoredSettings(ConfigPath);
+    EXPECT_EQ(Saved.ComName, Device.SlaveName());
+    EXPECT_EQ(Saved.BaudRate, 19200);
+    EXPECT_EQ(Saved.Parity, 1);
+}
+
+TEST_F(TStartChoiceTest, APortThatCannotOpenFailsAsATypedNameWouldAndIsStillSaved) {
+    WriteConfig(Path("missing"), 9600, 0);
+    TfrmMain& W = StartWindowWith(QString::fromStdString(Path("also-missing")), std::nullopt);
+    EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
+    EXPECT_EQ(Utf8(W.btnOpen->text()), "打开");
+    CloseWindow();
+    EXPECT_EQ(StoredSettings(ConfigPath).ComName, Path("also-missing"));
+    EXPECT_EQ(StoredSettings(ConfigPath).BaudRate, 9600);
 }
 
 } // namespace

@@ -1,0 +1,147 @@
+// The program's command line, read with QCommandLineParser before any window exists.
+
+#include "CommandLineUnit.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+
+#include <climits>
+
+#ifndef VELMORA_VERSION
+#error "VELMORA_VERSION must name the project's version"
+#endif
+
+namespace {
+
+const QString ProgramName = QStringLiteral("velmora");
+
+// Options that QGuiApplication and QApplication read and remove themselves: accepted here so
+// that they keep working, and kept out of the help text.
+void AddQtOptions(QCommandLineParser& Parser) {
+    static const char* const WithValue[] = {"platform",      "platformpluginpath",
+                                            "platformtheme", "plugin",
+                                            "qmljsdebugger", "qwindowgeometry",
+                                            "qwindowicon",   "qwindowtitle",
+                                            "session",       "display",
+                                            "geometry",      "style",
+                                            "stylesheet",    "dialogs",
+                                            "fontengine",    "name",
+                                            "title",         "icon",
+                                            "visual",        "ncols",
+                                            "cmap"};
+    static const char* const Flags[] = {"widgetcount", "reverse", "nograb", "dograb", "sync"};
+    for (const char* Name : WithValue) {
+        QCommandLineOption Option(QString::fromLatin1(Name), QString(), QStringLiteral("value"));
+        Option.setFlags(QCommandLineOption::HiddenFromHelp);
+        Parser.addOption(Option);
+    }
+    for (const char* Name : Flags) {
+        QCommandLineOption Option(QString::fromLatin1(Name));
+        Option.setFlags(QCommandLineOption::HiddenFromHelp);
+        Parser.addOption(Option);
+    }
+}
+
+// The usage with the program's own name, whatever the name it was started by.
+QString UsageText(const QCommandLineParser& Parser) {
+    QString Text = Parser.helpText();
+    const qsizetype FirstLineEnd = Text.indexOf(QLatin1Char('\n'));
+    return QStringLiteral("Usage: %1 [options]").arg(ProgramName) + Text.mid(FirstLineEnd);
+}
+
+// A baud rate as a user writes one: decimal digits only, at least 1, within a 32-bit integer.
+std::optional<int32_t> ParseBaudRate(const QString& Text) {
+    if (Text.isEmpty() || Text.size() > 10)
+        return std::nullopt;
+    for (const QChar C : Text)
+        if (C < QLatin1Char('0') || C > QLatin1Char('9'))
+            return std::nullopt;
+    const qlonglong Value = Text.toLongLong();
+    if (Value < 1 || Value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(Value);
+}
+
+TCommandLine Failure(const QString& Error, const QCommandLineParser& Parser) {
+    TCommandLine Result;
+    Result.Action = TCommandLineAction::Fail;
+    Result.Text =
+        ProgramName + QStringLiteral(": ") + Error + QLatin1Char('\n') + UsageText(Parser);
+    return Result;
+}
+
+} // namespace
+
+QString VersionText() {
+    return ProgramName + QLatin1Char(' ') + QStringLiteral(VELMORA_VERSION) + QLatin1Char('\n');
+}
+
+TCommandLine ParseCommandLine(const QStringList& Arguments) {
+    QCommandLineParser Parser;
+    Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    Parser.setApplicationDescription(
+        QStringLiteral("Exercise a serial port by hand: send characters or hex bytes, watch what "
+                       "comes back."));
+    const QCommandLineOption HelpOption = Parser.addHelpOption();
+    const QCommandLineOption VersionOption = Parser.addVersionOption();
+    const QCommandLineOption PortOption(
+        QStringLiteral("port"),
+        QStringLiteral("Open the serial port at <path> at start (as if chosen in the port box)."),
+        QStringLiteral("path"));
+    const QCommandLineOption BaudOption(
+        QStringLiteral("baud"),
+        QStringLiteral("Use <rate> bits per second at start (as if chosen in the baud box)."),
+        QStringLiteral("rate"));
+    const QCommandLineOption ConfigOption(
+        QStringLiteral("config"),
+        QStringLiteral("Read and save the settings in <file> instead of Config.ini."),
+        QStringLiteral("file"));
+    Parser.addOption(PortOption);
+    Parser.addOption(BaudOption);
+    Parser.addOption(ConfigOption);
+    AddQtOptions(Parser);
+
+    if (!Parser.parse(Arguments))
+        return Failure(Parser.errorText(), Parser);
+    if (!Parser.positionalArguments().isEmpty())
+        return Failure(
+            QStringLiteral("Unexpected argument '%1'.").arg(Parser.positionalArguments().first()),
+            Parser);
+
+    TCommandLine Result;
+    // Qt adds --help-all along with --help; here it shows the same help.
+    if (Parser.isSet(HelpOption) || Parser.isSet(QStringLiteral("help-all"))) {
+        Result.Action = TCommandLineAction::ShowHelp;
+        Result.Text = UsageText(Parser);
+        return Result;
+    }
+    if (Parser.isSet(VersionOption)) {
+        Result.Action = TCommandLineAction::ShowVersion;
+        Result.Text = VersionText();
+        return Result;
+    }
+    if (Parser.isSet(PortOption)) {
+        const QString Port = Parser.value(PortOption);
+        if (Port.isEmpty())
+            return Failure(QStringLiteral("--port needs a path."), Parser);
+        Result.PortName = Port;
+    }
+    if (Parser.isSet(BaudOption)) {
+        const QString Text = Parser.value(BaudOption);
+        Result.BaudRate = ParseBaudRate(Text);
+        if (!Result.BaudRate)
+            return Failure(QStringLiteral("Invalid baud rate '%1': give a whole number of bits "
+                                          "per second from 1 to %2, such as 115200.")
+                               .arg(Text)
+                               .arg(INT32_MAX),
+                           Parser);
+    }
+    if (Parser.isSet(ConfigOption)) {
+        const QString File = Parser.value(ConfigOption);
+        if (File.isEmpty())
+            return Failure(QStringLiteral("--config needs a file name."), Parser);
+        Result.ConfigFileName = QFile::encodeName(File).toStdString();
+    }
+    return Result;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The program's command line. Every option is optional; without one the program starts exactly
+// as it does from a desktop menu. Parsing is a plain function with no window and no application
+// object, so that --help, --version and a bad option work where no display is available.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class TCommandLineAction {
+    Run,         // start the window with the options below
+    ShowHelp,    // print Text on standard output, exit 0
+    ShowVersion, // print Text on standard output, exit 0
+    Fail,        // print Text (the error, then the usage) on standard error, exit 2
+};
+
+struct TCommandLine {
+    TCommandLineAction Action = TCommandLineAction::Run;
+    QString Text;
+    // --port PATH: the port name, as if typed into the port box before the first open.
+    std::optional<QString> PortName;
+    // --baud N: the baud rate, as if typed into the baud box before the first open.
+    std::optional<int32_t> BaudRate;
+    // --config FILE: the settings file instead of Config.ini beside the executable; empty when
+    // not given.
+    std::string ConfigFileName;
+};
+
+// Arguments as the process got them, the program's name first. Qt's own options (-platform,
+// -style, ...) are accepted and left for QApplication.
+TCommandLine ParseCommandLine(const QStringList& Arguments);
+
+// "velmora 1.0": the name and the version of the build.
+QString VersionText();
