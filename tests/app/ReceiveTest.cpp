@@ -44,9 +44,9 @@ protected:
 };
 
 TEST_F(TWindowTest, BytesFromTheDeviceShowInBothModes) {
-    TTestPty Device;
+    TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
-    WriteConfig(Device.SlaveName());
+    WriteConfig(Device.SlavePath());
     TfrmMain& W = StartWindow();
     ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
 
@@ -66,9 +66,9 @@ TEST_F(TWindowTest, BytesFromTheDeviceShowInBothModes) {
 }
 
 TEST_F(TWindowTest, CaptureFailureFromTheDeviceReachesTheErrorBoxOnce) {
-    TTestPty Device;
+    TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
-    WriteConfig(Device.SlaveName());
+    WriteConfig(Device.SlavePath());
     TfrmMain& W = StartWindow();
     ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
     // 1500 bytes make 4500 characters: the move is tried, and Tmp.txt does not exist.

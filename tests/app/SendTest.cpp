@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         TWindowTest::SetUp();
         ASSERT_TRUE(Device.Valid());
-        WriteConfig(Device.SlaveName());
+        WriteConfig(Device.SlavePath());
         StartWindow();
         ASSERT_EQ(Utf8(Window->btnOpen->text()), "关闭");
     }
@@ -44,7 +44,7 @@ protected:
     }
     std::string Echo() const { return Utf8(Window->edtCheck->text()); }
 
-    TTestPty Device;
+    TPtyDevice Device;
 };
 
 TEST_F(SendTest, SendsTheBoxInBothModesWithEchoAndCounter) {

@@ -69,15 +69,15 @@ TEST_F(TWindowTest, FirstStartShowsTheDefaultsAndTriesCom1AtOnce) {
 }
 
 TEST_F(TWindowTest, StoredPseudoTerminalOpensAtStart) {
-    TTestPty Device;
+    TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
-    WriteConfig(Device.SlaveName(), 9600, 2);
+    WriteConfig(Device.SlavePath(), 9600, 2);
     TfrmMain& W = StartWindow();
-    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlaveName());
+    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlavePath());
     EXPECT_EQ(Utf8(W.cbbBaud->currentText()), "9600");
     EXPECT_EQ(Utf8(W.cbbParityBit->currentText()), "Even");
     EXPECT_EQ(Utf8(W.btnOpen->text()), "关闭");
-    EXPECT_EQ(Panel(0), Device.SlaveName() + "串口已打开");
+    EXPECT_EQ(Panel(0), Device.SlavePath() + "串口已打开");
     ASSERT_NE(W.Meter->Comm(), nullptr);
     EXPECT_NE(W.Meter->Comm()->PortHandle(), 0);
     EXPECT_EQ(W.Meter->Comm()->BaudRate(), 9600u);
@@ -131,9 +131,9 @@ TEST_F(TWindowTest, BaudTextThatIsNoNumberFailsTheOpenAndKeepsTheStoredRate) {
 }
 
 TEST_F(TWindowTest, CloseAndOpenAgain) {
-    TTestPty Device;
+    TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
-    WriteConfig(Device.SlaveName());
+    WriteConfig(Device.SlavePath());
     TfrmMain& W = StartWindow();
     ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
 
@@ -146,15 +146,15 @@ TEST_F(TWindowTest, CloseAndOpenAgain) {
 
     W.btnOpen->click();
     EXPECT_EQ(Utf8(W.btnOpen->text()), "关闭");
-    EXPECT_EQ(Panel(0), Device.SlaveName() + "串口已打开");
+    EXPECT_EQ(Panel(0), Device.SlavePath() + "串口已打开");
     EXPECT_TRUE(W.btnSend->isEnabled());
     EXPECT_TRUE(Registered(W));
 }
 
 TEST_F(TWindowTest, ChosenSettingsAreWrittenAtExit) {
-    TTestPty Device;
+    TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
-    WriteConfig(Device.SlaveName(), 9600, 0);
+    WriteConfig(Device.SlavePath(), 9600, 0);
     TfrmMain& W = StartWindow();
     W.cbbBaud->setEditText(QStringLiteral("115200"));
     W.cbbParityBit->setCurrentIndex(1);
@@ -162,7 +162,7 @@ TEST_F(TWindowTest, ChosenSettingsAreWrittenAtExit) {
     W.btnOpen->click(); // open again
     CloseWindow();
     const TStored Stored = StoredSettings(ConfigPath);
-    EXPECT_EQ(Stored.ComName, Device.SlaveName());
+    EXPECT_EQ(Stored.ComName, Device.SlavePath());
     EXPECT_EQ(Stored.BaudRate, 115200);
     EXPECT_EQ(Stored.Parity, 1);
 }

@@ -3,7 +3,7 @@
 // directory, so Tmp.txt does too. Error boxes are captured instead of shown.
 
 #include "MainUnit.h"
-#include "TestPty.h"
+#include "PtyDevice.h"
 
 #include <QString>
 #include <QStringList>

@@ -85,7 +85,8 @@ TEST_F(TDeviceWindowTest, DeviceGoneInTheMiddleOfASendBurst) {
 }
 
 TEST_F(TDeviceWindowTest, OpenCloseCyclesUnderTrafficLeaveNothingBehind) {
-    TBusyDevice Busy(Device->Master(), Pattern(64));
+    // Traffic, not a flood: the window formats every block on the test's thread.
+    TBusyDevice Busy(Device->Master(), Pattern(64), 2ms);
     // One cycle first, so that every thread the libraries keep for themselves has started.
     ClickOpen();
     ClickOpen();

@@ -2,8 +2,8 @@
 // The main window in a temporary directory (the window tests' fixture). The port objects'
 // hang-up requests are counted (the program itself assigns no handler to them).
 
-#include "FaultDevice.h"
 #include "MainUnit.h"
+#include "PtyDevice.h"
 #include "WindowFixture.h"
 
 #include <QString>

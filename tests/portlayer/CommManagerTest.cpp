@@ -119,10 +119,10 @@ TEST(CommManager, ChangedSettingsReachTheDeviceOnTheNextOpen) {
     TCommManager Manager;
     TMeter Meter;
 
-    Meter.AttachComm(Manager.GetComm(Record(Device.PortName(), 9600, 0, 3, 0)));
+    Meter.AttachComm(Manager.GetComm(Record(Device.SlavePath(), 9600, 0, 3, 0)));
     Meter.SetOpen(true);
     TLineSettings Line;
-    ASSERT_TRUE(ReadLineSettings(Device.MasterFd(), Line));
+    ASSERT_TRUE(ReadLineSettings(Device.Master(), Line));
     EXPECT_EQ(Line.OutputSpeed, 9600u);
     EXPECT_EQ(Line.InputSpeed, 9600u);
     EXPECT_FALSE(Line.OddParity);
@@ -132,11 +132,11 @@ TEST(CommManager, ChangedSettingsReachTheDeviceOnTheNextOpen) {
     EXPECT_FALSE(Line.XonXoffIn);
     Meter.SetOpen(false);
 
-    TComm* Again = Manager.GetComm(Record(Device.PortName(), 115200, 1, 2, 2));
+    TComm* Again = Manager.GetComm(Record(Device.SlavePath(), 115200, 1, 2, 2));
     ASSERT_EQ(Again, Meter.Comm());
     Meter.AttachComm(Again);
     Meter.SetOpen(true);
-    ASSERT_TRUE(ReadLineSettings(Device.MasterFd(), Line));
+    ASSERT_TRUE(ReadLineSettings(Device.Master(), Line));
     EXPECT_EQ(Line.OutputSpeed, 115200u);
     EXPECT_EQ(Line.InputSpeed, 115200u);
     EXPECT_TRUE(Line.OddParity);
@@ -147,9 +147,9 @@ TEST(CommManager, ChangedSettingsReachTheDeviceOnTheNextOpen) {
     Meter.SetOpen(false);
 
     // Back to no parity: the check goes off again.
-    Meter.AttachComm(Manager.GetComm(Record(Device.PortName(), 9600, 0, 3, 0)));
+    Meter.AttachComm(Manager.GetComm(Record(Device.SlavePath(), 9600, 0, 3, 0)));
     Meter.SetOpen(true);
-    ASSERT_TRUE(ReadLineSettings(Device.MasterFd(), Line));
+    ASSERT_TRUE(ReadLineSettings(Device.Master(), Line));
     EXPECT_EQ(Line.OutputSpeed, 9600u);
     EXPECT_FALSE(Line.OddParity);
     EXPECT_FALSE(Line.ParityCheck);

@@ -18,7 +18,7 @@ TEST(Lifetime, FreedMeterGetsNothingWhileThePortStillReceives) {
     TRecorder Observer{Journal, 1};
     auto* Manager = new TCommManager;
     auto* Meter = new TMeter;
-    TComm* Port = Manager->GetComm(TComSetRecord{Device.PortName(), 9600, 0, 3, 0});
+    TComm* Port = Manager->GetComm(TComSetRecord{Device.SlavePath(), 9600, 0, 3, 0});
     Port->SetReadIntervalTimeout(15);
     Meter->AddObserver(&Observer);
     Meter->AttachComm(Port);
@@ -44,7 +44,7 @@ TEST(Lifetime, FreedMeterLeavesTheHooksOfTheNextHandler) {
     std::vector<TNotice> Journal;
     TRecorder Observer{Journal, 2};
     TComm Port;
-    Port.SetCommName(Device.PortName());
+    Port.SetCommName(Device.SlavePath());
     Port.SetReadIntervalTimeout(15);
     auto* Earlier = new TMeter;
     Earlier->AttachComm(&Port);

@@ -15,7 +15,7 @@ const std::string ReceiveKind = Utf8ToGbk("接收");
 class MeterOnDevice : public testing::Test {
 protected:
     void SetUp() override {
-        Port.SetCommName(Device.PortName());
+        Port.SetCommName(Device.SlavePath());
         Port.SetReadIntervalTimeout(15);
         Meter.AttachComm(&Port);
     }
@@ -76,7 +76,7 @@ TEST_F(MeterOnDevice, BlockWithoutObserversIsOnlyStored) {
 TEST_F(MeterOnDevice, BlocksOfAnEarlierPortStillReachTheMeter) {
     TPtyDevice OtherDevice;
     TComm OtherPort;
-    OtherPort.SetCommName(OtherDevice.PortName());
+    OtherPort.SetCommName(OtherDevice.SlavePath());
     OtherPort.SetReadIntervalTimeout(15);
     Meter.AddObserver(&First);
     Meter.SetOpen(true);

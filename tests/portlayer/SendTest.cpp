@@ -68,7 +68,7 @@ TEST(SendFailures, NoPortObjectMeansNothingToOpenOrClose) {
 class SendOnDevice : public testing::Test {
 protected:
     void SetUp() override {
-        Port.SetCommName(Device.PortName());
+        Port.SetCommName(Device.SlavePath());
         Port.SetReadIntervalTimeout(15);
         Meter.AttachComm(&Port);
         Meter.AddObserver(&Observer);
@@ -109,7 +109,7 @@ TEST_F(SendOnDevice, ClosedPortOpensAndDeliversInsideTheWait) {
     ASSERT_EQ(Journal.size(), 1u);
     EXPECT_TRUE(DeliveredInside);
     EXPECT_EQ(Journal[0].Data, BytesOf("reply during the wait"));
-    EXPECT_EQ(Device.Receive(4), Sent);
+    EXPECT_EQ(BytesOf(Device.Receive(4)), Sent);
 }
 
 TEST_F(SendOnDevice, EmptyBlockIsRefusedButStillOpensThePort) {
@@ -129,7 +129,7 @@ TEST_F(SendOnDevice, LargeBlocksArriveWholeAndInOrder) {
             Block[Index] = static_cast<uint8_t>(Index % 251);
         }
         EXPECT_TRUE(Meter.SendData(Block));
-        const TBytes Got = Device.Receive(Size, 20s);
+        const TBytes Got = BytesOf(Device.Receive(Size, 20s));
         ASSERT_EQ(Got.size(), Size);
         EXPECT_TRUE(Got == Block);
     }

@@ -5,43 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-// Plays a busy device: writes to the port and reads what the port sends, until stopped.
-class TBusyDevice {
-public:
-    explicit TBusyDevice(int Master)
-        : FThread([this, Master] {
-              const std::vector<uint8_t> Data = Pattern(1024);
-              uint8_t Sink[4096];
-              while (!FStop.load()) {
-                  pollfd Fd{Master, POLLIN | POLLOUT, 0};
-                  if (poll(&Fd, 1, 10) <= 0) {
-                      continue;
-                  }
-                  if ((Fd.revents & POLLIN) != 0) {
-                      (void)read(Master, Sink, sizeof Sink);
-                  }
-                  if ((Fd.revents & POLLOUT) != 0) {
-                      (void)write(Master, Data.data(), Data.size());
-                  }
-              }
-          }) {}
-    ~TBusyDevice() {
-        FStop = true;
-        FThread.join();
-    }
-
-private:
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
 
 class CommLifecycle : public testing::Test {
 protected:
@@ -55,7 +22,7 @@ protected:
     }
 
     void SendAFewBlocks() {
-        const std::vector<uint8_t> Block = Pattern(4000);
+        const TBytes Block = BytesOf(Pattern(4000));
         for (int I = 0; I < 5; ++I) {
             ASSERT_TRUE(Comm->SendBytes(Block.data(), static_cast<uint16_t>(Block.size())));
         }
@@ -71,7 +38,7 @@ TEST_F(CommLifecycle, CloseWhileDataFlowsBothWaysLeavesNothingBehind) {
     const int Descriptors = CountDescriptors();
     Comm->OpenPort();
     {
-        TBusyDevice Busy(Device.Master());
+        TBusyDevice Busy(Device.Master(), Pattern(1024));
         const auto Until = std::chrono::steady_clock::now() + 300ms;
         while (std::chrono::steady_clock::now() < Until) {
             SendAFewBlocks();
@@ -92,7 +59,7 @@ TEST_F(CommLifecycle, CloseWhileDataFlowsBothWaysLeavesNothingBehind) {
 TEST_F(CommLifecycle, DeviceGoingAwayGivesOneHangupAndTheWriteThreadEnds) {
     Comm->OpenPort();
     ASSERT_TRUE(PumpUntil([&] { return Log.SendDataEmpty == 1; }));
-    ASSERT_TRUE(Device.WriteAll(Pattern(3000)));
+    ASSERT_TRUE(Device.Send(Pattern(3000)));
     ASSERT_TRUE(PumpUntil([&] { return Log.BytesReceived() > 0; }));
     Device.CloseMaster();
     ASSERT_TRUE(PumpUntil([&] { return Log.Hangups > 0; }));
@@ -112,7 +79,7 @@ TEST_F(CommLifecycle, DestroyingAnOpenPortStopsEverythingAndDropsItsEvents) {
     bool CalledAfterDestruction = false;
     Comm->OpenPort();
     {
-        TBusyDevice Busy(Device.Master());
+        TBusyDevice Busy(Device.Master(), Pattern(1024));
         SendAFewBlocks();
         std::this_thread::sleep_for(200ms); // blocks pile up in the event queue, not delivered
         Comm->OnReceiveData = [&](TComm*, const uint8_t*, uint16_t) {

@@ -35,8 +35,8 @@ protected:
 
 TEST_F(CommReceive, BurstArrivesInBlocksOfAtMost2048InOrder) {
     Comm.OpenPort();
-    const std::vector<uint8_t> Burst = Pattern(5000);
-    ASSERT_TRUE(Device.WriteAll(Burst));
+    const TBytes Burst = BytesOf(Pattern(5000));
+    ASSERT_TRUE(Device.Send(Burst));
     ASSERT_TRUE(WaitForBytes(Burst.size()));
     PumpFor(150ms);
     std::vector<size_t> Sizes;
@@ -51,12 +51,12 @@ TEST_F(CommReceive, BurstArrivesInBlocksOfAtMost2048InOrder) {
 TEST_F(CommReceive, QuietGapLongerThanTheIntervalEndsABlock) {
     Comm.SetReadIntervalTimeout(15); // as the window sets it
     Comm.OpenPort();
-    const std::vector<uint8_t> First = Pattern(300, 1);
-    const std::vector<uint8_t> Second = Pattern(200, 2);
-    ASSERT_TRUE(Device.WriteAll(First));
+    const TBytes First = BytesOf(Pattern(300, 1));
+    const TBytes Second = BytesOf(Pattern(200, 2));
+    ASSERT_TRUE(Device.Send(First));
     ASSERT_TRUE(WaitForBytes(First.size()));
     PumpFor(300ms);
-    ASSERT_TRUE(Device.WriteAll(Second));
+    ASSERT_TRUE(Device.Send(Second));
     ASSERT_TRUE(WaitForBytes(First.size() + Second.size()));
     ASSERT_EQ(Log.Blocks.size(), 2u);
     EXPECT_EQ(Log.Blocks[0], First);
@@ -68,9 +68,9 @@ TEST_F(CommReceive, IntervalWrittenWhileOpenReachesTheRunningRead) {
     Comm.OpenPort();
     PumpFor(50ms); // the read is waiting with the long interval
     Comm.SetReadIntervalTimeout(20);
-    ASSERT_TRUE(Device.WriteAll(Pattern(10, 1)));
+    ASSERT_TRUE(Device.Send(Pattern(10, 1)));
     PumpFor(400ms);
-    ASSERT_TRUE(Device.WriteAll(Pattern(10, 2)));
+    ASSERT_TRUE(Device.Send(Pattern(10, 2)));
     ASSERT_TRUE(WaitForBytes(20));
     EXPECT_EQ(Log.Blocks.size(), 2u) << "the bursts were joined under the old interval";
 }
@@ -80,8 +80,8 @@ TEST_F(CommReceive, TotalTimeoutEndsAReadThatWouldWaitForAFullBuffer) {
     Comm.SetReadTotalTimeoutConstant(200);
     Comm.OpenPort();
     PumpFor(500ms); // empty reads end on the total time-out and are simply issued again
-    const std::vector<uint8_t> Data = Pattern(10);
-    ASSERT_TRUE(Device.WriteAll(Data));
+    const TBytes Data = BytesOf(Pattern(10));
+    ASSERT_TRUE(Device.Send(Data));
     ASSERT_TRUE(WaitForBytes(Data.size()));
     EXPECT_EQ(Log.AllReceived(), Data);
     EXPECT_EQ(Log.Hangups, 0);
@@ -91,11 +91,11 @@ TEST_F(CommReceive, WithoutAHandlerBlocksAreDroppedAndReceptionGoesOn) {
     Comm.OnReceiveData = nullptr;
     Comm.SetReadIntervalTimeout(15);
     Comm.OpenPort();
-    ASSERT_TRUE(Device.WriteAll(Pattern(100, 1)));
+    ASSERT_TRUE(Device.Send(Pattern(100, 1)));
     PumpFor(300ms);
     Log.Attach(Comm);
-    const std::vector<uint8_t> Later = Pattern(100, 2);
-    ASSERT_TRUE(Device.WriteAll(Later));
+    const TBytes Later = BytesOf(Pattern(100, 2));
+    ASSERT_TRUE(Device.Send(Later));
     ASSERT_TRUE(WaitForBytes(Later.size()));
     EXPECT_EQ(Log.AllReceived(), Later);
 }
@@ -117,10 +117,10 @@ TEST_F(CommReceive, ThrowingHandlerGoesToTheExceptionHandlerAndReceptionGoesOn) 
     };
     Comm.SetReadIntervalTimeout(15);
     Comm.OpenPort();
-    ASSERT_TRUE(Device.WriteAll(Pattern(10, 1)));
+    ASSERT_TRUE(Device.Send(Pattern(10, 1)));
     ASSERT_TRUE(PumpUntil([&] { return Blocks == 1; }));
     PumpFor(100ms);
-    ASSERT_TRUE(Device.WriteAll(Pattern(10, 2)));
+    ASSERT_TRUE(Device.Send(Pattern(10, 2)));
     EXPECT_TRUE(PumpUntil([&] { return Blocks == 2; }));
     EXPECT_EQ(Caught, std::vector<std::string>{"handler failed"});
 }
@@ -140,7 +140,7 @@ TEST_F(CommReceive, ThrowingHandlerIsLoggedByDefault) {
         throw std::runtime_error("nobody listens");
     };
     Comm.OpenPort();
-    ASSERT_TRUE(Device.WriteAll(Pattern(10)));
+    ASSERT_TRUE(Device.Send(Pattern(10)));
     const bool Logged = PumpUntil([] { return !Warnings.empty(); });
     qInstallMessageHandler(Previous);
     ASSERT_TRUE(Logged);

@@ -41,26 +41,27 @@ TEST_F(CommSend, QuickSendsArriveInCallOrder) {
     OpenAndSettle();
     std::vector<uint8_t> Expected;
     for (size_t Call = 0; Call < 60; ++Call) {
-        const std::vector<uint8_t> Block = Pattern(1 + Call * 37 % 900, static_cast<uint8_t>(Call));
+        const TBytes Block = BytesOf(Pattern(1 + Call * 37 % 900, static_cast<uint8_t>(Call)));
         ASSERT_TRUE(Send(Block));
         Expected.insert(Expected.end(), Block.begin(), Block.end());
     }
-    EXPECT_EQ(Device.ReadExactly(Expected.size()), Expected);
+    EXPECT_EQ(BytesOf(Device.Receive(Expected.size())), Expected);
 }
 
 // The pseudo-terminal holds only some kilobytes, so the long blocks are taken in many partial
 // writes, and the short ones queue up behind them while the device is not reading.
 TEST_F(CommSend, BlocksQueuedBehindALongOneGiveOneEmptyReport) {
     OpenAndSettle();
-    const std::vector<uint8_t> Long = Pattern(65535, 1);
-    const std::vector<uint8_t> Shorts[] = {Pattern(10, 2), Pattern(20, 3), Pattern(30, 4)};
+    const TBytes Long = BytesOf(Pattern(65535, 1));
+    const TBytes Shorts[] = {BytesOf(Pattern(10, 2)), BytesOf(Pattern(20, 3)),
+                             BytesOf(Pattern(30, 4))};
     ASSERT_TRUE(Send(Long));
     std::vector<uint8_t> Expected = Long;
     for (const auto& Short : Shorts) {
         ASSERT_TRUE(Send(Short));
         Expected.insert(Expected.end(), Short.begin(), Short.end());
     }
-    EXPECT_EQ(Device.ReadExactly(Expected.size()), Expected);
+    EXPECT_EQ(BytesOf(Device.Receive(Expected.size())), Expected);
     EXPECT_TRUE(PumpUntil([&] { return Log.SendDataEmpty == 2; }));
     PumpFor(200ms);
     EXPECT_EQ(Log.SendDataEmpty, 2);
@@ -68,7 +69,7 @@ TEST_F(CommSend, BlocksQueuedBehindALongOneGiveOneEmptyReport) {
 
 TEST_F(CommSend, CloseDropsQueuedBlocksWithoutAnEmptyReport) {
     OpenAndSettle();
-    const std::vector<uint8_t> Long = Pattern(65535);
+    const TBytes Long = BytesOf(Pattern(65535));
     for (int Block = 0; Block < 4; ++Block) {
         ASSERT_TRUE(Send(Long));
     }
@@ -76,7 +77,7 @@ TEST_F(CommSend, CloseDropsQueuedBlocksWithoutAnEmptyReport) {
     Comm.ClosePort();
     PumpFor(200ms);
     EXPECT_EQ(Log.SendDataEmpty, 1);
-    EXPECT_LT(Device.ReadExactly(4 * Long.size(), 300ms).size(), 4 * Long.size());
+    EXPECT_LT(Device.Receive(4 * Long.size(), 300ms).size(), 4 * Long.size());
     EXPECT_FALSE(Send(Long));
 }
 
