@@ -215,35 +215,35 @@ protected:
 };
 
 TEST_F(TStartChoiceTest, PortAndBaudFromTheCommandLineAreOpenedAndSavedAtExit) {
-    TTestPty Device;
+    TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
     WriteConfig(Path("missing"), 4800, 2);
-    TfrmMain& W = StartWindowWith(QString::fromStdString(Device.SlaveName()), 115200);
-    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlaveName());
+    TfrmMain& W = StartWindowWith(QString::fromStdString(Device.SlavePath()), 115200);
+    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlavePath());
     EXPECT_EQ(Utf8(W.cbbBaud->currentText()), "115200");
     EXPECT_EQ(Utf8(W.cbbParityBit->currentText()), "Even") << "the saved parity stays";
     ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
-    EXPECT_EQ(Panel(0), Device.SlaveName() + "串口已打开");
-    EXPECT_EQ(W.Meter->Comm()->CommName(), Device.SlaveName());
+    EXPECT_EQ(Panel(0), Device.SlavePath() + "串口已打开");
+    EXPECT_EQ(W.Meter->Comm()->CommName(), Device.SlavePath());
     EXPECT_EQ(W.Meter->Comm()->BaudRate(), 115200u);
     CloseWindow();
     const TStored Saved = StoredSettings(ConfigPath);
-    EXPECT_EQ(Saved.ComName, Device.SlaveName());
+    EXPECT_EQ(Saved.ComName, Device.SlavePath());
     EXPECT_EQ(Saved.BaudRate, 115200);
     EXPECT_EQ(Saved.Parity, 2);
 }
 
 TEST_F(TStartChoiceTest, AnAbsentChoiceLeavesTheSavedValue) {
-    TTestPty Device;
+    TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
-    WriteConfig(Device.SlaveName(), 4800, 1);
+    WriteConfig(Device.SlavePath(), 4800, 1);
     TfrmMain& W = StartWindowWith(std::nullopt, 19200);
-    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlaveName());
+    EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlavePath());
     ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
     EXPECT_EQ(W.Meter->Comm()->BaudRate(), 19200u);
     CloseWindow();
     const TStored Saved = StoredSettings(ConfigPath);
-    EXPECT_EQ(Saved.ComName, Device.SlaveName());
+    EXPECT_EQ(Saved.ComName, Device.SlavePath());
     EXPECT_EQ(Saved.BaudRate, 19200);
     EXPECT_EQ(Saved.Parity, 1);
 }
