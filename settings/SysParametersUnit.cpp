@@ -2,26 +2,11 @@
 
 #include "IniFileUnit.h"
 
-#include <climits>
-#include <unistd.h>
+#include <utility>
 
 TSysParameters* SysParameters = nullptr;
 
 namespace {
-
-// The directory of the running executable with its trailing separator. /proc/self/exe is what
-// QCoreApplication::applicationDirPath() reads on Linux too, and it needs no application
-// object, so the store works the same in tools and tests. Should it be unreadable, the current
-// directory is used.
-std::string ExecutableDirectory() {
-    char Path[PATH_MAX];
-    ssize_t Length = ::readlink("/proc/self/exe", Path, sizeof(Path) - 1);
-    if (Length <= 0)
-        return "";
-    std::string Exe(Path, static_cast<size_t>(Length));
-    size_t Slash = Exe.rfind('/');
-    return Slash == std::string::npos ? "" : Exe.substr(0, Slash + 1);
-}
 
 const std::string ParamSection = "Param";
 const std::string SocketSection = "socket";
@@ -29,10 +14,14 @@ const std::string SocketSection = "socket";
 } // namespace
 
 TSysParameters::TSysParameters(QObject* Owner)
-    : TSysParameters(Owner, ExecutableDirectory() + "Config.ini") {}
+    : TSysParameters(Owner, SettingsPath::DefaultLocation(SettingsPath::ExecutableDirectory())) {}
 
 TSysParameters::TSysParameters(QObject* Owner, std::string IniFileName)
-    : QObject(Owner), FIniFileName(std::move(IniFileName)),
+    : TSysParameters(Owner, TSettingsLocation{std::move(IniFileName), ""}) {}
+
+TSysParameters::TSysParameters(QObject* Owner, TSettingsLocation Location)
+    : QObject(Owner), FIniFileName(std::move(Location.FileName)),
+      FFolderToCreate(std::move(Location.FolderToCreate)),
       IniFile(std::make_unique<TIniFile>(FIniFileName)) {}
 
 // Every write has reached the file when it returned, so there is nothing left to flush.
@@ -57,7 +46,15 @@ void TSysParameters::LoadComParams() {
 }
 
 void TSysParameters::SaveComParams() {
+    CreateFolderOnce(); // SaveComParams comes first in SaveParams too
     IniFile->WriteString(ParamSection, "ComName", ComName);
     IniFile->WriteInteger(ParamSection, "BaudRate", BaudRate);
     IniFile->WriteInteger(ParamSection, "Parity", Parity);
+}
+
+// A folder that cannot be made is not an error of its own: the write that follows fails with
+// the usual "Unable to write to <path>".
+void TSysParameters::CreateFolderOnce() {
+    if (!FFolderToCreate.empty() && SettingsPath::CreateFolder(FFolderToCreate))
+        FFolderToCreate.clear();
 }

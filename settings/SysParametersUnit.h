@@ -1,5 +1,8 @@
 #pragma once
-// The settings store over Config.ini beside the executable.
+// The settings store over Config.ini: beside the executable, or in the user's configuration
+// folder when the user may not write beside the executable (see SettingsPathUnit.h).
+
+#include "SettingsPathUnit.h"
 
 #include <QObject>
 
@@ -11,10 +14,13 @@ class TIniFile;
 
 class TSysParameters : public QObject {
 public:
-    // Config.ini in the directory of the running executable. Reads nothing, creates nothing.
+    // Config.ini in the directory of the running executable, or in $XDG_CONFIG_HOME/velmora/
+    // when the user may not write there. Reads nothing, creates nothing.
     explicit TSysParameters(QObject* Owner);
-    // The given file instead (tests, tools).
+    // The given file instead (--config, tests, tools); its folder must exist.
     TSysParameters(QObject* Owner, std::string IniFileName);
+    // The file of Location; its folder, if named, is created at the first save.
+    TSysParameters(QObject* Owner, TSettingsLocation Location);
     ~TSysParameters() override;
 
     void LoadParams();
@@ -31,7 +37,10 @@ public:
     int32_t SocketHeart = 0;
 
 private:
+    void CreateFolderOnce();
+
     std::string FIniFileName;
+    std::string FFolderToCreate;
     std::unique_ptr<TIniFile> IniFile; // writes through: each write is in the file on return
 };
 

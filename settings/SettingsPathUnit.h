@@ -1,0 +1,40 @@
+#pragma once
+// Where Config.ini lives when no file is named: beside the executable while the user may write
+// there (a build tree, a copy unpacked in the user's own folder), otherwise in the user's
+// configuration folder, $XDG_CONFIG_HOME/velmora/, as for a copy installed under /usr.
+
+#include <string>
+
+struct TSettingsLocation {
+    std::string FileName;
+    // The folder to create, mode 0700, before the first write; empty when nothing is created.
+    std::string FolderToCreate;
+};
+
+namespace SettingsPath {
+
+// The directory of the running executable with its trailing separator; empty (the current
+// directory) when it cannot be read.
+std::string ExecutableDirectory();
+
+// Whether the user may keep Config.ini in Directory (trailing separator, empty for the current
+// directory): the folder takes new files, or the Config.ini already in it can be written.
+bool CanWriteSettingsIn(const std::string& Directory);
+
+// Home's configuration folder for Velmora, with its trailing separator: XdgConfigHome +
+// "/velmora/" when that is an absolute path; an unset (nullptr), empty or relative value means
+// Home + "/.config", as the XDG base directory rules say.
+std::string UserSettingsDirectory(const char* XdgConfigHome, const std::string& Home);
+
+// $HOME when it is an absolute path, else the home folder of the user in the password database.
+std::string HomeDirectory();
+
+// Config.ini in ExecutableDirectory when the user may write there, else in the user's
+// configuration folder from $XDG_CONFIG_HOME and $HOME. Reads nothing, creates nothing.
+TSettingsLocation DefaultLocation(const std::string& ExecutableDirectory);
+
+// Creates Folder and any missing parent, each with mode 0700 (less the umask). True when the
+// folder exists afterwards.
+bool CreateFolder(const std::string& Folder);
+
+} // namespace SettingsPath
