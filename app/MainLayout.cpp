@@ -47,6 +47,14 @@ template <typename T> T* Named(T* Object, const char* Name) {
     return Object;
 }
 
+// The program's own icon, the one its desktop entry shows.
+QIcon ProgramIcon() {
+    QIcon Icon;
+    Icon.addFile(QStringLiteral(":/icons/velmora-48.png"));
+    Icon.addFile(QStringLiteral(":/icons/velmora-256.png"));
+    return Icon;
+}
+
 QIcon ToolIcon(const char* ThemeName, QStyle::StandardPixmap Fallback) {
     return QIcon::fromTheme(QString::fromLatin1(ThemeName),
                             QApplication::style()->standardIcon(Fallback));
@@ -313,6 +321,7 @@ TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
     : QMainWindow(Parent), FConfigFileName(ConfigFileName) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora V1.0 - Edited by Ostrevan"));
+    setWindowIcon(ProgramIcon());
     // A small face, as the window's dense layout was drawn for: everything fits its client area.
     QFont WindowFont = font();
     WindowFont.setPointSize(WindowFontPointSize);

@@ -36,7 +36,7 @@ class TRadioGroup;
 
 class TfrmMain : public QMainWindow, public IMeterObserver {
 public:
-    // ConfigFileName: the settings file; empty for Config.ini beside the executable.
+    // ConfigFileName: the settings file; empty for the default Config.ini (SettingsPathUnit.h).
     explicit TfrmMain(const std::string& ConfigFileName = {}, QWidget* Parent = nullptr);
     ~TfrmMain() override; // runs FormDestroy
 

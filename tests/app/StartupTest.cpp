@@ -258,4 +258,13 @@ TEST_F(TStartChoiceTest, APortThatCannotOpenFailsAsATypedNameWouldAndIsStillSave
     EXPECT_EQ(StoredSettings(ConfigPath).BaudRate, 9600);
 }
 
+// The pictures live in a resource of a static library, which a link can silently drop.
+TEST_F(TWindowTest, TheWindowShowsTheProgramIconInBothSizes) {
+    WriteConfig(Path("missing"));
+    TfrmMain& W = StartWindow();
+    const QList<QSize> Sizes = W.windowIcon().availableSizes();
+    EXPECT_TRUE(Sizes.contains(QSize(48, 48)));
+    EXPECT_TRUE(Sizes.contains(QSize(256, 256)));
+}
+
 } // namespace
