@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  dpkg-dev file groff-base desktop-file-utils appstream
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs every package, builds, and runs the whole test suite with CTest:
 #   1. the plain build, every test;
-#   2. AddressSanitizer + UndefinedBehaviorSanitizer, every test;
-#   3. ThreadSanitizer, the tests of the serial component, the port layer and the window;
-#   4. every fuzz target for a bounded time (FUZZ_SECONDS, 60 by default).
+#   2. the Debian package, built and checked (tools/package.sh);
+#   3. AddressSanitizer + UndefinedBehaviorSanitizer, every test;
+#   4. ThreadSanitizer, the tests of the serial component, the port layer and the window;
+#   5. every fuzz target for a bounded time (FUZZ_SECONDS, 60 by default).
 # Any failure or sanitizer report fails the run. `--quick` runs stage 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,9 @@ stage "plain build and tests"
 BUILD_DIR=build bash tools/build.sh
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 [ "${1:-}" = "--quick" ] && exit 0
+
+stage "Debian package"
+bash tools/package.sh
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 BUILD_DIR=build-asan BUILD_TYPE=Debug bash tools/build.sh -DVELMORA_SANITIZE=address -DVELMORA_BUILD_BENCH=OFF

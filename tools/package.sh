@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the Debian package into build-pkg/ (or $BUILD_DIR): a Release build of the programs
+# alone, no tests and no benchmarks. Then checks the package as a user would get it: its files,
+# its Qt dependencies, the desktop entry and AppStream metainfo as installed, the man pages, and
+# that the installed program starts and answers --version.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+BUILD_DIR=${BUILD_DIR:-build-pkg}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+rm -f "$BUILD_DIR"/velmora_*.deb
+if ! (cd "$BUILD_DIR" && cpack -G DEB >cpack.log 2>&1); then
+  cat "$BUILD_DIR/cpack.log" >&2
+  exit 1
+fi
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
+deb="$BUILD_DIR/velmora_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "package check: $deb was not made" >&2; exit 1; }
+
+failures=0
+fail() { echo "package check: $*" >&2; failures=$((failures + 1)); }
+
+# Exactly these files: the programs and what a desktop shows of them, nothing from the build.
+expected=(
+  usr/bin/velmora
+  usr/share/applications/velmora.desktop
+  usr/share/icons/hicolor/256x256/apps/velmora.png
+  usr/share/icons/hicolor/48x48/apps/velmora.png
+  usr/share/icons/hicolor/scalable/apps/velmora.svg
+  usr/share/man/man1/velmora.1.gz
+  usr/share/metainfo/io.github.velmora.velmora.metainfo.xml
+)
+if [ -e "$BUILD_DIR/device/velmora-device" ]; then
+  expected+=(usr/bin/velmora-device usr/share/man/man1/velmora-device.1.gz)
+fi
+listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+if [ "$listed" != "$wanted" ]; then
+  fail "files differ from the expected list (< expected, > in the package):"
+  diff <(echo "$wanted") <(echo "$listed") >&2 || true
+fi
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+  grep -qw "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+desktop-file-validate --no-hints "$root/usr/share/applications/velmora.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.xml >/dev/null || fail "metainfo"
+# The tree as a whole: the metainfo's launchable names the installed desktop entry, and the
+# icon it names is there.
+appstreamcli validate-tree --no-net "$root" >/dev/null || fail "metainfo, desktop entry, icon"
+# What the menu entry starts and shows is in the package.
+entry="$root/usr/share/applications/velmora.desktop"
+program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ -n "$program" ] && [ -x "$root/usr/bin/$program" ] || fail "Exec=$program is not in usr/bin"
+for picture in 48x48/apps/"$icon".png 256x256/apps/"$icon".png scalable/apps/"$icon".svg; do
+  [ -f "$root/usr/share/icons/hicolor/$picture" ] || fail "Icon=$icon: no hicolor/$picture"
+done
+for page in "$root"/usr/share/man/man1/*.gz; do
+  warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+file -b "$root/usr/bin/velmora" | grep -q 'ELF.*, stripped' || fail "velmora is not a stripped ELF"
+answer=$(QT_QPA_PLATFORM=offscreen timeout 30 "$root/usr/bin/velmora" --version) ||
+  fail "velmora --version failed"
+[ "$answer" = "velmora $version" ] || fail "velmora --version said '$answer'"
+if [ -e "$root/usr/bin/velmora-device" ]; then
+  timeout 30 "$root/usr/bin/velmora-device" --version >/dev/null || fail "velmora-device --version"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "package: $deb"
+dpkg-deb -f "$deb" Package Version Architecture Depends
+echo
