@@ -24,7 +24,7 @@ struct TCommandLine {
     std::optional<QString> PortName;
     // --baud N: the baud rate, as if typed into the baud box before the first open.
     std::optional<int32_t> BaudRate;
-    // --config FILE: the settings file instead of Config.ini beside the executable; empty when
+    // --config FILE: the settings file instead of the default Config.ini; empty when
     // not given.
     std::string ConfigFileName;
 };
