@@ -1,0 +1,143 @@
+// Loaded into the real program with LD_PRELOAD by the receive driver (ReceiveDriver.cpp); never
+// part of the program. It tells the driver, through the pipe descriptor named by
+// VELMORA_PROBE_FD, one line at a time:
+//   ready <ns>          the window has been painted for the first time with the port open
+//   box <x> <y> <w> <h> the receive box's viewport on the screen
+//   done <ns>           panel 1 has been painted showing VELMORA_PROBE_EXPECT received bytes
+// Times are CLOCK_MONOTONIC nanoseconds. VELMORA_PROBE_VIEW=characters picks the characters
+// view before "ready", as a user would click it.
+// The probe costs nothing per block: it looks only at paint events of the main window and of
+// panel 1, and its start-up timer stops once the window exists.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int64_t NowNs() {
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    return static_cast<int64_t>(Now.tv_sec) * 1000000000 + Now.tv_nsec;
+}
+
+void Say(const std::string& Line) {
+    static const int Fd = [] {
+        const char* Text = std::getenv("VELMORA_PROBE_FD");
+        return Text == nullptr ? -1 : std::atoi(Text);
+    }();
+    if (Fd < 0)
+        return;
+    const std::string Out = Line + "\n";
+    if (::write(Fd, Out.data(), Out.size()) < 0) {
+        // The driver has gone; nothing to tell.
+    }
+}
+
+long long ExpectedBytes() {
+    const char* Text = std::getenv("VELMORA_PROBE_EXPECT");
+    return Text == nullptr ? -1 : std::atoll(Text);
+}
+
+// The digits at the end of a panel text such as "接收字节数：1234".
+long long TrailingNumber(const QString& Text) {
+    int Start = static_cast<int>(Text.size());
+    while (Start > 0 && Text[Start - 1].isDigit())
+        --Start;
+    return Start == Text.size() ? -1 : Text.mid(Start).toLongLong();
+}
+
+class TProbe : public QObject {
+public:
+    explicit TProbe(QObject* Parent) : QObject(Parent), FExpected(ExpectedBytes()) {
+        connect(&FFindWindow, &QTimer::timeout, this, [this] { FindWindow(); });
+        FFindWindow.start(1);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::Paint)
+            return false;
+        if (Watched == FWindow && !FReady && PortOpen()) {
+            FReady = true;
+            // Runs once this paint and its flush to the screen are over.
+            QTimer::singleShot(0, this, [this] { ReportReady(); });
+        } else if (Watched == FPanel1 && !FDone && FExpected >= 0 &&
+                   TrailingNumber(FPanel1->text()) >= FExpected) {
+            FDone = true;
+            Say("done " + std::to_string(NowNs()));
+        }
+        return false;
+    }
+
+private:
+    void FindWindow() {
+        for (QWidget* Widget : QApplication::topLevelWidgets()) {
+            if (Widget->objectName() != QLatin1String("frmMain"))
+                continue;
+            FWindow = Widget;
+            FPanel1 = Widget->findChild<QLabel*>(QStringLiteral("Panel1"));
+            FWindow->installEventFilter(this);
+            FFindWindow.stop();
+            return;
+        }
+    }
+
+    bool PortOpen() const {
+        const auto* Open = FWindow->findChild<QPushButton*>(QStringLiteral("btnOpen"));
+        return Open != nullptr && Open->text() == QStringLiteral("关闭");
+    }
+
+    void ReportReady() {
+        const int64_t Shown = NowNs();
+        if (FPanel1 == nullptr)
+            FPanel1 = FWindow->findChild<QLabel*>(QStringLiteral("Panel1"));
+        if (FPanel1 != nullptr)
+            FPanel1->installEventFilter(this);
+        const char* View = std::getenv("VELMORA_PROBE_VIEW");
+        if (View != nullptr && std::string(View) == "characters")
+            ChooseView(0);
+        if (const auto* Box = FWindow->findChild<QPlainTextEdit*>(QStringLiteral("mmoRecv"))) {
+            const QWidget* Viewport = Box->viewport();
+            const QPoint At = Viewport->mapToGlobal(QPoint(0, 0));
+            Say("box " + std::to_string(At.x()) + " " + std::to_string(At.y()) + " " +
+                std::to_string(Viewport->width()) + " " + std::to_string(Viewport->height()));
+        }
+        Say("ready " + std::to_string(Shown));
+    }
+
+    void ChooseView(int Position) {
+        const auto* Group = FWindow->findChild<QGroupBox*>(QStringLiteral("rgRecv"));
+        if (Group == nullptr)
+            return;
+        const QList<QAbstractButton*> Buttons = Group->findChildren<QAbstractButton*>();
+        if (Position < Buttons.size())
+            Buttons[Position]->setChecked(true);
+    }
+
+    QTimer FFindWindow;
+    QWidget* FWindow = nullptr;
+    QLabel* FPanel1 = nullptr;
+    long long FExpected;
+    bool FReady = false;
+    bool FDone = false;
+};
+
+void StartProbe() {
+    new TProbe(QCoreApplication::instance());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartProbe)

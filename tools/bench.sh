@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds the program and the benchmarks in release mode (into build-bench/, or $BUILD_DIR) and
+# prints one table of the performance figures, each with its target and whether it is met:
+# the real program receiving under Xvfb (bench/receive), the serial component and the port
+# layer (bench/serial, bench/portlayer) and the conversion routines (bench/routines).
+# Never part of the test run. Options:
+#   --runs N   program runs per view (medians are printed; default 3)
+#   --mib N    MiB sent in each run (default 8)
+#   --quick    one run of 2 MiB, shorter component benchmarks
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build-bench}
+runs=3
+mib=8
+quick=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --mib) mib=$2; shift 2 ;;
+    --quick) quick=1; runs=1; mib=2; shift ;;
+    *) echo "usage: $0 [--runs N] [--mib N] [--quick]" >&2; exit 2 ;;
+  esac
+done
+
+bash tools/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target velmora routines_bench portlayer_bench serial_bench \
+  receive_driver receive_probe >/dev/null
+
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+echo "receiving with the program under Xvfb ($runs x $mib MiB per view)..." >&2
+xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/receive/receive_driver" \
+  --program "$build/app/velmora" --probe "$build/bench/receive/libreceive_probe.so" \
+  --runs "$runs" --mib "$mib" >>"$results"
+
+echo "conversion routines..." >&2
+min_time=0.5
+[ $quick = 1 ] && min_time=0.1
+# Median of three repetitions, in MB/s (10^6 bytes of input per second).
+"$build/bench/routines/routines_bench" --benchmark_min_time=$min_time \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv \
+  --benchmark_filter='BM_(BytesToHex/65536|HexToBytes/65536|CalcCRC16/65536)' 2>/dev/null |
+  awk -F, '/_median"/ { name = $1; gsub(/"/, "", name); sub(/\/.*/, "", name); sub(/^BM_/, "", name);
+                        printf "routine_%s_mb_per_s %.1f\n", name, $6 / 1e6 }' >>"$results"
+
+echo "port layer..." >&2
+"$build/bench/portlayer/portlayer_bench" --benchmark_min_time=$min_time \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv \
+  2>/dev/null |
+  awk -F, '/MeterFanOut\/2048\/1_median/ { printf "portlayer_fanout_2048_ns %.0f\n", $4 }' >>"$results"
+
+echo "serial component..." >&2
+"$build/bench/serial/serial_bench" |
+  awk '/^receive,/ { for (i = 1; i <= NF; i++) {
+                       if ($i == "OnReceiveData") printf "serial_onreceive_mb_per_s %s\n", $(i + 1)
+                       if ($i == "loop") printf "serial_plain_mb_per_s %s\n", $(i + 1)
+                       if ($i == "ratio") printf "serial_ratio %s\n", $(i + 1) } }
+       /^idle/ { printf "serial_idle_ms_per_10s %s\n", $6 }' >>"$results"
+
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# One row per figure: what, value, target, met.
+awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$load_after" \
+    -v cpu="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')" \
+    -v cores="$(nproc)" '
+  { v[$1] = $2 }
+  function row(what, value, target, met) {
+    printf "| %-52s | %12s | %-22s | %-4s |\n", what, value, target, met
+  }
+  function fig(key, fmt) { return (key in v) ? sprintf(fmt, v[key]) : "n/a" }
+  function atmost(key, limit) { return (key in v) ? (v[key] <= limit ? "yes" : "NO") : "n/a" }
+  function atleast(key, limit) { return (key in v) ? (v[key] >= limit ? "yes" : "NO") : "n/a" }
+  END {
+    printf "Velmora performance: %s MiB a run, medians of %s runs; %s cores, %s\n", mib, runs, cores, cpu
+    printf "load average before %s, after %s\n\n", load_before, load_after
+    printf "| %-52s | %12s | %-22s | %-4s |\n", "figure", "value", "target", "met"
+    printf "|%s|%s|%s|%s|\n", "------------------------------------------------------",
+           "--------------", "------------------------", "------"
+    row("characters view, ASCII log lines: CPU s/MiB", fig("chars_log_cpu_s_per_mib", "%.4f"), "<= 0.03", atmost("chars_log_cpu_s_per_mib", 0.03))
+    row("characters view, ASCII log lines: MiB/s", fig("chars_log_mib_per_s", "%.1f"), ">= 30", atleast("chars_log_mib_per_s", 30))
+    row("characters view, random bytes: CPU s/MiB", fig("chars_random_cpu_s_per_mib", "%.4f"), "<= 0.05", atmost("chars_random_cpu_s_per_mib", 0.05))
+    row("characters view, random bytes: MiB/s", fig("chars_random_mib_per_s", "%.1f"), "", "")
+    row("hex view with blanks, random bytes: CPU s/MiB", fig("hex_random_cpu_s_per_mib", "%.4f"), "<= 0.015", atmost("hex_random_cpu_s_per_mib", 0.015))
+    half = v["plain_mib_per_s"] / 2
+    row("hex view with blanks, random bytes: MiB/s", fig("hex_random_mib_per_s", "%.1f"), sprintf(">= %.1f (half the loop)", half), atleast("hex_random_mib_per_s", half))
+    row("plain read loop, same pty: CPU s/MiB", fig("plain_cpu_s_per_mib", "%.4f"), "(the limit)", "")
+    row("plain read loop, same pty: MiB/s", fig("plain_mib_per_s", "%.1f"), "(the limit)", "")
+    row("resident size while receiving, largest: MiB", fig("rss_during_mib", "%.1f"), "<= 40", atmost("rss_during_mib", 40))
+    row("resident size 1 s after, largest: MiB", fig("rss_after_mib", "%.1f"), "<= 40", atmost("rss_after_mib", 40))
+    row("Tmp.txt holds every byte moved, in order", (v["tmp_txt_accounted"] == 1 ? "yes" : "NO"), "yes", (v["tmp_txt_accounted"] == 1 ? "yes" : "NO"))
+    row("idle with the port open: CPU ms per s", fig("idle_cpu_ms_per_s", "%.3f"), "<= 0.5 (not measurable)", atmost("idle_cpu_ms_per_s", 0.5))
+    row("start-up to window shown, port open: ms", fig("startup_ms", "%.0f"), "< 200", atmost("startup_ms", 199.999))
+    row("20-byte burst to on screen, median: ms", fig("latency_median_ms", "%.1f"), "<= 20 (15 + 5)", atmost("latency_median_ms", 20))
+    row("20-byte burst to on screen, 99th percentile: ms", fig("latency_p99_ms", "%.1f"), "<= 30 (15 + 15)", atmost("latency_p99_ms", 30))
+    row("BytesToHex, with blanks, 64 KiB: MB/s", fig("routine_BytesToHex_mb_per_s", "%.0f"), ">= 1000", atleast("routine_BytesToHex_mb_per_s", 1000))
+    row("HexToBytes, 64 Ki tokens: MB/s of text", fig("routine_HexToBytes_mb_per_s", "%.0f"), ">= 400", atleast("routine_HexToBytes_mb_per_s", 400))
+    row("CalcCRC16, 64 KiB: MB/s", fig("routine_CalcCRC16_mb_per_s", "%.0f"), ">= 300", atleast("routine_CalcCRC16_mb_per_s", 300))
+    row("serial: OnReceiveData MB/s (best of 5 x 64 MiB)", fig("serial_onreceive_mb_per_s", "%.1f"), "", "")
+    row("serial: plain read loop MB/s, same run", fig("serial_plain_mb_per_s", "%.1f"), "", "")
+    row("serial: idle open port, ms CPU per 10 s", fig("serial_idle_ms_per_10s", "%.1f"), "", "")
+    row("port layer: fan-out of a 2048-byte block: ns", fig("portlayer_fanout_2048_ns", "%.0f"), "", "")
+  }' "$results"
