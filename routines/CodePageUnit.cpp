@@ -1,20 +1,57 @@
 #include "CodePageUnit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
 namespace {
 
+// Bytes below 0x80 mean the same characters in GBK and UTF-8.
+bool IsAscii(std::string_view Text) {
+    return std::all_of(Text.begin(), Text.end(),
+                       [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+}
+
+// A conversion descriptor opened once per thread and direction: opening one costs far more
+// than converting a received block. Closed when the thread ends.
+class TConverter {
+public:
+    TConverter(const char* From, const char* To) : FCd(iconv_open(To, From)) {}
+    ~TConverter() {
+        if (Valid())
+            iconv_close(FCd);
+    }
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+    bool Valid() const { return FCd != reinterpret_cast<iconv_t>(-1); }
+    // Back to the initial state, ready for a new text.
+    iconv_t Reset() {
+        iconv(FCd, nullptr, nullptr, nullptr, nullptr);
+        return FCd;
+    }
+
+private:
+    iconv_t FCd;
+};
+
+TConverter& Converter(bool FromUtf8) {
+    thread_local TConverter Utf8ToGbkConverter("UTF-8", "GBK");
+    thread_local TConverter GbkToUtf8Converter("GBK", "UTF-8");
+    return FromUtf8 ? Utf8ToGbkConverter : GbkToUtf8Converter;
+}
+
 // One conversion with iconv that steps over what the target cannot take, writing Replacement
 // instead. Input that cannot be read is skipped one byte at a time.
-std::string Convert(std::string_view Input, const char* From, const char* To,
-                    std::string_view Replacement) {
+std::string Convert(std::string_view Input, bool FromUtf8, std::string_view Replacement) {
     std::string Output;
     if (Input.empty())
         return Output;
-    iconv_t Cd = iconv_open(To, From);
-    if (Cd == reinterpret_cast<iconv_t>(-1))
+    if (IsAscii(Input))
         return std::string(Input);
+    TConverter& Conversion = Converter(FromUtf8);
+    if (!Conversion.Valid())
+        return std::string(Input);
+    iconv_t Cd = Conversion.Reset();
 
     Output.reserve(Input.size() * 2);
     char* In = const_cast<char*>(Input.data());
@@ -32,7 +69,7 @@ std::string Convert(std::string_view Input, const char* From, const char* To,
         // EILSEQ: a sequence the source cannot decode or the target cannot hold.
         // EINVAL: an incomplete sequence at the end.
         Output.append(Replacement);
-        if (errno == EILSEQ && std::string_view(From) == "UTF-8") {
+        if (errno == EILSEQ && FromUtf8) {
             // Skip the whole UTF-8 character, not just its lead byte.
             size_t Step = 1;
             while (Step < InLeft && (static_cast<unsigned char>(In[Step]) & 0xC0) == 0x80)
@@ -44,16 +81,15 @@ std::string Convert(std::string_view Input, const char* From, const char* To,
             --InLeft;
         }
     }
-    iconv_close(Cd);
     return Output;
 }
 
 } // namespace
 
 std::string Utf8ToGbk(std::string_view Utf8) {
-    return Convert(Utf8, "UTF-8", "GBK", "?");
+    return Convert(Utf8, true, "?");
 }
 
 std::string GbkToUtf8(std::string_view Gbk) {
-    return Convert(Gbk, "GBK", "UTF-8", "\xEF\xBF\xBD");
+    return Convert(Gbk, false, "\xEF\xBF\xBD");
 }

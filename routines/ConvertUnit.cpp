@@ -1,11 +1,23 @@
 #include "ConvertUnit.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
 
-const char HexDigits[] = "0123456789ABCDEF";
+// The text of every byte value, "00 " to "FF ", four characters each so that one fixed-size
+// copy writes a byte's digits and blank.
+constexpr std::array<std::array<char, 4>, 256> MakeHexTexts() {
+    const char Digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 4>, 256> Texts{};
+    for (int Byte = 0; Byte < 256; ++Byte)
+        Texts[Byte] = {Digits[Byte >> 4], Digits[Byte & 0x0F], ' ', ' '};
+    return Texts;
+}
+constexpr std::array<std::array<char, 4>, 256> HexTexts = MakeHexTexts();
 
 bool IsLeadByte(unsigned char C) {
     return C >= 0x81 && C <= 0xFE;
@@ -32,7 +44,8 @@ bool IsSeparator(char C) {
 }
 
 // A quoted token starting at the quote at Pos, into Token. Doubled quotes stand for one quote;
-// an unclosed token runs to the end. Pos is left right after the closing quote.
+// an unclosed token runs to the end. Pos is left right after the closing quote. Line breaks
+// read as blanks, as everywhere in the text.
 void TakeQuotedToken(std::string_view Text, size_t& Pos, std::string& Token) {
     ++Pos;
     while (Pos < Text.size()) {
@@ -45,8 +58,11 @@ void TakeQuotedToken(std::string_view Text, size_t& Pos, std::string& Token) {
             ++Pos;
             return;
         }
-        size_t Length = CharLength(Text, Pos);
-        Token.append(Text.substr(Pos, Length));
+        const size_t Length = CharLength(Text, Pos);
+        if (Length == 1 && (Text[Pos] == '\r' || Text[Pos] == '\n'))
+            Token += ' ';
+        else
+            Token.append(Text.substr(Pos, Length));
         Pos += Length;
     }
 }
@@ -58,18 +74,31 @@ void TakePlainToken(std::string_view Text, size_t& Pos, std::string& Token) {
     Token.assign(Text.substr(Start, Pos - Start));
 }
 
-// The next token from Pos on, into Token; false when only separators are left.
-bool NextToken(std::string_view Text, size_t& Pos, std::string& Token) {
-    while (Pos < Text.size() && IsSeparator(Text[Pos]))
-        ++Pos;
-    if (Pos >= Text.size())
-        return false;
+// The token at Pos (not a separator), into Token.
+void TakeToken(std::string_view Text, size_t& Pos, std::string& Token) {
     Token.clear();
     if (Text[Pos] == '"')
         TakeQuotedToken(Text, Pos, Token);
     else
         TakePlainToken(Text, Pos, Token);
-    return true;
+}
+
+// The common case read in place: a plain token of hex digits worth at most 32 bits, ended by
+// a separator or the end of the text. Its low byte, with Pos moved past it; nothing, with Pos
+// unchanged, for any other token.
+std::optional<uint8_t> TakeValidHexToken(std::string_view Text, size_t& Pos) {
+    uint64_t Value = 0;
+    size_t End = Pos;
+    for (; End < Text.size() && !IsSeparator(Text[End]); ++End) {
+        const int Digit = HexDigitValue(Text[End]);
+        if (Digit < 0)
+            return std::nullopt;
+        Value = Value * 16 + static_cast<uint64_t>(Digit);
+        if (Value > 0xFFFFFFFFu)
+            return std::nullopt;
+    }
+    Pos = End;
+    return static_cast<uint8_t>(Value & 0xFF);
 }
 
 // The low byte of a token of hex digits whose value fits in 32 bits.
@@ -90,14 +119,16 @@ uint8_t TokenToByte(const std::string& Token) {
 } // namespace
 
 std::string BytesToHex(const TBytes& Data, bool WithSpace) {
-    std::string Text;
-    Text.reserve(Data.size() * (WithSpace ? 3 : 2));
+    const size_t Step = WithSpace ? 3 : 2;
+    // Each copy writes four characters and the next byte's copy overwrites the surplus, so
+    // the text has room for the last byte's surplus until it is cut to size.
+    std::string Text(Data.size() * Step + 2, '\0');
+    char* Out = Text.data();
     for (uint8_t Byte : Data) {
-        Text += HexDigits[Byte >> 4];
-        Text += HexDigits[Byte & 0x0F];
-        if (WithSpace)
-            Text += ' ';
+        std::memcpy(Out, HexTexts[Byte].data(), 4);
+        Out += Step;
     }
+    Text.resize(Data.size() * Step);
     return Text;
 }
 
@@ -106,17 +137,24 @@ std::string BytesToText(const TBytes& Data) {
 }
 
 TBytes HexToBytes(const std::string& Text) {
-    std::string Flat = Text;
-    for (char& C : Flat)
-        if (C == '\r' || C == '\n')
-            C = ' ';
-
+    // Carriage returns and line feeds are separators like blanks; inside a quoted token they
+    // read as blanks (TakeQuotedToken), so the text itself needs no rewriting.
     // Each token is converted as soon as it is split: no list of tokens is built.
+    const std::string_view View(Text);
     TBytes Data;
-    Data.reserve(Flat.size() / 3 + 1);
+    Data.reserve(View.size() / 3 + 1);
     std::string Token;
     size_t Pos = 0;
-    while (NextToken(Flat, Pos, Token))
+    for (;;) {
+        while (Pos < View.size() && IsSeparator(View[Pos]))
+            ++Pos;
+        if (Pos >= View.size())
+            return Data;
+        if (const std::optional<uint8_t> Byte = TakeValidHexToken(View, Pos)) {
+            Data.push_back(*Byte);
+            continue;
+        }
+        TakeToken(View, Pos, Token);
         Data.push_back(TokenToByte(Token));
-    return Data;
+    }
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +22,21 @@ namespace {
 
 std::atomic<bool> FTerminated{false};
 std::atomic<uint32_t> FTickOffset{0};
+
+// The CRC-16/MODBUS register after eight bit steps (shift right, XOR A001 when a 1 falls out),
+// for each value of its low byte: one lookup a byte does the eight steps at once.
+constexpr std::array<uint16_t, 256> MakeCrc16Table() {
+    std::array<uint16_t, 256> Table{};
+    for (unsigned Value = 0; Value < 256; ++Value) {
+        uint16_t Register = static_cast<uint16_t>(Value);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Register = (Register & 1) ? static_cast<uint16_t>((Register >> 1) ^ 0xA001)
+                                      : static_cast<uint16_t>(Register >> 1);
+        Table[Value] = Register;
+    }
+    return Table;
+}
+constexpr std::array<uint16_t, 256> Crc16Table = MakeCrc16Table();
 
 // Every application object starts un-terminated, and its aboutToQuit counts as a quit request
 // even when the quit came from elsewhere (last window closed, another caller of quit()).
@@ -207,27 +223,14 @@ std::string TSysMethod::DeleteAllOf(std::string S, const std::string& Sub) {
 }
 
 TBytes TSysMethod::CalcCRC16(const TBytes& Data, int32_t First, int32_t Last) {
-    uint8_t High = 0xFF;
-    uint8_t Low = 0xFF;
+    uint16_t Register = 0xFFFF;
     // The range is clipped to the buffer: nothing outside it is ever read.
     const int64_t From = std::max<int64_t>(First, 0);
     const int64_t To = std::min<int64_t>(Last, static_cast<int64_t>(Data.size()) - 1);
-    for (int64_t Index = From; Index <= To; ++Index) {
-        Low ^= Data[static_cast<size_t>(Index)];
-        for (int Bit = 0; Bit < 8; ++Bit) {
-            const bool ShiftedOut = Low & 0x01;
-            const bool HighLowBit = High & 0x01;
-            High >>= 1;
-            Low >>= 1;
-            if (HighLowBit)
-                Low |= 0x80;
-            if (ShiftedOut) {
-                High ^= 0xA0;
-                Low ^= 0x01;
-            }
-        }
-    }
-    return TBytes{High, Low};
+    for (int64_t Index = From; Index <= To; ++Index)
+        Register = static_cast<uint16_t>(
+            (Register >> 8) ^ Crc16Table[(Register ^ Data[static_cast<size_t>(Index)]) & 0xFF]);
+    return TBytes{static_cast<uint8_t>(Register >> 8), static_cast<uint8_t>(Register & 0xFF)};
 }
 
 uint8_t TSysMethod::CalcSum(const TBytes& Data, int32_t First, int32_t Last) {

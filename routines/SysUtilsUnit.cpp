@@ -51,16 +51,6 @@ size_t HexPrefixLength(std::string_view Text) {
 
 } // namespace
 
-int HexDigitValue(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    return -1;
-}
-
 std::string InvalidIntegerMessage(const std::string& Text) {
     return "'" + Text + "' is not a valid integer value";
 }

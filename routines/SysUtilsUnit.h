@@ -1,6 +1,7 @@
 #pragma once
 // Basic types and failures shared by every part of the program.
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -29,8 +30,25 @@ public:
     int ErrorCode;
 };
 
+namespace SysUtilsDetail {
+// Each character's hex digit value, -1 for a character that is not a hex digit. A table, since
+// the conversions look up every character of a text.
+constexpr std::array<int8_t, 256> MakeHexDigitTable() {
+    std::array<int8_t, 256> Table{};
+    for (int C = 0; C < 256; ++C)
+        Table[C] = C >= '0' && C <= '9'   ? static_cast<int8_t>(C - '0')
+                   : C >= 'A' && C <= 'F' ? static_cast<int8_t>(C - 'A' + 10)
+                   : C >= 'a' && C <= 'f' ? static_cast<int8_t>(C - 'a' + 10)
+                                          : int8_t{-1};
+    return Table;
+}
+inline constexpr std::array<int8_t, 256> HexDigitTable = MakeHexDigitTable();
+} // namespace SysUtilsDetail
+
 // The value of one hex digit (either case), or -1 for any other character.
-int HexDigitValue(char C);
+inline int HexDigitValue(char C) {
+    return SysUtilsDetail::HexDigitTable[static_cast<unsigned char>(C)];
+}
 
 // The message of the conversion error: "'<text>' is not a valid integer value".
 std::string InvalidIntegerMessage(const std::string& Text);
