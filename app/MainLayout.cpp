@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 
 #include "RadioGroupUnit.h"
+#include "RecvViewUnit.h"
 #include "StatusTextUnit.h"
 
 #include <QAction>
@@ -247,6 +248,7 @@ QWidget* TfrmMain::BuildDataArea() {
     mmoRecv->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mmoRecv->setContextMenuPolicy(Qt::CustomContextMenu);
     RecvLayout->addWidget(mmoRecv);
+    FRecvView = new TRecvView(mmoRecv, RecvText, this);
 
     auto* SendGroup = Named(new QGroupBox(QStringLiteral("数据发送区"), Splitter1), "GroupBox5");
     auto* SendLayout = new QGridLayout(SendGroup);

@@ -7,12 +7,12 @@
 #include "CodePageUnit.h"
 #include "ConvertUnit.h"
 #include "RadioGroupUnit.h"
+#include "RecvViewUnit.h"
 #include "StatusTextUnit.h"
 #include "SysMethodUnit.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -32,8 +32,9 @@ bool FileExists(const char* FileName) {
 
 void TfrmMain::DataNotify(QObject* /*Sender*/, uint16_t Length, const TBytes& Data,
                           const std::string& /*Kind*/) {
+    static const std::string CountCaption = Utf8ToGbk("接收字节数：");
     RecvCount += Length;
-    SetStatusText(statHint, Utf8ToGbk("接收字节数：") + std::to_string(RecvCount), 1);
+    SetStatusText(statHint, CountCaption + std::to_string(RecvCount), 1);
     RecvText += rgRecv->ItemIndex() == HexPosition ? BytesToHex(Data, chkWithSpace->isChecked())
                                                    : BytesToText(Data);
     if (RecvText.size() < CaptureThreshold)
@@ -43,11 +44,12 @@ void TfrmMain::DataNotify(QObject* /*Sender*/, uint16_t Length, const TBytes& Da
 }
 
 void TfrmMain::ShowRecvText() {
-    // The box shows the text up to its first zero byte; RecvText keeps every byte.
-    const std::string Visible = RecvText.substr(0, RecvText.find('\0'));
-    mmoRecv->setPlainText(QString::fromStdString(GbkToUtf8(Visible)));
-    // The newest data is at the end.
-    mmoRecv->verticalScrollBar()->setValue(mmoRecv->verticalScrollBar()->maximum());
+    // The box follows within a frame, once the blocks waiting for the window are handled.
+    FRecvView->ShowPrefix(RecvText.size());
+}
+
+bool TfrmMain::RecvViewPending() const {
+    return FRecvView->Pending();
 }
 
 void TfrmMain::MoveRecvTextToCaptureFile() {
@@ -63,11 +65,11 @@ void TfrmMain::MoveRecvTextToCaptureFile() {
     }
     FCaptureErrorReported = false;
     RecvText.clear();
-    mmoRecv->clear();
+    FRecvView->ShowPrefix(0);
 }
 
 void TfrmMain::btnClearClick(QObject* /*Sender*/) {
-    mmoRecv->clear();
+    FRecvView->Clear();
     RecvText.clear();
 }
 
@@ -80,14 +82,19 @@ void TfrmMain::btnClearFileClick(QObject* /*Sender*/) {
     TSysMethod::AppendToFile("", CaptureFileName);
 }
 
+// The clipboard commands act on what the box shows by the rules, so a pending update of the
+// box comes first.
 void TfrmMain::mniCutClick(QObject* /*Sender*/) {
+    FRecvView->Flush();
     mmoRecv->cut();
 }
 
 void TfrmMain::mniCopyClick(QObject* /*Sender*/) {
+    FRecvView->Flush();
     mmoRecv->copy();
 }
 
 void TfrmMain::mniPasteClick(QObject* /*Sender*/) {
+    FRecvView->Flush();
     mmoRecv->paste();
 }

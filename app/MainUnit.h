@@ -33,6 +33,7 @@ class QToolBar;
 class QToolButton;
 class TMeter;
 class TRadioGroup;
+class TRecvView;
 
 class TfrmMain : public QMainWindow, public IMeterObserver {
 public:
@@ -73,6 +74,9 @@ public:
     void mniCutClick(QObject* Sender);
     void mniCopyClick(QObject* Sender);
     void mniPasteClick(QObject* Sender);
+    // The receive box is brought up to date at most once a frame (TRecvView): true while an
+    // update is still waiting.
+    bool RecvViewPending() const;
 
     // Check commands and the plot.
     void mniCSCheckClick(QObject* Sender);
@@ -166,4 +170,5 @@ private:
     bool FShown = false;
     // A capture-file failure has been reported and no move has succeeded since.
     bool FCaptureErrorReported = false;
+    TRecvView* FRecvView = nullptr; // what mmoRecv shows, owned by the window
 };

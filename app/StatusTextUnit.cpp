@@ -50,6 +50,11 @@ void SetStatusText(QStatusBar* StatusBar, const std::string& Text, int Index) {
     }
     if (Index < 0)
         throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+    // The usual case, once per received block: the panel is there already.
+    if (QLabel* Panel = FindPanel(StatusBar, Index)) {
+        Panel->setText(Shown);
+        return;
+    }
     while (StatusPanelCount(StatusBar) <= Index)
         AddStatusPanel(StatusBar, DefaultPanelWidth);
     FindPanel(StatusBar, Index)->setText(Shown);

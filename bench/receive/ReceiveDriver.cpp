@@ -1,5 +1,6 @@
 // End-to-end receive measurements of the real program. Run under an X server (Xvfb):
-//   receive_driver --program build-bench/app/velmora --probe build-bench/bench/receive/libreceive_probe.so
+//   receive_driver --program build-bench/app/velmora --probe
+//   build-bench/bench/receive/libreceive_probe.so
 // For each run it makes a pseudo-terminal, starts the program in a scratch directory whose
 // Config.ini names the pseudo-terminal's slave (so Tmp.txt lands there too), with the probe
 // library preloaded (ReceiveProbe.cpp) to learn when the window is shown and when the last byte
@@ -219,8 +220,8 @@ public:
             setenv("VELMORA_PROBE_FD", std::to_string(Pipe[1]).c_str(), 1);
             setenv("VELMORA_PROBE_VIEW", View.c_str(), 1);
             setenv("VELMORA_PROBE_EXPECT", std::to_string(Expect).c_str(), 1);
-            const int Log = open((Dir + "/program.log").c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                 0644);
+            const int Log =
+                open((Dir + "/program.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             dup2(Log, 1);
             dup2(Log, 2);
             if (chdir(Dir.c_str()) == 0)
@@ -308,9 +309,9 @@ public:
     bool Valid() const { return FDisplay != nullptr; }
 
     std::vector<uint32_t> Grab(const TRect& R) const {
-        XImage* Image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), R.X, R.Y,
-                                  static_cast<unsigned>(R.W), static_cast<unsigned>(R.H),
-                                  AllPlanes, ZPixmap);
+        XImage* Image =
+            XGetImage(FDisplay, DefaultRootWindow(FDisplay), R.X, R.Y, static_cast<unsigned>(R.W),
+                      static_cast<unsigned>(R.H), AllPlanes, ZPixmap);
         std::vector<uint32_t> Pixels;
         if (Image == nullptr)
             return Pixels;
@@ -407,8 +408,7 @@ TRun RunProgram(const TOptions& Options, const std::string& Dir, const std::stri
     if (MeasureIdle) {
         const double Before = ProcessCpuSeconds(Program.Pid());
         std::this_thread::sleep_for(std::chrono::duration<double>(Options.IdleSeconds));
-        Run.IdleCpuMsPerS =
-            (ProcessCpuSeconds(Program.Pid()) - Before) * 1e3 / Options.IdleSeconds;
+        Run.IdleCpuMsPerS = (ProcessCpuSeconds(Program.Pid()) - Before) * 1e3 / Options.IdleSeconds;
     }
 
     const double CpuBefore = ProcessCpuSeconds(Program.Pid());
@@ -540,7 +540,8 @@ int main(int argc, char** argv) {
         for (const TCase& Case : Cases) {
             const bool Hex = std::string(Case.View) == "hex";
             const bool Log = std::string(Case.Key) == "chars_log";
-            const TRun Run = RunProgram(Options, Dir, Case.View, Case.Data, Case.Expected, Hex, Log);
+            const TRun Run =
+                RunProgram(Options, Dir, Case.View, Case.Data, Case.Expected, Hex, Log);
             const std::string Key = Case.Key;
             Figures[Key + "_cpu_s_per_mib"].push_back(Run.CpuSeconds / MiB);
             Figures[Key + "_mib_per_s"].push_back(MiB / Run.Seconds);

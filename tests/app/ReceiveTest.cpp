@@ -1,6 +1,7 @@
 // The receive display, the capture file and the receive-side commands.
 
 #include "CodePageUnit.h"
+#include "ConvertUnit.h"
 #include "FileSizeLimit.h"
 #include "RadioGroupUnit.h"
 #include "WindowFixture.h"
@@ -8,12 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QToolButton>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -51,14 +54,14 @@ TEST_F(TWindowTest, BytesFromTheDeviceShowInBothModes) {
     ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
 
     Device.Send("\x41\x42\xFF");
-    ASSERT_TRUE(PumpUntil([&] { return W.RecvCount == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return W.RecvCount == 3 && !W.RecvViewPending(); }));
     EXPECT_EQ(Utf8(W.mmoRecv->toPlainText()), "41 42 FF ");
     EXPECT_EQ(Panel(1), "接收字节数：3");
 
     W.btnClear->click();
     W.rgRecv->SetItemIndex(Characters);
     Device.Send("OK\xD6\xD0");
-    ASSERT_TRUE(PumpUntil([&] { return W.RecvCount == 7; }));
+    ASSERT_TRUE(PumpUntil([&] { return W.RecvCount == 7 && !W.RecvViewPending(); }));
     EXPECT_EQ(Utf8(W.mmoRecv->toPlainText()), "OK中");
     EXPECT_EQ(W.RecvText, "OK\xD6\xD0");
     EXPECT_EQ(Panel(1), "接收字节数：7");
@@ -251,6 +254,123 @@ TEST_F(ReceiveTest, CutCopyPasteWorkOnTheBoxOnly) {
     // The next block shows RecvText again.
     Notify("\x0C");
     EXPECT_EQ(Box(), "0A 0B 0C ");
+}
+
+// The receive rules applied block by block, as the window must have applied them once it has
+// handled a burst: the text still held and what went to the capture file.
+struct TRuleModel {
+    std::string Text;
+    std::string Moved;
+    void Receive(const std::string& Bytes, bool Hex) {
+        Text += Hex ? BytesToHex(TBytes(Bytes.begin(), Bytes.end()), true) : Bytes;
+        if (Text.size() >= 4096) {
+            Moved += Text;
+            Text.clear();
+        }
+    }
+    // What the box shows: the text up to its first zero byte.
+    std::string Shown() const { return GbkToUtf8(Text.substr(0, Text.find('\0'))); }
+};
+
+// Blocks that arrive faster than the screen is updated are handled back to back: the box is
+// brought up to date once the window has handled them, and then shows exactly what the rules
+// say after the last block.
+TEST_F(ReceiveTest, BoxShowsWhatTheRulesSayAfterABurstOfBlocks) {
+    struct TCase {
+        const char* What;
+        bool Hex;
+        std::vector<std::string> Blocks;
+    };
+    std::vector<std::string> UpToAMove(40, std::string(33, '\x11')); // 40 x 99 = 3960 characters
+    UpToAMove.push_back(std::string(46, '\x22'));                    // 4098: moved, box empty
+    std::vector<std::string> MoveThenMore = UpToAMove;
+    MoveThenMore.push_back("\x01\x02");
+    std::vector<std::string> ZeroByte(30, "line of text\n");
+    ZeroByte.push_back(std::string("before\0after", 13));
+    ZeroByte.push_back("more");
+    std::vector<std::string> SplitCharacter(100, "abc");
+    SplitCharacter.push_back("x\xD6");
+    SplitCharacter.push_back("\xD0y");
+    std::vector<std::string> CharactersPastAMove(3, std::string(1500, 'q'));
+    CharactersPastAMove.push_back("\xB9\xFA");
+    const TCase Cases[] = {
+        {"hex blocks ending in a move", true, UpToAMove},
+        {"hex blocks after a move", true, MoveThenMore},
+        {"characters with a zero byte", false, ZeroByte},
+        {"a character split over the last two blocks", false, SplitCharacter},
+        {"characters moved, then a Chinese character", false, CharactersPastAMove},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        WriteFile(Path("Tmp.txt"), "");
+        Window->btnClear->click();
+        Window->rgRecv->SetItemIndex(Case.Hex ? Hex : Characters);
+        Notify("\x41\x42");
+        TRuleModel Rules;
+        Rules.Receive("\x41\x42", Case.Hex);
+        // The user edits the box between blocks; the next block replaces the edit.
+        Window->mmoRecv->insertPlainText(QStringLiteral("typed by hand"));
+        for (const std::string& Bytes : Case.Blocks) {
+            Deliver(Bytes);
+            Rules.Receive(Bytes, Case.Hex);
+        }
+        ASSERT_TRUE(WaitForReceiveBox());
+        EXPECT_EQ(Box(), Rules.Shown());
+        EXPECT_EQ(Window->RecvText, Rules.Text);
+        EXPECT_EQ(Capture(), Rules.Moved);
+    }
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+// A move that fails shows nothing new: the box keeps the text of the last block shown, also
+// when that block's update was still waiting.
+TEST_F(ReceiveTest, FailedMoveInABurstLeavesTheBoxAtTheLastShownBlock) {
+    Deliver(Block(1000)); // 3000 characters, to be shown
+    Deliver(Block(1000)); // 6000: the move fails, Tmp.txt is missing
+    Deliver(Block(1));
+    ASSERT_TRUE(WaitForReceiveBox());
+    EXPECT_EQ(Box(), HexText(1000));
+    EXPECT_EQ(Window->RecvText, HexText(2001));
+    EXPECT_EQ(Errors.size(), 1);
+}
+
+// Typing into the box while its update is still waiting acts on the text the rules say it
+// shows; the next block replaces the edit again.
+TEST_F(ReceiveTest, KeyWhileAnUpdateWaitsActsOnTheUpToDateBox) {
+    Window->rgRecv->SetItemIndex(Characters);
+    Notify("first ");
+    Deliver("second");
+    ASSERT_TRUE(Window->RecvViewPending());
+    QKeyEvent Key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(Window->mmoRecv, &Key);
+    const std::string Edited = Box();
+    EXPECT_TRUE(Edited == "xfirst second" || Edited == "first secondx") << Edited;
+    Notify("!");
+    EXPECT_EQ(Box(), "first second!");
+}
+
+// The window fed by a device as fast as the pseudo-terminal goes: every byte is either in the
+// capture file or still held, in order, and the box shows what is held.
+TEST_F(TWindowTest, EveryByteOfAFastStreamIsAccountedFor) {
+    TTestPty Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Device.SlaveName());
+    WriteFile(Path("Tmp.txt"), "");
+    TfrmMain& W = StartWindow();
+    ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
+    W.rgRecv->SetItemIndex(Characters);
+    std::string Sent;
+    for (int Line = 0; Sent.size() < 200000; ++Line)
+        Sent += "line " + std::to_string(Line) + " of the device's log\r\n";
+    Device.Send(Sent);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return W.RecvCount == static_cast<int64_t>(Sent.size()) && !W.RecvViewPending(); }));
+    EXPECT_EQ(ReadFile(Path("Tmp.txt")) + W.RecvText, Sent);
+    EXPECT_LT(W.RecvText.size(), 4096u);
+    QPlainTextEdit Shown; // the held text as the box shows it
+    Shown.setPlainText(QString::fromStdString(GbkToUtf8(W.RecvText)));
+    EXPECT_EQ(W.mmoRecv->toPlainText(), Shown.toPlainText());
+    EXPECT_TRUE(Errors.isEmpty());
 }
 
 } // namespace

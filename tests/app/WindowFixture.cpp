@@ -65,11 +65,20 @@ std::string TWindowTest::Panel(int Index) const {
     return GbkToUtf8(StatusPanelText(Window->statHint, Index));
 }
 
-void TWindowTest::Notify(const std::string& Bytes) {
+void TWindowTest::Deliver(const std::string& Bytes) {
     const TBytes Data(Bytes.begin(), Bytes.end());
     RunGuarded([&] {
         Window->DataNotify(nullptr, static_cast<uint16_t>(Data.size()), Data, Utf8ToGbk("接收"));
     });
+}
+
+void TWindowTest::Notify(const std::string& Bytes) {
+    Deliver(Bytes);
+    EXPECT_TRUE(WaitForReceiveBox());
+}
+
+bool TWindowTest::WaitForReceiveBox() {
+    return PumpUntil([&] { return !Window->RecvViewPending(); }, 5s);
 }
 
 void TWindowTest::Run(void (TfrmMain::*Handler)(QObject*)) {

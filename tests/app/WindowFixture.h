@@ -28,7 +28,12 @@ protected:
     // Panel text as UTF-8.
     std::string Panel(int Index) const;
     // A received block, delivered as the meter does, through the top-level handler.
+    void Deliver(const std::string& Bytes);
+    // Deliver, then let the event loop run until the receive box is up to date, as it is once
+    // the window has handled the blocks waiting for it.
     void Notify(const std::string& Bytes);
+    // Runs the event loop until the receive box is up to date; false after a generous limit.
+    bool WaitForReceiveBox();
     // Runs a handler through the top-level handler, as Qt would.
     void Run(void (TfrmMain::*Handler)(QObject*));
 
