@@ -56,6 +56,7 @@ struct TOptions {
     int Runs = 3;
     int Bursts = 40;
     double IdleSeconds = 5;
+    std::string Only; // one case by its key, for profiling
 };
 
 int64_t NowNs() {
@@ -150,6 +151,28 @@ double ProcessCpuSeconds(pid_t Pid) {
     return Total / 1e9;
 }
 
+// Each thread's time on a CPU so far, by thread id, with the thread's name.
+std::map<std::string, double> ThreadCpuSeconds(pid_t Pid) {
+    std::map<std::string, double> Threads;
+    const std::string TaskDir = "/proc/" + std::to_string(Pid) + "/task";
+    DIR* Dir = opendir(TaskDir.c_str());
+    if (Dir == nullptr)
+        return Threads;
+    while (const dirent* Entry = readdir(Dir)) {
+        if (Entry->d_name[0] == '.')
+            continue;
+        const std::string Task = TaskDir + "/" + Entry->d_name;
+        std::ifstream Stat(Task + "/schedstat");
+        std::ifstream Comm(Task + "/comm");
+        uint64_t OnCpu = 0;
+        std::string Name;
+        if (Stat >> OnCpu && std::getline(Comm, Name))
+            Threads[std::string(Entry->d_name) + " " + Name] = OnCpu / 1e9;
+    }
+    closedir(Dir);
+    return Threads;
+}
+
 double ResidentMiB(pid_t Pid) {
     std::ifstream StatusFile("/proc/" + std::to_string(Pid) + "/status");
     std::string Line;
@@ -232,8 +255,14 @@ public:
         FProbe = Pipe[0];
     }
     ~TProgram() {
-        kill(FPid, SIGKILL);
-        waitpid(FPid, nullptr, 0);
+        // SIGTERM first, so that a profiler wrapped around the program can write its data.
+        kill(FPid, SIGTERM);
+        for (int Tries = 0; Tries < 200 && waitpid(FPid, nullptr, WNOHANG) == 0; ++Tries)
+            std::this_thread::sleep_for(50ms);
+        if (waitpid(FPid, nullptr, WNOHANG) == 0) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
         close(FProbe);
     }
     TProgram(const TProgram&) = delete;
@@ -397,8 +426,8 @@ TRun RunProgram(const TOptions& Options, const std::string& Dir, const std::stri
     TRun Run;
     TPty Pty;
     TProgram Program(Options, Dir, Pty, View, Data.size());
-    const std::optional<std::string> BoxText = Program.WaitFor("box", 20s);
-    const std::optional<std::string> Ready = Program.WaitFor("ready", 20s);
+    const std::optional<std::string> BoxText = Program.WaitFor("box", 60s);
+    const std::optional<std::string> Ready = Program.WaitFor("ready", 60s);
     if (!Ready || !Pty.SlaveOpen())
         Fail("the program did not show its window with the port open (see " + Dir +
              "/program.log)");
@@ -412,12 +441,19 @@ TRun RunProgram(const TOptions& Options, const std::string& Dir, const std::stri
     }
 
     const double CpuBefore = ProcessCpuSeconds(Program.Pid());
+    const std::map<std::string, double> ThreadsBefore = ThreadCpuSeconds(Program.Pid());
     const int64_t Start = NowNs();
     std::thread Sender([&] { Pty.WriteAll(Data.data(), Data.size()); });
     double RssMax = 0;
     const std::optional<std::string> Done = Program.WaitFor(
         "done", 300s, [&] { RssMax = std::max(RssMax, ResidentMiB(Program.Pid())); });
     const double CpuAfter = ProcessCpuSeconds(Program.Pid());
+    for (const auto& [Thread, Seconds] : ThreadCpuSeconds(Program.Pid())) {
+        const auto Before = ThreadsBefore.find(Thread);
+        const double Spent = Seconds - (Before == ThreadsBefore.end() ? 0 : Before->second);
+        if (Spent > 0.001)
+            std::fprintf(stderr, "  thread %-24s %.3f CPU s\n", Thread.c_str(), Spent);
+    }
     Sender.join();
     if (!Done)
         Fail("the program did not count every byte (" + View + ")");
@@ -484,12 +520,14 @@ TOptions ParseOptions(int argc, char** argv) {
             Options.Bursts = std::atoi(Value);
         else if (Name == "--idle-seconds")
             Options.IdleSeconds = std::atof(Value);
+        else if (Name == "--only")
+            Options.Only = Value;
         else
             Fail("unknown option " + Name);
     }
     if (Options.Program.empty() || Options.Probe.empty())
         Fail("usage: receive_driver --program PATH --probe PATH [--mib N] [--runs N] "
-             "[--bursts N] [--idle-seconds S]");
+             "[--bursts N] [--idle-seconds S] [--only hex_random|chars_random|chars_log]");
     return Options;
 }
 
@@ -538,6 +576,8 @@ int main(int argc, char** argv) {
     const double MiB = Options.Bytes / double(1 << 20);
     for (int Round = 0; Round < Options.Runs; ++Round) {
         for (const TCase& Case : Cases) {
+            if (!Options.Only.empty() && Options.Only != Case.Key)
+                continue;
             const bool Hex = std::string(Case.View) == "hex";
             const bool Log = std::string(Case.Key) == "chars_log";
             const TRun Run =

@@ -352,9 +352,9 @@ TEST_F(ReceiveTest, KeyWhileAnUpdateWaitsActsOnTheUpToDateBox) {
 // The window fed by a device as fast as the pseudo-terminal goes: every byte is either in the
 // capture file or still held, in order, and the box shows what is held.
 TEST_F(TWindowTest, EveryByteOfAFastStreamIsAccountedFor) {
-    TTestPty Device;
+    TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
-    WriteConfig(Device.SlaveName());
+    WriteConfig(Device.SlavePath());
     WriteFile(Path("Tmp.txt"), "");
     TfrmMain& W = StartWindow();
     ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
@@ -362,7 +362,7 @@ TEST_F(TWindowTest, EveryByteOfAFastStreamIsAccountedFor) {
     std::string Sent;
     for (int Line = 0; Sent.size() < 200000; ++Line)
         Sent += "line " + std::to_string(Line) + " of the device's log\r\n";
-    Device.Send(Sent);
+    ASSERT_TRUE(Device.Send(Sent, 60s));
     ASSERT_TRUE(PumpUntil(
         [&] { return W.RecvCount == static_cast<int64_t>(Sent.size()) && !W.RecvViewPending(); }));
     EXPECT_EQ(ReadFile(Path("Tmp.txt")) + W.RecvText, Sent);
