@@ -1,0 +1,310 @@
+// The virtual device's pseudo-terminal and its event loop.
+
+#include "VirtualDeviceUnit.h"
+
+#include "DeviceSignalsUnit.h"
+#include "LineShapeUnit.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Output held back for a reader that does not read: echo stops taking input beyond it, the
+// stream drops lines beyond it. The picture is queued whole.
+constexpr size_t PendingLimit = 64 * 1024;
+
+[[noreturn]] void Fail(const std::string& What, int Error = errno) {
+    throw std::runtime_error(What + ": " + std::strerror(Error));
+}
+
+sigset_t StopSignals() {
+    sigset_t Set;
+    sigemptyset(&Set);
+    sigaddset(&Set, SIGINT);
+    sigaddset(&Set, SIGTERM);
+    sigaddset(&Set, SIGHUP);
+    return Set;
+}
+
+void SetCloseOnExec(int Fd) {
+    const int Flags = fcntl(Fd, F_GETFD);
+    if (Flags >= 0)
+        (void)fcntl(Fd, F_SETFD, Flags | FD_CLOEXEC); // only matters if we ever start a program
+}
+
+timespec AsTimespec(std::chrono::nanoseconds Span) {
+    if (Span.count() < 0)
+        Span = std::chrono::nanoseconds(0);
+    const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(Span);
+    return {static_cast<time_t>(Seconds.count()), static_cast<long>((Span - Seconds).count())};
+}
+
+std::string Hex(const TBytes& Bytes) {
+    std::string Text;
+    char Pair[4];
+    for (const uint8_t Byte : Bytes) {
+        std::snprintf(Pair, sizeof Pair, "%02X ", Byte);
+        Text += Pair;
+    }
+    if (!Text.empty())
+        Text.pop_back();
+    return Text;
+}
+
+} // namespace
+
+TVirtualDevice::TVirtualDevice(TDeviceOptions Options) : FOptions(std::move(Options)) {}
+
+TVirtualDevice::~TVirtualDevice() {
+    RemoveLink();
+    if (FSignalFd >= 0)
+        close(FSignalFd);
+    if (FSlave >= 0)
+        close(FSlave);
+    if (FMaster >= 0)
+        close(FMaster);
+    // The stop signals stay blocked: a second Ctrl-C during the clean-up must not cut it short.
+}
+
+void TVirtualDevice::Open() {
+    // The stop signals arrive through a descriptor, so that ppoll sees them like data.
+    const sigset_t Set = StopSignals();
+    if (sigprocmask(SIG_BLOCK, &Set, nullptr) != 0)
+        Fail("cannot block the stop signals");
+    FSignalFd = signalfd(-1, &Set, SFD_CLOEXEC);
+    if (FSignalFd < 0)
+        Fail("cannot make a signal descriptor");
+
+    if (openpty(&FMaster, &FSlave, nullptr, nullptr, nullptr) != 0)
+        Fail("cannot make a pseudo-terminal");
+    SetCloseOnExec(FMaster);
+    SetCloseOnExec(FSlave);
+    char Name[PATH_MAX];
+    if (ttyname_r(FSlave, Name, sizeof Name) != 0)
+        Fail("cannot name the pseudo-terminal");
+    FPortPath = Name;
+
+    // Raw from the start: no echo of what the device writes back to itself, no line editing.
+    termios Raw{};
+    if (tcgetattr(FSlave, &Raw) != 0)
+        Fail("cannot read the port's settings");
+    cfmakeraw(&Raw);
+    Raw.c_cflag |= CLOCAL | CREAD;
+    if (tcsetattr(FSlave, TCSANOW, &Raw) != 0)
+        Fail("cannot make the port raw");
+
+    const int Flags = fcntl(FMaster, F_GETFL);
+    if (Flags < 0 || fcntl(FMaster, F_SETFL, Flags | O_NONBLOCK) != 0)
+        Fail("cannot make the pseudo-terminal non-blocking");
+    int On = 1;
+    if (ioctl(FMaster, TIOCPKT, &On) != 0)
+        Fail("cannot put the pseudo-terminal into packet mode");
+
+    if (!FOptions.LinkPath.empty()) {
+        if (symlink(FPortPath.c_str(), FOptions.LinkPath.c_str()) != 0)
+            Fail("cannot make the link " + FOptions.LinkPath);
+        FLinkMade = true;
+    }
+}
+
+// The link goes only while it still leads to our port: someone may have replaced it.
+void TVirtualDevice::RemoveLink() {
+    if (!FLinkMade)
+        return;
+    FLinkMade = false;
+    char Target[PATH_MAX];
+    const ssize_t Length = readlink(FOptions.LinkPath.c_str(), Target, sizeof Target - 1);
+    if (Length >= 0 && std::string(Target, static_cast<size_t>(Length)) == FPortPath)
+        (void)unlink(FOptions.LinkPath.c_str()); // nothing more to do at exit if it fails
+}
+
+void TVirtualDevice::Run() {
+    FNextLineAt = TClock::now() + std::chrono::milliseconds(FOptions.IntervalMs);
+    for (;;) {
+        short Events = 0;
+        if (!InputPaused())
+            Events |= POLLIN;
+        if (Pending())
+            Events |= POLLOUT;
+        pollfd Fds[2] = {{FSignalFd, POLLIN, 0}, {FMaster, Events, 0}};
+        const std::optional<TClock::time_point> Deadline = NextDeadline();
+        timespec Wait{};
+        if (Deadline)
+            Wait = AsTimespec(*Deadline - TClock::now());
+        if (ppoll(Fds, 2, Deadline ? &Wait : nullptr, nullptr) < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("cannot wait for the port");
+        }
+        if (Fds[0].revents & POLLIN) {
+            signalfd_siginfo Stop{};
+            (void)read(FSignalFd, &Stop, sizeof Stop); // taken, so it is not delivered later
+            return;                                    // the destructor cleans up
+        }
+        // A hang-up or an error cannot come while we hold the port open; if one does, the read
+        // reports it rather than ppoll returning at once for ever.
+        if (Fds[1].revents & (POLLIN | POLLPRI | POLLHUP | POLLERR))
+            ReadPort();
+        if (Fds[1].revents & POLLNVAL)
+            throw std::runtime_error("the pseudo-terminal went away");
+        if (Pending())
+            WritePending();
+        DeadlinesDue(TClock::now());
+    }
+}
+
+// Echo stops reading while the reader does not take its echo, so nothing is lost and nothing
+// grows without bound.
+bool TVirtualDevice::InputPaused() const {
+    return FOptions.Mode == TDeviceMode::Echo && FPending.size() - FPendingStart >= PendingLimit;
+}
+
+// In packet mode each read brings either data after a zero byte, or a status byte alone.
+void TVirtualDevice::ReadPort() {
+    uint8_t Buffer[4097];
+    while (!InputPaused()) {
+        const ssize_t Count = read(FMaster, Buffer, sizeof Buffer);
+        if (Count < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+                return;
+            Fail("cannot read the port");
+        }
+        if (Count == 0)
+            throw std::runtime_error("the port hung up");
+        if (Buffer[0] != TIOCPKT_DATA)
+            PortFlushed(Buffer[0]);
+        else
+            Received(Buffer + 1, static_cast<size_t>(Count - 1));
+    }
+}
+
+void TVirtualDevice::PortFlushed(int Status) {
+    if (Status & TIOCPKT_FLUSHREAD) {
+        // The reader threw away its input: what we still hold for it goes too.
+        FPending.clear();
+        FPendingStart = 0;
+        // A program has opened the port (or purged it): the picture starts, or starts again
+        // if it had not reached the reader whole.
+        if (FOptions.Mode == TDeviceMode::Pixels && !FPictureSent)
+            Queue(TestPicture(FOptions.Width, FOptions.Height));
+    }
+    if (Status & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE)) {
+        FFrame.clear();
+        FFrameOverflow = false;
+    }
+}
+
+void TVirtualDevice::Received(const uint8_t* Data, size_t Length) {
+    switch (FOptions.Mode) {
+    case TDeviceMode::Echo:
+        Queue(TBytes(Data, Data + Length));
+        break;
+    case TDeviceMode::Modbus: {
+        const TClock::time_point Now = TClock::now();
+        // The loop may have come late: a frame whose silence had already passed ends first.
+        if (FrameInProgress() && Now - FLastByteAt >= CurrentFrameSilence())
+            EndFrame();
+        if (FFrameOverflow || FFrame.size() + Length > ModbusMaxFrame)
+            FFrameOverflow = true; // no answer; the frame still ends on silence
+        else
+            FFrame.insert(FFrame.end(), Data, Data + Length);
+        FLastByteAt = Now;
+        break;
+    }
+    case TDeviceMode::Stream:
+    case TDeviceMode::Pixels:
+        break; // these instruments only talk
+    }
+}
+
+void TVirtualDevice::Queue(const TBytes& Data) {
+    if (FPendingStart > 0 && FPendingStart == FPending.size()) {
+        FPending.clear();
+        FPendingStart = 0;
+    }
+    FPending.insert(FPending.end(), Data.begin(), Data.end());
+    WritePending();
+}
+
+void TVirtualDevice::WritePending() {
+    while (Pending()) {
+        const ssize_t Written =
+            write(FMaster, FPending.data() + FPendingStart, FPending.size() - FPendingStart);
+        if (Written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+                return; // the reader is behind: ppoll waits for room
+            Fail("cannot write to the port");
+        }
+        FPendingStart += static_cast<size_t>(Written);
+    }
+    FPending.clear();
+    FPendingStart = 0;
+    if (FOptions.Mode == TDeviceMode::Pixels)
+        FPictureSent = true; // nothing else is ever queued in this mode
+}
+
+std::optional<std::chrono::steady_clock::time_point> TVirtualDevice::NextDeadline() const {
+    if (FOptions.Mode == TDeviceMode::Modbus && FrameInProgress())
+        return FLastByteAt + CurrentFrameSilence();
+    if (FOptions.Mode == TDeviceMode::Stream)
+        return FNextLineAt;
+    return std::nullopt;
+}
+
+void TVirtualDevice::DeadlinesDue(TClock::time_point Now) {
+    if (FOptions.Mode == TDeviceMode::Modbus && FrameInProgress() &&
+        Now - FLastByteAt >= CurrentFrameSilence())
+        EndFrame();
+    if (FOptions.Mode == TDeviceMode::Stream && Now >= FNextLineAt) {
+        ++FLineCounter;
+        // A reader that does not read loses lines, as on a real line; the count goes on.
+        if (FPending.size() - FPendingStart < PendingLimit) {
+            const std::string Line = StreamLine(FLineCounter, Now.time_since_epoch());
+            Queue(TBytes(Line.begin(), Line.end()));
+        }
+        FNextLineAt += std::chrono::milliseconds(FOptions.IntervalMs);
+        if (FNextLineAt <= Now) // far behind (the machine was suspended): no burst of lines
+            FNextLineAt = Now + std::chrono::milliseconds(FOptions.IntervalMs);
+    }
+}
+
+// The silence at the line's current settings, as the program set them on the port.
+std::chrono::microseconds TVirtualDevice::CurrentFrameSilence() const {
+    TLineShape Shape;
+    if (!ReadLineShape(FSlave, Shape))
+        return FrameSilence(0, 0);
+    return FrameSilence(Shape.BaudRate, Shape.BitsPerCharacter);
+}
+
+void TVirtualDevice::EndFrame() {
+    TBytes Frame;
+    Frame.swap(FFrame);
+    const bool Overflow = FFrameOverflow;
+    FFrameOverflow = false;
+    if (Overflow) {
+        std::fprintf(stderr, "frame longer than %zu bytes: no answer\n", ModbusMaxFrame);
+        return;
+    }
+    const std::optional<TBytes> Answer = ModbusAnswer(Frame, FOptions.Address, FRegisters);
+    std::fprintf(stderr, "%s -> %s\n", Hex(Frame).c_str(),
+                 Answer ? Hex(*Answer).c_str() : "no answer");
+    if (Answer)
+        Queue(*Answer);
+}

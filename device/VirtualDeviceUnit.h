@@ -1,0 +1,76 @@
+#pragma once
+// The virtual device: a pseudo-terminal whose other side (the one a program opens) is the port,
+// and the instrument that plays on this side until a stop signal comes.
+//
+// One thread. It blocks in ppoll on the pseudo-terminal's master, a signalfd for SIGINT,
+// SIGTERM and SIGHUP, and the next deadline of the mode (the end of a Modbus frame, the next
+// stream line); it never busy-waits. The device keeps its own descriptor of the port open, so
+// that the master never sees a hang-up between one program's close and the next open, and so
+// that it can read the line settings the program set. The master runs in packet mode: a flush
+// of the port (every open and close of the serial component purges it) reaches the device as a
+// status byte, and the device drops what it still holds for the old reader.
+
+#include "DeviceOptionsUnit.h"
+#include "ModbusSlaveUnit.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class TVirtualDevice {
+public:
+    explicit TVirtualDevice(TDeviceOptions Options);
+    ~TVirtualDevice(); // closes the pseudo-terminal, removes the link
+    TVirtualDevice(const TVirtualDevice&) = delete;
+    TVirtualDevice& operator=(const TVirtualDevice&) = delete;
+
+    // Makes the pseudo-terminal (raw), the link and the signal descriptor. Raises
+    // std::runtime_error with the system's reason.
+    void Open();
+    // The port a program opens, for example /dev/pts/4.
+    const std::string& PortPath() const { return FPortPath; }
+    // Plays the instrument until a stop signal. Raises std::runtime_error on a failure of the
+    // pseudo-terminal.
+    void Run();
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    bool InputPaused() const;
+    void ReadPort();
+    void PortFlushed(int Status);
+    void Received(const uint8_t* Data, size_t Length);
+    void Queue(const TBytes& Data);
+    void WritePending();
+    bool Pending() const { return FPendingStart < FPending.size(); }
+    std::optional<TClock::time_point> NextDeadline() const;
+    void DeadlinesDue(TClock::time_point Now);
+    std::chrono::microseconds CurrentFrameSilence() const;
+    bool FrameInProgress() const { return !FFrame.empty() || FFrameOverflow; }
+    void EndFrame();
+    void RemoveLink();
+
+    TDeviceOptions FOptions;
+    int FMaster = -1;
+    int FSlave = -1; // held open: no hang-up on the master, and the line settings to read
+    int FSignalFd = -1;
+    std::string FPortPath;
+    bool FLinkMade = false;
+
+    // Bytes on their way to the port, from FPendingStart on.
+    TBytes FPending;
+    size_t FPendingStart = 0;
+
+    // Modbus.
+    TModbusRegisters FRegisters{};
+    TBytes FFrame;
+    bool FFrameOverflow = false;
+    TClock::time_point FLastByteAt;
+
+    // Stream.
+    uint64_t FLineCounter = 0;
+    TClock::time_point FNextLineAt;
+
+    // Pixels.
+    bool FPictureSent = false;
+};

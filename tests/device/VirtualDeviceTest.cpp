@@ -1,0 +1,401 @@
+// The built velmora-device, run as a user runs it, with the project's serial component on the
+// port it prints; and both programs' command lines as processes.
+
+#include "ChildProcess.h"
+#include "CodePageUnit.h"
+#include "CommUnit.h"
+#include "ConvertUnit.h"
+#include "PixelPlotUnit.h"
+#include "PtyDevice.h"
+#include "SysMethodUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string DevicePath = VELMORA_DEVICE_PATH;
+const std::string ProgramPath = VELMORA_PROGRAM_PATH;
+
+TBytes Bytes(const std::string& Hex) {
+    return HexToBytes(Hex);
+}
+
+std::string Hex(const TBytes& Data) {
+    return BytesToHex(Data, true);
+}
+
+// Appends the CRC as a Modbus frame carries it: low byte first.
+void AppendCrc(TBytes& Frame) {
+    const TBytes Crc = TSysMethod::CalcCRC16(Frame, 0, static_cast<int32_t>(Frame.size()) - 1);
+    Frame.push_back(Crc[1]);
+    Frame.push_back(Crc[0]);
+}
+
+// A device started with some options and the serial component on the port it printed.
+class TDeviceTest : public testing::Test {
+protected:
+    void TearDown() override {
+        Comm.ClosePort();
+        if (Device) {
+            Device->Signal(SIGTERM);
+            EXPECT_EQ(Device->WaitForExit(), 0) << Device->AllErrors();
+        }
+    }
+
+    // Starts the device; the test fails at once when no port path comes.
+    void StartDevice(const std::vector<std::string>& Arguments) {
+        Device = std::make_unique<TChildProcess>(DevicePath, Arguments);
+        ASSERT_TRUE(Device->Started());
+        const std::optional<std::string> Line = Device->ReadLine();
+        ASSERT_TRUE(Line) << "no port path printed";
+        PortPath = *Line;
+        ASSERT_EQ(PortPath.rfind("/dev/pts/", 0), 0u) << PortPath;
+    }
+
+    void OpenPort(uint32_t BaudRate = 9600) {
+        Comm.SetCommName(PortPath);
+        Comm.SetBaudRate(BaudRate);
+        // Binary data: 0x11 and 0x13 are bytes, not flow control (as the port manager sets it).
+        Comm.SetOutx_XonXoffFlow(false);
+        Comm.SetInx_XonXoffFlow(false);
+        Comm.SetReadIntervalTimeout(15); // as the window sets it
+        Comm.OnReceiveData = [this](TComm*, const uint8_t* Data, uint16_t Length) {
+            Received.insert(Received.end(), Data, Data + Length);
+        };
+        Comm.OpenPort();
+    }
+
+    void Send(const TBytes& Data) {
+        ASSERT_TRUE(Comm.SendBytes(Data.data(), static_cast<uint16_t>(Data.size())));
+    }
+
+    // Waits until Count bytes have come (the limit only bounds a failing test) and takes them.
+    TBytes Take(size_t Count, std::chrono::milliseconds Limit = 20s) {
+        PumpUntil([&] { return Received.size() >= Count; }, Limit);
+        const size_t Taken = std::min(Count, Received.size());
+        TBytes Head(Received.begin(), Received.begin() + static_cast<ptrdiff_t>(Taken));
+        Received.erase(Received.begin(), Received.begin() + static_cast<ptrdiff_t>(Taken));
+        return Head;
+    }
+
+    std::unique_ptr<TChildProcess> Device;
+    std::string PortPath;
+    TComm Comm; // closed before the device goes
+    TBytes Received;
+};
+
+TEST_F(TDeviceTest, EchoSendsBackEveryByteUnchanged) {
+    StartDevice({"--mode", "echo"});
+    OpenPort(115200);
+    TBytes Sent;
+    for (int Index = 0; Index < 5000; ++Index)
+        Sent.push_back(static_cast<uint8_t>(Index * 7 + Index / 256)); // every value, CR, LF, ^C...
+    Send(Sent);
+    EXPECT_EQ(Take(Sent.size()), Sent);
+}
+
+TEST_F(TDeviceTest, EchoGoesOnAcrossClosingAndOpeningThePort) {
+    StartDevice({}); // echo is the default
+    OpenPort();
+    Send(Bytes("41 42 43"));
+    EXPECT_EQ(Hex(Take(3)), "41 42 43 ");
+    Comm.ClosePort();
+    Comm.OpenPort();
+    Send(Bytes("44 45"));
+    EXPECT_EQ(Hex(Take(2)), "44 45 ");
+}
+
+class TModbusTest : public TDeviceTest {
+protected:
+    void SetUp() override {
+        StartDevice({"--mode", "modbus"});
+        OpenPort(9600);
+    }
+
+    TBytes Exchange(const std::string& Request, size_t AnswerLength) {
+        Send(Bytes(Request));
+        return Take(AnswerLength);
+    }
+
+    // A frame that gets no answer: after it has had time to end, a read of register 0 must get
+    // exactly its own answer, nothing before it.
+    void ExpectNoAnswer(const TBytes& Frame) {
+        Send(Frame);
+        PumpFor(300ms); // far more than 3.5 characters at 9600 baud: the frame has ended
+        Send(Bytes("01 03 00 00 00 01 84 0A"));
+        const TBytes Answer = Take(7);
+        EXPECT_EQ(Answer.size(), 7u);
+        EXPECT_EQ(Hex(TBytes(Answer.begin(), Answer.begin() + 3)), "01 03 02 ")
+            << "something answered the frame " << Hex(Frame);
+    }
+};
+
+bool CrcChecks(const TBytes& Frame) {
+    return TSysMethod::CalcCRC16(Frame, 0, static_cast<int32_t>(Frame.size()) - 1) == TBytes{0, 0};
+}
+
+TEST_F(TModbusTest, ReadOfRegisterZeroGetsItsValueWithACheckingCrc) {
+    const TBytes Answer = Exchange("01 03 00 00 00 01 84 0A", 7);
+    EXPECT_EQ(Hex(Answer), "01 03 02 00 00 B8 44 ");
+    EXPECT_TRUE(CrcChecks(Answer));
+}
+
+TEST_F(TModbusTest, WrittenValueReadsBack) {
+    TBytes Write = Bytes("01 06 00 05 12 34");
+    AppendCrc(Write);
+    const TBytes Echo = Exchange(Hex(Write), 8);
+    EXPECT_EQ(Echo, Write);
+    TBytes Read = Bytes("01 03 00 04 00 02");
+    AppendCrc(Read);
+    const TBytes Answer = Exchange(Hex(Read), 9);
+    EXPECT_EQ(Hex(TBytes(Answer.begin(), Answer.begin() + 7)), "01 03 04 00 00 12 34 ");
+    EXPECT_TRUE(CrcChecks(Answer));
+}
+
+TEST_F(TModbusTest, ExceptionAnswers) {
+    struct TCase {
+        const char* What;
+        std::string Request;
+        std::string Answer;
+    } Cases[] = {
+        {"unknown function 04: exception 01", "01 04 00 00 00 01", "01 84 01 "},
+        {"register 16: exception 02", "01 03 00 10 00 01", "01 83 02 "},
+        {"write of register 200: exception 02", "01 06 00 C8 00 01", "01 86 02 "},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        TBytes Request = Bytes(Case.Request);
+        AppendCrc(Request);
+        const TBytes Answer = Exchange(Hex(Request), 5);
+        EXPECT_EQ(Hex(TBytes(Answer.begin(), Answer.begin() + 3)), Case.Answer);
+        EXPECT_TRUE(CrcChecks(Answer));
+        PumpFor(50ms); // a gap between requests, as a master keeps
+    }
+}
+
+TEST_F(TModbusTest, BadCrcAndOtherAddressGetNoAnswer) {
+    ExpectNoAnswer(Bytes("01 03 00 00 00 01 84 0B"));
+    TBytes OtherAddress = Bytes("02 03 00 00 00 01");
+    AppendCrc(OtherAddress);
+    ExpectNoAnswer(OtherAddress);
+}
+
+// The frame's end follows the rate the program set on the port, read back from the device's side:
+// at 60 baud (set with BOTHER) 3.5 characters take 583 ms, so a pause of 100 ms inside a frame
+// does not end it; at 115200 baud the same pause cuts it into two frames that fail their CRC.
+TEST_F(TModbusTest, SilenceThatEndsAFrameFollowsTheLineRate) {
+    const auto SendInTwoPartsAt = [&](uint32_t BaudRate) {
+        Comm.SetBaudRate(BaudRate); // applied to the open port at once
+        Send(Bytes("01 03 00"));
+        PumpFor(100ms);
+        Send(Bytes("00 00 01 84 0A"));
+    };
+    SendInTwoPartsAt(60);
+    EXPECT_EQ(Hex(Take(7)), "01 03 02 00 00 B8 44 ");
+
+    SendInTwoPartsAt(115200);
+    PumpFor(300ms);
+    Send(Bytes("01 03 00 00 00 01 84 0A"));
+    EXPECT_EQ(Hex(Take(7)), "01 03 02 00 00 B8 44 ") << "the split frame was answered";
+}
+
+TEST_F(TDeviceTest, StreamSendsNumberedLinesWithChineseInCodePage936) {
+    StartDevice({"--mode", "stream", "--interval", "20"});
+    OpenPort();
+    PumpUntil([&] { return std::count(Received.begin(), Received.end(), '\n') >= 4; });
+    const std::string Text(Received.begin(), Received.end());
+    long long LastCounter = -1;
+    double LastTime = -1;
+    size_t Start = 0;
+    int Lines = 0;
+    for (size_t End; (End = Text.find("\r\n", Start)) != std::string::npos; Start = End + 2) {
+        const std::string Line = Text.substr(Start, End - Start);
+        SCOPED_TRACE(Line);
+        long long Counter = 0;
+        double Time = 0;
+        int Used = 0;
+        ASSERT_EQ(std::sscanf(Line.c_str(), "%lld %lf %n", &Counter, &Time, &Used), 2);
+        EXPECT_EQ(Line.substr(static_cast<size_t>(Used)), "\xD0\xE9\xC4\xE2\xC9\xE8\xB1\xB8");
+        EXPECT_EQ(GbkToUtf8(Line.substr(static_cast<size_t>(Used))), "虚拟设备");
+        if (LastCounter >= 0) {
+            EXPECT_EQ(Counter, LastCounter + 1);
+            EXPECT_GE(Time, LastTime);
+        }
+        LastCounter = Counter;
+        LastTime = Time;
+        ++Lines;
+    }
+    EXPECT_GE(Lines, 4);
+}
+
+// The picture starts when the port is opened (the open purges the port), so it comes whole
+// even when the device has waited long before; the window's pixel plot shows its colours.
+TEST_F(TDeviceTest, PixelsSendTheWholePictureOnceWhenThePortOpens) {
+    StartDevice({"--mode", "pixels"}); // 480 x 320, the window's own plot size
+    PumpFor(100ms);
+    OpenPort(115200);
+    const size_t Size = 480 * 320 * 2;
+    const TBytes Picture = Take(Size, 60s);
+    ASSERT_EQ(Picture.size(), Size);
+    PumpFor(200ms);
+    EXPECT_TRUE(Received.empty()) << Received.size() << " bytes after the picture";
+
+    const std::vector<TPlotPixel> Pixels = DecodePixelText(BytesToHex(Picture, false), 320, 480);
+    ASSERT_EQ(Pixels.size(), 480u * 320u);
+    const auto Colour = [&](int Column, int Row) {
+        const TPlotPixel& Pixel = Pixels[static_cast<size_t>(Row * 480 + Column)];
+        return std::vector<int>{Pixel.Red, Pixel.Green, Pixel.Blue};
+    };
+    EXPECT_EQ(Colour(0, 0), (std::vector<int>{248, 252, 248}));     // white bar
+    EXPECT_EQ(Colour(90, 100), (std::vector<int>{248, 252, 0}));    // yellow
+    EXPECT_EQ(Colour(150, 0), (std::vector<int>{0, 252, 248}));     // cyan
+    EXPECT_EQ(Colour(419, 159), (std::vector<int>{0, 0, 248}));     // blue
+    EXPECT_EQ(Colour(479, 0), (std::vector<int>{0, 0, 0}));         // black
+    EXPECT_EQ(Colour(0, 319), (std::vector<int>{0, 0, 0}));         // ramp: black on the left
+    EXPECT_EQ(Colour(479, 160), (std::vector<int>{248, 252, 248})); // white on the right
+}
+
+class TDeviceStopTest : public testing::TestWithParam<int> {};
+
+TEST_P(TDeviceStopTest, StopSignalEndsWithZeroAndRemovesTheLink) {
+    const std::filesystem::path Dir = testing::TempDir();
+    const std::string Link = (Dir / ("velmora-link-" + std::to_string(getpid()))).string();
+    std::filesystem::remove(Link);
+    TChildProcess Device(DevicePath, {"--mode", "modbus", "--link", Link});
+    const std::optional<std::string> Port = Device.ReadLine();
+    ASSERT_TRUE(Port);
+    std::error_code Error;
+    EXPECT_EQ(std::filesystem::read_symlink(Link, Error).string(), *Port);
+    // A program on the link sees the device.
+    TComm Comm;
+    Comm.SetCommName(Link);
+    Comm.OpenPort();
+    Comm.ClosePort();
+
+    Device.Signal(GetParam());
+    EXPECT_EQ(Device.WaitForExit(), 0);
+    struct stat Info {};
+    EXPECT_NE(lstat(Link.c_str(), &Info), 0) << "the link is still there";
+    std::filesystem::remove(Link, Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TDeviceStopTest, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& Info) {
+                             return std::string(sigabbrev_np(Info.param));
+                         });
+
+TEST(DeviceCommandLine, ExistingFileAtTheLinkIsLeftAloneAndTheDeviceDoesNotStart) {
+    const std::string Link = testing::TempDir() + "velmora-taken-" + std::to_string(getpid());
+    {
+        FILE* File = std::fopen(Link.c_str(), "w");
+        ASSERT_NE(File, nullptr);
+        std::fputs("mine", File);
+        std::fclose(File);
+    }
+    TChildProcess Device(DevicePath, {"--link", Link});
+    EXPECT_EQ(Device.WaitForExit(), 1);
+    EXPECT_NE(Device.AllErrors().find("cannot make the link " + Link), std::string::npos);
+    EXPECT_EQ(Device.RestOfOutput(), "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Link));
+    std::filesystem::remove(Link);
+}
+
+struct TProcessCase {
+    const char* What;
+    const std::string* Program;
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    const char* OutputStart; // standard output begins with this
+    const char* ErrorStart;  // standard error begins with this
+    bool OneErrorLine;
+};
+
+// Without a display: help, version and errors need no window. The sanitizers' settings pass.
+std::vector<std::string> NoDisplay() {
+    std::vector<std::string> Environment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent"};
+    for (const char* Name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* Value = std::getenv(Name))
+            Environment.push_back(std::string(Name) + "=" + Value);
+    return Environment;
+}
+
+const TProcessCase ProcessCases[] = {
+    {"device help", &DevicePath, {"--help"}, 0, "Usage: velmora-device [options]", "", false},
+    {"device version", &DevicePath, {"--version"}, 0, "velmora-device 1.0\n", "", false},
+    {"device bad mode",
+     &DevicePath,
+     {"--mode", "loop"},
+     2,
+     "",
+     "velmora-device: --mode 'loop'",
+     true},
+    {"device unknown option",
+     &DevicePath,
+     {"--baud", "9600"},
+     2,
+     "",
+     "velmora-device: unknown option '--baud'",
+     true},
+    {"device option of another mode",
+     &DevicePath,
+     {"--width", "8"},
+     2,
+     "",
+     "velmora-device: --width belongs to --mode pixels",
+     true},
+    {"device missing value",
+     &DevicePath,
+     {"--mode", "stream", "--interval"},
+     2,
+     "",
+     "velmora-device: --interval needs a value",
+     true},
+    {"program version", &ProgramPath, {"--version"}, 0, "velmora 1.0\n", "", false},
+    {"program help", &ProgramPath, {"--help"}, 0, "Usage: velmora [options]", "", false},
+    {"program unknown option",
+     &ProgramPath,
+     {"--bogus"},
+     2,
+     "",
+     "velmora: Unknown option 'bogus'.\nUsage: velmora [options]",
+     false},
+    {"program bad baud",
+     &ProgramPath,
+     {"--baud", "fast"},
+     2,
+     "",
+     "velmora: Invalid baud rate 'fast'",
+     false},
+};
+
+TEST(ProgramCommandLine, ExitCodesAndOutput) {
+    for (const TProcessCase& Case : ProcessCases) {
+        SCOPED_TRACE(Case.What);
+        TChildProcess Process(*Case.Program, Case.Arguments, NoDisplay());
+        ASSERT_TRUE(Process.Started());
+        EXPECT_EQ(Process.WaitForExit(), Case.ExitCode);
+        const std::string Output = Process.RestOfOutput();
+        const std::string Errors = Process.AllErrors();
+        EXPECT_EQ(Output.rfind(Case.OutputStart, 0), 0u) << Output;
+        EXPECT_EQ(Errors.rfind(Case.ErrorStart, 0), 0u) << Errors;
+        if (Case.ExitCode == 0) {
+            EXPECT_EQ(Errors, "");
+        } else {
+            EXPECT_EQ(Output, "");
+        }
+        if (Case.OneErrorLine) {
+            EXPECT_EQ(std::count(Errors.begin(), Errors.end(), '\n'), 1) << Errors;
+        }
+    }
+}
+
+} // namespace
