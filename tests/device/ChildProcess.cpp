@@ -34,11 +34,16 @@ bool ReadAvailable(int Fd, std::string& Into) {
     return true;
 }
 
-std::string ReadToEnd(int Fd) {
+// Reads until the end of the output, or until nothing more is there while the child still
+// runs: never waits for a child that does not end.
+std::string ReadWhatIsThere(int Fd) {
     const int Flags = fcntl(Fd, F_GETFL);
-    fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK);
+    fcntl(Fd, F_SETFL, Flags | O_NONBLOCK);
     std::string Text;
     while (ReadAvailable(Fd, Text)) {
+        pollfd Ready{Fd, POLLIN, 0};
+        if (poll(&Ready, 1, 0) <= 0)
+            break;
     }
     return Text;
 }
@@ -147,9 +152,9 @@ std::optional<int> TChildProcess::WaitForExit(std::chrono::milliseconds Limit) {
 }
 
 std::string TChildProcess::RestOfOutput() {
-    return FOutputBuffer + ReadToEnd(FOutput);
+    return FOutputBuffer + ReadWhatIsThere(FOutput);
 }
 
 std::string TChildProcess::AllErrors() {
-    return ReadToEnd(FErrors);
+    return ReadWhatIsThere(FErrors);
 }

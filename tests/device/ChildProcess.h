@@ -28,7 +28,8 @@ public:
     // Waits for the child to end and returns its exit code; nullopt when it did not end
     // within Limit or ended by a signal.
     std::optional<int> WaitForExit(std::chrono::milliseconds Limit = 10s);
-    // Everything the child wrote, read to the end (after WaitForExit).
+    // What the child wrote and nobody has read yet: everything once it has ended (after
+    // WaitForExit), what is there so far while it runs.
     std::string RestOfOutput();
     std::string AllErrors();
 
