@@ -57,14 +57,18 @@ void SetUpNewComm(TComm& Port, const TComSetRecord& Settings) {
 }
 
 // A port object used before takes the record's line settings too, so the line runs at what the
-// window shows. Parity is only stored by the port object, so it goes first: the line settings
-// written after it carry it to an open port.
+// window shows. Parity is only stored by the port object: when it changed, the line settings are
+// written once more, so that an open port gets it even when nothing else changed.
 void ApplySettings(TComm& Port, const TComSetRecord& Settings) {
+    const TParity OldParity = Port.Parity();
     ApplyParity(Port, Settings.Parity);
     Port.SetBaudRate(static_cast<uint32_t>(Settings.BaudRate));
     ApplyByteSize(Port, Settings.DataBits);
     ApplyStopBits(Port, Settings.StopBits);
     Port.SetParityCheck(Port.Parity() != TParity::None);
+    if (Port.Parity() != OldParity) {
+        Port.ApplyLineSettings();
+    }
 }
 
 } // namespace

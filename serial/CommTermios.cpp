@@ -98,7 +98,7 @@ void SetRawMode(termios2& Line, const TLineConfig& Config) {
     Line.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL |
                       IUCLC | IXON | IXANY | IXOFF | IMAXBEL | IUTF8);
     if (Config.ParityCheck) {
-        Line.c_iflag |= INPCK;
+        Line.c_iflag |= INPCK | PARMRK;
     }
     if (Config.Outx_XonXoffFlow) {
         Line.c_iflag |= IXON;
@@ -159,13 +159,17 @@ void RestoreLine(int Fd, const TSavedLine& Saved) {
     (void)ioctl(Fd, TCSETS2, &Line); // a device that has gone cannot take it back: nothing to do
 }
 
+void BuildLineSettings(termios2& Line, const TLineConfig& Config) {
+    SetControlFlags(Line, Config);
+    SetRawMode(Line, Config);
+}
+
 void ApplyLine(int Fd, const TLineConfig& Config) {
     termios2 Line{};
     if (ioctl(Fd, TCGETS2, &Line) != 0) {
         return; // a device that cannot report its line takes no settings either
     }
-    SetControlFlags(Line, Config);
-    SetRawMode(Line, Config);
+    BuildLineSettings(Line, Config);
     (void)ioctl(Fd, TCSETS2, &Line); // refused settings are not reported, on purpose
     SetModemLines(Fd, Config);
 }

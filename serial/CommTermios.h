@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct termios2; // <asm/termbits.h>
+
 enum class TParity : uint8_t;
 enum class TStopBits : uint8_t;
 enum class TByteSize : uint8_t;
@@ -50,6 +52,11 @@ enum class TCounterResult { Ok, Unsupported, Failed };
 bool IsCommDevice(int Fd);
 bool SaveLine(int Fd, TSavedLine& Saved);
 void RestoreLine(int Fd, const TSavedLine& Saved);
+// The line settings for Config, built over Line as the device reported it: the members the port
+// does not manage (c_line, the other control characters) stay as they are. Pure: no descriptor.
+// With ParityCheck, PARMRK marks every byte that arrived with a parity or framing error
+// (0xFF 0x00 byte) and doubles a received 0xFF; the read thread takes the marks out again.
+void BuildLineSettings(termios2& Line, const TLineConfig& Config);
 // Rebuilds the line from a known raw state plus Config. Refused settings are not reported: the
 // device keeps what it accepts, as the port object's properties promise.
 void ApplyLine(int Fd, const TLineConfig& Config);

@@ -230,6 +230,9 @@ TLineConfig TComm::LineConfig() const {
 }
 
 void TComm::ApplyLineSettings() {
+    if (FPortHandle == 0) {
+        return;
+    }
     ApplyLine(FPortHandle, LineConfig());
 }
 

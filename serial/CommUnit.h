@@ -87,6 +87,9 @@ public:
 
     // The open descriptor; 0 while closed.
     int PortHandle() const;
+    // Writes every line setting to an open port now; nothing while closed. A Parity written
+    // while open reaches the line this way or with the next new value of a line property.
+    void ApplyLineSettings();
 
     // Properties. Line and time-out properties re-apply at once when a new value is written
     // while open; an equal value changes nothing. CommName and Parity are only stored.
@@ -157,7 +160,6 @@ public:
 private:
     friend class TCommNotifier;
     void HandleNotice(const class TCommNotice& Notice);
-    void ApplyLineSettings();
     void ApplyTimeouts();
     void StopReadThread();
     void StopWriteThread();

@@ -156,4 +156,41 @@ TEST(CommManager, ChangedSettingsReachTheDeviceOnTheNextOpen) {
     EXPECT_FALSE(Line.TwoStopBits);
 }
 
+// The window picks another parity and nothing else while the port is open: the line takes it at
+// once. PARODD and CMSPAR show the parity on a pseudo-terminal (PARENB is cleared by it).
+TEST(CommManager, ParityAloneReachesAnOpenLine) {
+    TPtyDevice Device;
+    TCommManager Manager;
+    TMeter Meter;
+    Meter.AttachComm(Manager.GetComm(Record(Device.SlavePath(), 9600, 1, 3, 0)));
+    Meter.SetOpen(true);
+    ASSERT_NE(Meter.Comm()->PortHandle(), 0);
+
+    struct TStep {
+        uint8_t Parity;
+        bool Odd;
+        bool Stick;
+        bool Check;
+    };
+    const TStep Steps[] = {
+        {2, false, false, true}, // Odd -> Even
+        {1, true, false, true},  // Even -> Odd
+        {3, true, true, true},   // Mark
+        {4, false, true, true},  // Space
+        {0, false, false, false} // None: the check goes off as well
+    };
+    for (const TStep& Step : Steps) {
+        SCOPED_TRACE(static_cast<int>(Step.Parity));
+        ASSERT_EQ(Manager.GetComm(Record(Device.SlavePath(), 9600, Step.Parity, 3, 0)),
+                  Meter.Comm());
+        TLineSettings Line;
+        ASSERT_TRUE(ReadLineSettings(Device.Master(), Line));
+        EXPECT_EQ(Line.OddParity, Step.Odd);
+        EXPECT_EQ(Line.StickParity, Step.Stick);
+        EXPECT_EQ(Line.ParityCheck, Step.Check);
+        EXPECT_EQ(Line.OutputSpeed, 9600u);
+    }
+    Meter.SetOpen(false);
+}
+
 } // namespace
