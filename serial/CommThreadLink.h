@@ -20,6 +20,8 @@ struct TThreadLink {
     int StopEvent = -1;
     TCommNotifier* Notifier = nullptr;
     std::atomic<bool>* DeviceGoneReported = nullptr;
+    // The line marks bytes in error (the parity check is on): the read thread unmarks them.
+    const std::atomic<bool>* InputMarked = nullptr;
 };
 
 // An eventfd that, once signalled, stays readable until it is closed.

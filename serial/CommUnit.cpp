@@ -17,7 +17,8 @@
 // Properties with no Linux counterpart are stored, kept and given back, but do not reach the
 // device: Outx_DsrFlow, DsrSensitivity, TxContinueOnXoff, XonLimit, XoffLimit (the kernel picks
 // its own flow-control thresholds), ReplaceWhenParityError and ReplacedChar (with ParityCheck a
-// byte with a parity error is read as 0), IgnoreNullChar, and the two write time-outs (a write
+// byte with a parity error is delivered as received, with a line-error event), IgnoreNullChar,
+// and the two write time-outs (a write
 // that times out is continued from its offset anyway, so they change nothing). A new value of
 // one of them while open still re-applies the line, as for every line property.
 
@@ -103,7 +104,8 @@ void TComm::OpenPort() {
         Fail("Unable to create event", Error);
     }
     FDeviceGoneReported = false;
-    const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FDeviceGoneReported};
+    const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FDeviceGoneReported,
+                           &FInputMarked};
     try {
         CheckFailPoint(TCommFailPoint::ReadThread);
         FRxThread = std::make_unique<TReadThread>(Link, FReadTimeouts);
@@ -234,6 +236,7 @@ void TComm::ApplyLineSettings() {
         return;
     }
     ApplyLine(FPortHandle, LineConfig());
+    FInputMarked = FParityCheck;
 }
 
 // The read thread takes the read time-outs from these atomics at its next look.

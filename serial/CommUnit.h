@@ -177,6 +177,7 @@ private:
     TSavedLine FSavedLine;                          // the device's settings before the open
     TReadTimeouts FReadTimeouts;                    // shared with the read thread
     std::atomic<bool> FDeviceGoneReported{false};   // shared with both threads
+    std::atomic<bool> FInputMarked{false};          // shared with the read thread
 
     std::string FCommName = "COM2";
     uint32_t FBaudRate = 9600;

@@ -1,6 +1,7 @@
 #include "ReadThread.h"
 
 #include "CommNotifier.h"
+#include "CommUnit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,6 +63,7 @@ void TReadThread::Run() {
         if (End == TBlockEnd::Stopped || End == TBlockEnd::InvalidHandle) {
             break; // the stop wins over bytes read; an invalid descriptor is not reported
         }
+        const size_t MarkedErrors = Unmark(Buffer, Count);
         // Bytes read before the device went are still delivered, ahead of the hang-up.
         if (Count > 0 && !FLink.Notifier->PostData(Buffer, static_cast<uint16_t>(Count))) {
             ReportHangup(FLink);
@@ -75,12 +77,24 @@ void TReadThread::Run() {
             ReportHangup(FLink);
             break;
         }
-        if (!ReportLineEvents()) {
+        if (!ReportLineEvents(MarkedErrors)) {
             ReportHangup(FLink);
             break;
         }
     }
     FlushInput(FLink.Port);
+}
+
+// With the parity check on, the block comes back without the marks; returns how many of its
+// bytes were received with an error.
+size_t TReadThread::Unmark(uint8_t* Buffer, size_t& Count) {
+    if (FLink.InputMarked == nullptr || !FLink.InputMarked->load()) {
+        FMarks = TMarkState{};
+        return 0;
+    }
+    const TUnmarked Unmarked = RemoveParityMarks(FMarks, Buffer, Count);
+    Count = Unmarked.Count;
+    return Unmarked.Errors;
 }
 
 // One read as the time-outs define it. A block that ends on the total time-out may be empty;
@@ -193,20 +207,25 @@ bool TReadThread::BlockTimedOut(size_t Count, TClock::time_point Start,
            Now >= LastByte + milliseconds(Interval);
 }
 
-// Line errors and modem events since the last look, on devices that count them. False when a
-// notice could not be posted: the thread then ends with a hang-up request.
-bool TReadThread::ReportLineEvents() {
-    if (!FWatchLine) {
-        return true;
-    }
+// Line errors and modem events since the last look, and the bytes the line marked as received
+// with an error. The device's counters tell parity, framing and break apart where it keeps them;
+// a marked byte that they do not account for is reported as a parity error. False when a notice
+// could not be posted: the thread then ends with a hang-up request.
+bool TReadThread::ReportLineEvents(size_t MarkedErrors) {
     TLineCounters Now;
-    if (ReadLineCounters(FLink.Port, Now) != TCounterResult::Ok) {
+    if (FWatchLine && ReadLineCounters(FLink.Port, Now) != TCounterResult::Ok) {
         FWatchLine = false; // a failing device shows itself on the next read
-        return true;
     }
-    const uint32_t Errors = LineErrorFlags(FCounters, Now);
-    const uint32_t Modem = ModemEventBits(FCounters, Now);
-    FCounters = Now;
+    uint32_t Errors = 0;
+    uint32_t Modem = 0;
+    if (FWatchLine) {
+        Errors = LineErrorFlags(FCounters, Now);
+        Modem = ModemEventBits(FCounters, Now);
+        FCounters = Now;
+    }
+    if (MarkedErrors > 0 && (Errors & (CE_RXPARITY | CE_FRAME | CE_BREAK)) == 0) {
+        Errors |= CE_RXPARITY;
+    }
     bool Posted = true;
     if (Errors != 0) {
         Posted = FLink.Notifier->PostSignal(TNoticeKind::ReceiveError, Errors);

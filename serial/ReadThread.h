@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CommTermios.h"
+#include "ParityMarks.h"
 
 class TReadThread {
 public:
@@ -35,11 +36,13 @@ private:
     TBlockEnd ReadAvailable(uint8_t* Buffer, size_t& Count);
     int PollTimeout(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     bool BlockTimedOut(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
-    bool ReportLineEvents();
+    size_t Unmark(uint8_t* Buffer, size_t& Count);
+    bool ReportLineEvents(size_t MarkedErrors = 0);
 
     TThreadLink FLink;
     const TReadTimeouts& FTimeouts;
     bool FWatchLine = false; // the device keeps line-event counters
     TLineCounters FCounters;
+    TMarkState FMarks; // a mark cut off at the end of the last read
     std::thread FThread;
 };
