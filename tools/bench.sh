@@ -68,7 +68,7 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     -v cores="$(nproc)" '
   { v[$1] = $2 }
   function row(what, value, target, met) {
-    printf "| %-52s | %12s | %-22s | %-4s |\n", what, value, target, met
+    printf "| %-52s | %12s | %-24s | %-4s |\n", what, value, target, met
   }
   function fig(key, fmt) { return (key in v) ? sprintf(fmt, v[key]) : "n/a" }
   function atmost(key, limit) { return (key in v) ? (v[key] <= limit ? "yes" : "NO") : "n/a" }
@@ -76,9 +76,9 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
   END {
     printf "Velmora performance: %s MiB a run, medians of %s runs; %s cores, %s\n", mib, runs, cores, cpu
     printf "load average before %s, after %s\n\n", load_before, load_after
-    printf "| %-52s | %12s | %-22s | %-4s |\n", "figure", "value", "target", "met"
+    printf "| %-52s | %12s | %-24s | %-4s |\n", "figure", "value", "target", "met"
     printf "|%s|%s|%s|%s|\n", "------------------------------------------------------",
-           "--------------", "------------------------", "------"
+           "--------------", "--------------------------", "------"
     row("characters view, ASCII log lines: CPU s/MiB", fig("chars_log_cpu_s_per_mib", "%.4f"), "<= 0.03", atmost("chars_log_cpu_s_per_mib", 0.03))
     row("characters view, ASCII log lines: MiB/s", fig("chars_log_mib_per_s", "%.1f"), ">= 30", atleast("chars_log_mib_per_s", 30))
     row("characters view, random bytes: CPU s/MiB", fig("chars_random_cpu_s_per_mib", "%.4f"), "<= 0.05", atmost("chars_random_cpu_s_per_mib", 0.05))
