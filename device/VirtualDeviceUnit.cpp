@@ -233,8 +233,10 @@ void TVirtualDevice::Received(const uint8_t* Data, size_t Length) {
 }
 
 void TVirtualDevice::Queue(const TBytes& Data) {
-    if (FPendingStart > 0 && FPendingStart == FPending.size()) {
-        FPending.clear();
+    // Drop what has been written, so that a reader that never quite catches up does not make
+    // the buffer grow for ever.
+    if (FPendingStart >= PendingLimit) {
+        FPending.erase(FPending.begin(), FPending.begin() + static_cast<ptrdiff_t>(FPendingStart));
         FPendingStart = 0;
     }
     FPending.insert(FPending.end(), Data.begin(), Data.end());

@@ -15,9 +15,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -112,6 +115,43 @@ TEST_F(TDeviceTest, EchoGoesOnAcrossClosingAndOpeningThePort) {
     Comm.OpenPort();
     Send(Bytes("44 45"));
     EXPECT_EQ(Hex(Take(2)), "44 45 ");
+}
+
+// A reader that reads only when it cannot write: the device holds its echo back instead of
+// dropping it, and stops reading meanwhile, so every byte comes back in order.
+TEST_F(TDeviceTest, EchoLosesNothingWhenTheReaderFallsBehind) {
+    StartDevice({});
+    const int Port = open(PortPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Port, 0);
+    termios Raw{};
+    tcgetattr(Port, &Raw);
+    cfmakeraw(&Raw);
+    tcsetattr(Port, TCSANOW, &Raw);
+    TBytes Sent(300000);
+    for (size_t Index = 0; Index < Sent.size(); ++Index)
+        Sent[Index] = static_cast<uint8_t>(Index % 251);
+    TBytes Back;
+    size_t Written = 0;
+    const auto Deadline = std::chrono::steady_clock::now() + 60s;
+    while (Back.size() < Sent.size() && std::chrono::steady_clock::now() < Deadline) {
+        if (Written < Sent.size()) {
+            const ssize_t Count = write(Port, Sent.data() + Written, Sent.size() - Written);
+            if (Count > 0) {
+                Written += static_cast<size_t>(Count);
+                continue;
+            }
+        }
+        pollfd Ready{Port, POLLIN, 0};
+        if (poll(&Ready, 1, 1000) > 0) {
+            uint8_t Buffer[4096];
+            const ssize_t Count = read(Port, Buffer, sizeof Buffer);
+            if (Count > 0)
+                Back.insert(Back.end(), Buffer, Buffer + Count);
+        }
+    }
+    close(Port);
+    ASSERT_EQ(Back.size(), Sent.size());
+    EXPECT_TRUE(Back == Sent) << "the echo differs from what was sent";
 }
 
 class TModbusTest : public TDeviceTest {
