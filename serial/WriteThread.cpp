@@ -64,9 +64,10 @@ void TWriteThread::Run() {
             End = WriteBlock(*Block);
             NotifyEmpty = true;
         }
-        if (End == TEnd::DeviceGone) {
-            ReportDeviceGone(FLink);
-        } else if (End == TEnd::Failed) {
+        // A lost device is reported by the read thread, behind the bytes it read before the
+        // loss: a report from here could overtake a block the read thread still holds, and the
+        // owner may close the port on the report. The read thread always sees the hang-up too.
+        if (End == TEnd::Failed) {
             ReportHangup(FLink);
         }
         if (End != TEnd::Done && End != TEnd::Work) {

@@ -2,8 +2,9 @@
 // The write thread of an open port: owns a queue of blocks that SendBytes fills from the owner
 // thread, writes them in order, each completely (a partial write goes on from the new offset),
 // reports an empty queue once after the start and once each time it runs empty after writing,
-// and ends on the stop signal (silently) or on a failure (with one hang-up request; none for an
-// invalid descriptor). While idle it sleeps in poll on the stop and wake-up eventfds.
+// and ends on the stop signal (silently), on a lost device (silently: the read thread reports
+// it) or on a failure (with one hang-up request; none for an invalid descriptor). While idle it
+// sleeps in poll on the stop and wake-up eventfds.
 
 #include "CommThreadLink.h"
 

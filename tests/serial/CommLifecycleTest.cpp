@@ -73,6 +73,44 @@ TEST_F(CommLifecycle, DeviceGoingAwayGivesOneHangupAndTheWriteThreadEnds) {
     EXPECT_EQ(Comm->PortHandle(), 0);
 }
 
+// The read thread holds a partial block (the line has not been quiet for the read interval)
+// when the device goes; the idle write thread sees the hang-up at the same moment. The block
+// still comes before the hang-up, so an owner that closes the port on the hang-up loses nothing.
+// The race is a matter of microseconds, so it is run a number of times.
+TEST(CommDeviceGone, BlockHeldAtTheLossComesBeforeTheHangup) {
+    constexpr int Rounds = 20;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        SCOPED_TRACE(Round);
+        TPtyDevice Device;
+        TComm Comm;
+        Comm.SetCommName(Device.SlavePath());
+        Comm.SetOutx_XonXoffFlow(false);
+        Comm.SetInx_XonXoffFlow(false);
+        Comm.SetReadIntervalTimeout(60000);
+        TCommEventLog Log;
+        Log.Attach(Comm);
+        size_t ReceivedAtHangup = SIZE_MAX;
+        Comm.OnRequestHangup = [&](QObject*) {
+            ++Log.Hangups;
+            ReceivedAtHangup = Log.BytesReceived();
+            Comm.ClosePort(); // as the window does
+        };
+        Comm.OpenPort();
+        ASSERT_TRUE(PumpUntil([&] { return Log.SendDataEmpty == 1; })) << "write thread idle";
+        ASSERT_TRUE(Device.Send(Pattern(100)));
+        // The pseudo-terminal passes the bytes on through a kernel work queue: give it time,
+        // then make sure the port has read them all.
+        PumpFor(50ms);
+        ASSERT_TRUE(PumpUntil([&] { return Device.PortPending() == 0; })) << "the port read it";
+        Device.CloseMaster();
+        ASSERT_TRUE(PumpUntil([&] { return Log.Hangups > 0; }));
+        EXPECT_EQ(ReceivedAtHangup, 100u);
+        PumpFor(20ms);
+        EXPECT_EQ(Log.Hangups, 1);
+        EXPECT_EQ(Log.AllReceived(), BytesOf(Pattern(100)));
+    }
+}
+
 TEST_F(CommLifecycle, DestroyingAnOpenPortStopsEverythingAndDropsItsEvents) {
     const int Threads = CountThreads();
     const int Descriptors = CountDescriptors();
