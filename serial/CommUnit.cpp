@@ -29,7 +29,7 @@ std::string SystemReason(int Error) {
 }
 
 [[noreturn]] void Fail(const char* Message, int Error) {
-    throw ECommsError(Message, SystemReason(Error));
+    throw ECommsError(Message, SystemReason(Error), Error);
 }
 
 // Descriptor 0 reads as "closed" in PortHandle, so the port never keeps it.

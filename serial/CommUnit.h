@@ -56,13 +56,16 @@ constexpr uint32_t ModemEventCarrier = 8;
 class ECommsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    // The message stays the fixed text; the system's reason (strerror) travels alongside.
-    ECommsError(const std::string& Message, std::string Reason)
-        : std::runtime_error(Message), FSystemReason(std::move(Reason)) {}
+    // The message stays the fixed text; the system's reason (strerror) travels alongside, with
+    // its errno when the failure came from a system call (0 otherwise).
+    ECommsError(const std::string& Message, std::string Reason, int ErrorCode = 0)
+        : std::runtime_error(Message), FSystemReason(std::move(Reason)), FErrorCode(ErrorCode) {}
     const std::string& SystemReason() const { return FSystemReason; }
+    int SystemErrorCode() const { return FErrorCode; }
 
 private:
     std::string FSystemReason;
+    int FErrorCode = 0;
 };
 
 class TComm;
