@@ -2,6 +2,7 @@
 
 #include "MainUnit.h"
 
+#include "PortNameBoxUnit.h"
 #include "RadioGroupUnit.h"
 #include "RecvViewUnit.h"
 #include "StatusTextUnit.h"
@@ -42,6 +43,7 @@ constexpr int ClientWidth = 703;
 constexpr int ClientHeight = 551;
 constexpr int WindowFontPointSize = 8;
 constexpr int StatusBarHeight = 19;
+constexpr int ReconnectInterval = 500; // milliseconds between looks for an unplugged device
 
 template <typename T> T* Named(T* Object, const char* Name) {
     Object->setObjectName(QString::fromLatin1(Name));
@@ -61,9 +63,10 @@ QIcon ToolIcon(const char* ThemeName, QStyle::StandardPixmap Fallback) {
                             QApplication::style()->standardIcon(Fallback));
 }
 
-QComboBox* MakeComboBox(const char* Name, const QStringList& Items, int Selected, bool Editable,
-                        QWidget* Parent) {
-    auto* Box = Named(new QComboBox(Parent), Name);
+template <typename TBox = QComboBox>
+TBox* MakeComboBox(const char* Name, const QStringList& Items, int Selected, bool Editable,
+                   QWidget* Parent) {
+    auto* Box = Named(new TBox(Parent), Name);
     Box->setEditable(Editable);
     Box->addItems(Items);
     Box->setCurrentIndex(Selected);
@@ -98,6 +101,8 @@ void TfrmMain::BuildActions() {
 
     tmrAutoSend = Named(new QTimer(this), "tmrAutoSend");
     tmrAutoSend->setInterval(1000);
+    tmrReconnect = Named(new QTimer(this), "tmrReconnect");
+    tmrReconnect->setInterval(ReconnectInterval);
 }
 
 void TfrmMain::BuildToolBar() {
@@ -166,7 +171,7 @@ QWidget* TfrmMain::BuildPortColumn() {
     Grid->setContentsMargins(6, 4, 6, 6);
     Grid->setVerticalSpacing(3);
     Grid->setHorizontalSpacing(4);
-    cbbCOMName = MakeComboBox("cbbCOMName", {}, -1, true, PortGroup);
+    cbbCOMName = MakeComboBox<TPortNameBox>("cbbCOMName", {}, -1, true, PortGroup);
     cbbCOMName->setEditText(QStringLiteral("COM1"));
     cbbBaud = MakeComboBox("cbbBaud",
                            {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "43000",

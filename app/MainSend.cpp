@@ -93,7 +93,10 @@ void TfrmMain::tmrAutoSendTimer(QObject* /*Sender*/) {
     if (!TryStrToInt(Utf8ToGbk(lbledtAutoSend->text().toStdString()), Interval) || Interval < 1)
         Interval = DefaultAutoSendInterval;
     tmrAutoSend->setInterval(Interval);
-    btnSendClick(btnSend);
+    // While the window waits for an unplugged device the tick sends nothing; it goes on ticking
+    // so that sending resumes once the port is open again.
+    if (!WaitingForDevice())
+        btnSendClick(btnSend);
     // Not reached when the send failed: auto-send then stays off until the box is ticked again.
     tmrAutoSend->start();
 }

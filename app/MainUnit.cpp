@@ -8,6 +8,8 @@
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MeterUnit.h"
+#include "PortNameBoxUnit.h"
+#include "PortStateUnit.h"
 #include "StatusTextUnit.h"
 #include "SysMethodUnit.h"
 #include "SysParametersUnit.h"
@@ -67,6 +69,11 @@ void TfrmMain::ConnectHandlers() {
     connect(chkAutoSend, &QCheckBox::clicked, this,
             Guard(&TfrmMain::chkAutoSendClick, chkAutoSend));
     connect(tmrAutoSend, &QTimer::timeout, this, Guard(&TfrmMain::tmrAutoSendTimer, tmrAutoSend));
+    connect(tmrReconnect, &QTimer::timeout, this,
+            Guard(&TfrmMain::tmrReconnectTimer, tmrReconnect));
+    // BuildPortColumn made the port-name box a TPortNameBox.
+    static_cast<TPortNameBox*>(cbbCOMName)->OnDropDown =
+        Guard(&TfrmMain::cbbCOMNameDropDown, cbbCOMName);
     connect(mniCut, &QAction::triggered, this, Guard(&TfrmMain::mniCutClick, mniCut));
     connect(mniCopy, &QAction::triggered, this, Guard(&TfrmMain::mniCopyClick, mniCopy));
     connect(mniPaste, &QAction::triggered, this, Guard(&TfrmMain::mniPasteClick, mniPaste));
@@ -113,9 +120,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
-    cbbCOMName->clear();
-    for (const std::string& Name : TSysMethod::GetComPortNames())
-        cbbCOMName->addItem(Shown(Name));
+    FillPortNames();
     cbbCOMName->setEditText(Shown(SysParameters->ComName));
     cbbBaud->setEditText(QString::number(SysParameters->BaudRate));
     cbbParityBit->setCurrentIndex(SysParameters->Parity);
@@ -129,6 +134,7 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
 
 void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     tmrAutoSend->stop();
+    StopWaitingForDevice();
     delete Meter;
     Meter = nullptr;
     if (SysParameters == nullptr)
@@ -143,13 +149,15 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
 }
 
 void TfrmMain::btnOpenClick(QObject* /*Sender*/) {
+    // The user's command replaces waiting for an unplugged device.
+    StopWaitingForDevice();
     try {
-        if (btnOpen->text() == OpenCaption)
-            OpenPortBranch();
-        else
+        if (PortShownOpen())
             ClosePortBranch();
+        else
+            OpenPortBranch();
     } catch (const std::exception& Error) {
-        SetStatusText(statHint, Utf8ToGbk("打开串口失败 ") + Error.what(), 0);
+        ShowPortState(Utf8ToGbk("打开串口失败 ") + Error.what(), OpenFailureAdvice(Error));
     }
     CopySettingsBack();
 }
@@ -166,14 +174,24 @@ void TfrmMain::OpenPortBranch() {
     Settings.DataBits = static_cast<uint8_t>(cbbDataBit->currentIndex());
     Settings.StopBits = static_cast<uint8_t>(cbbStopBit->currentIndex());
     Meter->AttachComm(CommManager->GetComm(Settings));
+    HookHangup(Meter->Comm());
     Meter->Comm()->SetReadIntervalTimeout(15);
     Meter->Comm()->OpenPort();
+    ShowPortOpened(Settings.ComName);
+}
+
+void TfrmMain::ShowPortOpened(const std::string& ComName) {
     btnSend->setEnabled(true);
     btnOpen->setText(CloseCaption);
-    SetStatusText(statHint, Settings.ComName + Utf8ToGbk("串口已打开"), 0);
+    ShowPortState(ComName + Utf8ToGbk("串口已打开"));
 }
 
 void TfrmMain::ClosePortBranch() {
+    ClosePortAndUnregister();
+    ShowPortState(Utf8ToGbk("串口已关闭"));
+}
+
+void TfrmMain::ClosePortAndUnregister() {
     btnSend->setEnabled(false);
     // The caption reads "关闭" only after a successful open, so the meter and its port exist.
     if (Meter == nullptr || Meter->Comm() == nullptr)
@@ -181,7 +199,11 @@ void TfrmMain::ClosePortBranch() {
     Meter->Comm()->ClosePort();
     Meter->RemoveObserver(this);
     btnOpen->setText(OpenCaption);
-    SetStatusText(statHint, Utf8ToGbk("串口已关闭"), 0);
+}
+
+// Exactly "打开" means open; any other caption means close.
+bool TfrmMain::PortShownOpen() const {
+    return btnOpen->text() != OpenCaption;
 }
 
 void TfrmMain::CopySettingsBack() {

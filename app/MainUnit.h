@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -56,6 +57,14 @@ public:
     void btnOpenClick(QObject* Sender);
     void btnZeroClick(QObject* Sender);
     void btnExitClick(QObject* Sender);
+    // The port-name box's drop-down: the list shows the ports present now.
+    void cbbCOMNameDropDown(QObject* Sender);
+    // The open port's device has gone: the port is closed and the window waits for it.
+    void CommRequestHangup(QObject* Sender);
+    // A tick while waiting: the port is opened again once its device is back.
+    void tmrReconnectTimer(QObject* Sender);
+    // Whether the window waits for an unplugged device to come back.
+    bool WaitingForDevice() const;
 
     // Sending.
     void btnSendClick(QObject* Sender);
@@ -86,6 +95,9 @@ public:
     // The browse command's file dialog: returns the chosen path, empty when cancelled. Tests
     // replace it.
     std::function<QString(QWidget* Owner, const QString& Filter)> ChooseOpenFile;
+    // The machine's port names (GBK) for the port-name box: TSysMethod::GetComPortNames. Tests
+    // replace it, since pseudo-terminals are not listed.
+    std::function<std::vector<std::string>()> ListComPorts;
 
     // Window state.
     TMeter* Meter = nullptr; // created by the first open command, owned by the window
@@ -116,6 +128,7 @@ public:
     QCheckBox* chkAutoSend;
     QLineEdit* lbledtAutoSend;
     QTimer* tmrAutoSend;
+    QTimer* tmrReconnect; // runs only while waiting for an unplugged device
     QSplitter* Splitter1;
     QPlainTextEdit* mmoRecv;
     QPlainTextEdit* mmoSend;
@@ -154,6 +167,16 @@ private:
     void OpenPortBranch();
     void ClosePortBranch();
     void CopySettingsBack();
+    // Steps of the open and close branches that the unplug and the reconnect share.
+    bool PortShownOpen() const;
+    void ShowPortOpened(const std::string& ComName);
+    void ClosePortAndUnregister();
+    // Panel 0 shows Text (GBK); its tooltip the whole text and then Advice, if any.
+    void ShowPortState(const std::string& Text, const QString& Advice = QString());
+    void FillPortNames();
+    void HookHangup(class TComm* Port);
+    void StartWaitingForDevice(const std::string& CommName);
+    void StopWaitingForDevice();
 
     // Receiving.
     void ShowRecvText();
@@ -171,4 +194,6 @@ private:
     // A capture-file failure has been reported and no move has succeeded since.
     bool FCaptureErrorReported = false;
     TRecvView* FRecvView = nullptr; // what mmoRecv shows, owned by the window
+    // The name of the port whose device went away, while the window waits for it.
+    std::string FLostPortName;
 };

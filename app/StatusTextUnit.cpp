@@ -37,6 +37,10 @@ int AddStatusPanel(QStatusBar* StatusBar, int Width) {
     return Index;
 }
 
+QLabel* StatusPanel(const QStatusBar* StatusBar, int Index) {
+    return FindPanel(StatusBar, Index);
+}
+
 std::string StatusPanelText(const QStatusBar* StatusBar, int Index) {
     const QLabel* Panel = FindPanel(StatusBar, Index);
     return Panel == nullptr ? std::string() : Utf8ToGbk(Panel->text().toStdString());

@@ -3,6 +3,7 @@
 
 #include <string>
 
+class QLabel;
 class QStatusBar;
 
 // Set this dynamic property to true on a bar to put it in simple mode: one message over the
@@ -16,6 +17,8 @@ inline constexpr int DefaultPanelWidth = 50;
 int AddStatusPanel(QStatusBar* StatusBar, int Width);
 // The number of panels.
 int StatusPanelCount(const QStatusBar* StatusBar);
+// Panel Index itself; null when there is no such panel.
+QLabel* StatusPanel(const QStatusBar* StatusBar, int Index);
 // The text (GBK) of panel Index; empty when there is no such panel.
 std::string StatusPanelText(const QStatusBar* StatusBar, int Index);
 

@@ -52,9 +52,9 @@ TEST_F(TDeviceWindowTest, DeviceGoneInTheMiddleOfAReceiveBurst) {
     EXPECT_EQ(Got.size(), Burst.size());
     EXPECT_TRUE(IsStartOf(Got, Burst));
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
-    EXPECT_TRUE(ShowsOpen()) << "the port object never closes itself";
+    ExpectShownLost();
 
-    ExpectCloseAndReopenWork();
+    ExpectReopenWorks();
 }
 
 TEST_F(TDeviceWindowTest, DeviceGoneInTheMiddleOfASendBurst) {
@@ -71,17 +71,20 @@ TEST_F(TDeviceWindowTest, DeviceGoneInTheMiddleOfASendBurst) {
     ASSERT_TRUE(PumpUntil([&] { return Hangups > 0; }));
     EXPECT_TRUE(IsStartOf(Got, Burst));
     EXPECT_LT(Got.size(), Burst.size());
-    // The write thread ends with the device: a later send is refused quietly and not counted.
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+    ExpectShownLost();
+    // The window closed the port: a later send tries to open it, as for any closed port, and
+    // tells why it cannot; nothing is counted.
     const uint8_t Probe = 0;
-    ASSERT_TRUE(PumpUntil([&] { return !Comm->SendBytes(&Probe, 1); }));
+    EXPECT_FALSE(Comm->SendBytes(&Probe, 1));
     const int64_t Counted = Window->SendCount;
     SendText(QStringLiteral("01 02"), 1);
     EXPECT_EQ(Window->SendCount, Counted);
+    EXPECT_EQ(Errors, QStringList{QString::fromStdString(Device->LinkPath()) + "打开串口出错."});
     PumpFor(200ms);
     EXPECT_EQ(Hangups, 1);
-    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 
-    ExpectCloseAndReopenWork();
+    ExpectReopenWorks();
 }
 
 TEST_F(TDeviceWindowTest, OpenCloseCyclesUnderTrafficLeaveNothingBehind) {

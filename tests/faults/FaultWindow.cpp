@@ -22,7 +22,12 @@
 
 TComm& TFaultWindowTest::Port() {
     TComm* Comm = Window->Meter->Comm();
-    Comm->OnRequestHangup = [this](QObject*) { ++Hangups; };
+    // Counted on the way to the window's own handler.
+    Comm->OnRequestHangup = [this, Handler = Comm->OnRequestHangup](QObject* Sender) {
+        ++Hangups;
+        if (Handler)
+            Handler(Sender);
+    };
     return *Comm;
 }
 
@@ -65,6 +70,14 @@ void TDeviceWindowTest::ExpectCloseAndReopenWork() {
     EXPECT_EQ(Panel(0), "串口已关闭");
     EXPECT_EQ(Comm->PortHandle(), 0);
     ExpectReopenWorks();
+}
+
+void TDeviceWindowTest::ExpectShownLost() {
+    EXPECT_FALSE(ShowsOpen());
+    EXPECT_FALSE(Window->btnSend->isEnabled());
+    EXPECT_EQ(Panel(0), Device->LinkPath() + "串口已断开");
+    EXPECT_EQ(Comm->PortHandle(), 0);
+    EXPECT_TRUE(Window->WaitingForDevice());
 }
 
 void TDeviceWindowTest::ExpectReopenWorks() {

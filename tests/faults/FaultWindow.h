@@ -1,6 +1,6 @@
 #pragma once
-// The main window in a temporary directory (the window tests' fixture). The port objects'
-// hang-up requests are counted (the program itself assigns no handler to them).
+// The main window in a temporary directory (the window tests' fixture). The port object's
+// hang-up requests are counted on their way to the window.
 
 #include "MainUnit.h"
 #include "PtyDevice.h"
@@ -19,7 +19,8 @@ class TComm;
 // The window tests' fixture, with the commands the fault tests drive as a user would.
 class TFaultWindowTest : public TWindowTest {
 protected:
-    // The window's port object; counts its hang-up requests from now on.
+    // The window's port object; counts its hang-up requests from now on, until the window
+    // opens it again.
     TComm& Port();
     // The open/close button as the user clicks it.
     void ClickOpen();
@@ -38,6 +39,8 @@ protected:
     void SetUp() override;
     // After a fault: the close command works, then ExpectReopenWorks.
     void ExpectCloseAndReopenWork();
+    // After the device has gone: the window has closed the port and shows it lost.
+    void ExpectShownLost();
     // The device comes back under the same name, the open command opens it, and bytes go both
     // ways again.
     void ExpectReopenWorks();

@@ -132,6 +132,12 @@ void TPlugDevice::Plug() {
     Link();
 }
 
+void TPlugDevice::Unplug() {
+    Close();
+    std::error_code Ignored;
+    std::filesystem::remove(FLinkPath, Ignored);
+}
+
 void TPlugDevice::Link() {
     if (!Plugged())
         return;

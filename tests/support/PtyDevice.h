@@ -82,7 +82,9 @@ public:
     const std::string& LinkPath() const { return FLinkPath; }
 
     void Plug();
-    void Unplug() { Close(); }
+    // The link goes with the device, as udev removes a /dev/serial/by-id link, so that the
+    // pseudo-terminal number another process gets next is never reached through it.
+    void Unplug();
 
 private:
     void Link(); // points the link at the current pseudo-terminal

@@ -1,0 +1,196 @@
+// The port's state as the window tells it: the port list at each drop-down, and panel 0's tooltip
+// with the whole panel text and, after a failed open, the reason with its fix.
+
+#include "CodePageUnit.h"
+#include "CommUnit.h"
+#include "PortNameBoxUnit.h"
+#include "PortStateUnit.h"
+#include "StatusTextUnit.h"
+#include "WindowFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString PermissionLine =
+    QStringLiteral("Permission denied: add your user to the dialout group "
+                   "(sudo usermod -aG dialout $USER), then log in again");
+const QString BusyLine = QStringLiteral("Device or resource busy: another program holds the port");
+const QString NoDeviceLine =
+    QStringLiteral("No such device: the port list shows the ports present now");
+
+class PortStateTest : public TWindowTest {
+protected:
+    // Starts the window on Name, with the port list given by Ports.
+    TfrmMain& StartOn(const std::string& Name) {
+        WriteConfig(Name);
+        return StartWindow();
+    }
+    std::string Tip() const { return Utf8(PlainToolTip(StatusPanel(Window->statHint, 0))); }
+    void ClickOpen() { Window->btnOpen->click(); }
+    QStringList Items() const {
+        QStringList List;
+        for (int I = 0; I < Window->cbbCOMName->count(); ++I)
+            List << Window->cbbCOMName->itemText(I);
+        return List;
+    }
+
+    TPtyDevice Device;
+};
+
+// Root opens whatever the mode says; for as long as it lives, the process acts as nobody
+// (uid 65534), so the permission bits count. Nothing to do for a user who is not root.
+class TActAsNobody {
+public:
+    TActAsNobody() : FWasRoot(geteuid() == 0) {
+        if (FWasRoot)
+            FDropped = seteuid(65534) == 0;
+    }
+    ~TActAsNobody() {
+        if (FDropped) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+    bool Ok() const { return !FWasRoot || FDropped; }
+
+private:
+    bool FWasRoot;
+    bool FDropped = false;
+};
+
+TEST_F(PortStateTest, DropDownListsThePortsPresentNowAndKeepsTheText) {
+    std::vector<std::string> Present = {"/dev/ttyS0"};
+    StartOn(Device.SlavePath());
+    Window->ListComPorts = [&] { return Present; };
+    TPortNameBox* Box = static_cast<TPortNameBox*>(Window->cbbCOMName);
+    Box->setEditText(QStringLiteral("typed-by-hand"));
+
+    // An adapter plugged in after start.
+    TPtyDevice Later;
+    ASSERT_TRUE(Later.Valid());
+    Present.push_back(Later.SlavePath());
+    Box->showPopup();
+    Box->hidePopup();
+    EXPECT_EQ(Items(), QStringList({"/dev/ttyS0", QString::fromStdString(Later.SlavePath())}));
+    EXPECT_EQ(Utf8(Box->currentText()), "typed-by-hand") << "a text not in the list stays";
+
+    // Picked from the list, it opens.
+    Box->setCurrentIndex(1);
+    ClickOpen(); // close the start port
+    ClickOpen();
+    EXPECT_EQ(Panel(0), Later.SlavePath() + "串口已打开");
+
+    // Gone again: the next drop-down no longer lists it, the text in the box stays.
+    Present.pop_back();
+    Box->showPopup();
+    Box->hidePopup();
+    EXPECT_EQ(Items(), QStringList({"/dev/ttyS0"}));
+    EXPECT_EQ(Utf8(Box->currentText()), Later.SlavePath());
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+TEST_F(PortStateTest, TooltipShowsTheWholePanelText) {
+    ASSERT_TRUE(Device.Valid());
+    StartOn(Device.SlavePath());
+    EXPECT_EQ(Tip(), Device.SlavePath() + "串口已打开");
+    ClickOpen();
+    EXPECT_EQ(Tip(), "串口已关闭");
+    Window->cbbBaud->setEditText(QStringLiteral("fast"));
+    ClickOpen();
+    EXPECT_EQ(Panel(0), "打开串口失败 'fast' is not a valid integer value");
+    EXPECT_EQ(Tip(), Panel(0)) << "no system reason: the panel text alone";
+}
+
+// A failed open: the panel keeps its text, the tooltip adds the reason and its fix.
+TEST_F(PortStateTest, TooltipGivesTheReasonAfterAFailedOpen) {
+    ASSERT_TRUE(Device.Valid());
+    const std::string Loop = Path("loop");
+    std::filesystem::create_symlink(Path("loop"), Loop);
+    struct TCase {
+        const char* What;
+        std::string Name;
+        QString Line;
+    };
+    const TCase Cases[] = {
+        {"no such device", Path("ttyUSB9"), NoDeviceLine},
+        {"any other error: the system's text", Loop, QString::fromLocal8Bit(std::strerror(ELOOP))},
+    };
+    StartOn(Cases[0].Name);
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        Window->cbbCOMName->setEditText(QString::fromStdString(Case.Name));
+        ClickOpen();
+        EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
+        EXPECT_EQ(Tip(), Panel(0) + "\n" + Utf8(Case.Line));
+    }
+    Window->cbbCOMName->setEditText(QStringLiteral("/dev/null"));
+    ClickOpen();
+    EXPECT_EQ(Panel(0), "打开串口失败 File handle is not a comm handle ");
+    EXPECT_EQ(Tip(), Panel(0)) << "not a port: no system reason";
+}
+
+TEST_F(PortStateTest, TooltipNamesAPortThatAnotherProgramHolds) {
+    ASSERT_TRUE(Device.Valid());
+    TComm Holder;
+    Holder.SetCommName(Device.SlavePath());
+    Holder.OpenPort();
+    StartOn(Device.SlavePath());
+    EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
+    EXPECT_EQ(Tip(), Panel(0) + "\n" + Utf8(BusyLine));
+    Holder.ClosePort();
+    ClickOpen();
+    EXPECT_EQ(Tip(), Device.SlavePath() + "串口已打开");
+}
+
+TEST_F(PortStateTest, TooltipTellsHowToGetPermission) {
+    ASSERT_TRUE(Device.Valid());
+    ASSERT_EQ(chmod(Device.SlavePath().c_str(), 0), 0);
+    StartOn(Path("none"));
+    Window->cbbCOMName->setEditText(QString::fromStdString(Device.SlavePath()));
+    {
+        TActAsNobody Nobody;
+        ASSERT_TRUE(Nobody.Ok());
+        ClickOpen();
+    }
+    EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
+    EXPECT_EQ(Tip(), Panel(0) + "\n" + Utf8(PermissionLine));
+}
+
+// The codes that no test device can produce on demand, against the lines the user reads.
+TEST(OpenFailureAdviceTest, EachErrorCategoryHasItsLine) {
+    struct TCase {
+        int Code;
+        QString Line;
+    };
+    const TCase Cases[] = {
+        {EACCES, PermissionLine}, {EPERM, PermissionLine},
+        {EBUSY, BusyLine},        {EWOULDBLOCK, BusyLine},
+        {ENOENT, NoDeviceLine},   {ENODEV, NoDeviceLine},
+        {ENXIO, NoDeviceLine},    {EIO, QStringLiteral("the system's text")},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Code);
+        EXPECT_EQ(OpenFailureAdvice(Case.Code, "the system's text"), Case.Line);
+    }
+    EXPECT_EQ(OpenFailureAdvice(ECommsError("Unable to create read thread", "", 0)), QString());
+    EXPECT_EQ(OpenFailureAdvice(std::runtime_error("'x' is not a valid integer value")), QString());
+}
+
+TEST(PlainToolTipTest, MarkupShowsAsTyped) {
+    QLabel Label;
+    const QString Text = QStringLiteral("<b>COM&amp;1</b>  two blanks\nsecond line");
+    SetPlainToolTip(&Label, Text);
+    EXPECT_EQ(PlainToolTip(&Label), Text);
+    SetPlainToolTip(&Label, QString());
+    EXPECT_TRUE(Label.toolTip().isEmpty());
+}
+
+} // namespace
