@@ -7,7 +7,6 @@
 #include "WindowFixture.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -202,23 +201,13 @@ TEST_F(TWindowTest, CountersDoNotWrapOnALongRun) {
 }
 
 // A port and a baud rate chosen before the first show (the command line's --port and --baud).
-class TStartChoiceTest : public TWindowTest {
-protected:
-    TfrmMain& StartWindowWith(std::optional<QString> PortName, std::optional<int32_t> BaudRate) {
-        Window = std::make_unique<TfrmMain>(ConfigPath);
-        Window->ChooseAtStart(std::move(PortName), BaudRate);
-        Window->setUpdatesEnabled(false); // as the fixture: never painted
-        Window->show();
-        QCoreApplication::processEvents();
-        return *Window;
-    }
-};
+using TStartChoiceTest = TWindowTest;
 
 TEST_F(TStartChoiceTest, PortAndBaudFromTheCommandLineAreOpenedAndSavedAtExit) {
     TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
     WriteConfig(Path("missing"), 4800, 2);
-    TfrmMain& W = StartWindowWith(QString::fromStdString(Device.SlavePath()), 115200);
+    TfrmMain& W = StartWindow(QString::fromStdString(Device.SlavePath()), 115200);
     EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlavePath());
     EXPECT_EQ(Utf8(W.cbbBaud->currentText()), "115200");
     EXPECT_EQ(Utf8(W.cbbParityBit->currentText()), "Even") << "the saved parity stays";
@@ -237,7 +226,7 @@ TEST_F(TStartChoiceTest, AnAbsentChoiceLeavesTheSavedValue) {
     TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
     WriteConfig(Device.SlavePath(), 4800, 1);
-    TfrmMain& W = StartWindowWith(std::nullopt, 19200);
+    TfrmMain& W = StartWindow(std::nullopt, 19200);
     EXPECT_EQ(Utf8(W.cbbCOMName->currentText()), Device.SlavePath());
     ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
     EXPECT_EQ(W.Meter->Comm()->BaudRate(), 19200u);
@@ -250,7 +239,7 @@ TEST_F(TStartChoiceTest, AnAbsentChoiceLeavesTheSavedValue) {
 
 TEST_F(TStartChoiceTest, APortThatCannotOpenFailsAsATypedNameWouldAndIsStillSaved) {
     WriteConfig(Path("missing"), 9600, 0);
-    TfrmMain& W = StartWindowWith(QString::fromStdString(Path("also-missing")), std::nullopt);
+    TfrmMain& W = StartWindow(QString::fromStdString(Path("also-missing")), std::nullopt);
     EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
     EXPECT_EQ(Utf8(W.btnOpen->text()), "打开");
     CloseWindow();

@@ -47,8 +47,10 @@ void TWindowTest::WriteConfig(const std::string& ComName, int BaudRate, int Pari
                               "\nParity=" + std::to_string(Parity) + "\n");
 }
 
-TfrmMain& TWindowTest::StartWindow() {
+TfrmMain& TWindowTest::StartWindow(std::optional<QString> PortName,
+                                   std::optional<int32_t> BaudRate) {
     Window = std::make_unique<TfrmMain>(ConfigPath);
+    Window->ChooseAtStart(std::move(PortName), BaudRate);
     // Shown (FormShow runs) but never painted: Qt paints with a pool of threads whose locking
     // ThreadSanitizer cannot see in the uninstrumented Qt libraries.
     Window->setUpdatesEnabled(false);

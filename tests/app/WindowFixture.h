@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TWindowTest : public testing::Test {
@@ -20,8 +22,11 @@ protected:
 
     // Writes Config.ini with the [Param] entries.
     void WriteConfig(const std::string& ComName, int BaudRate = 9600, int Parity = 0);
-    // Builds the window on ConfigPath and shows it (FormShow runs, the port is opened).
-    TfrmMain& StartWindow();
+    // Builds the window on ConfigPath and shows it (FormShow runs, the port is opened). A port
+    // name and a baud rate given here are chosen before the first open, as the command line's
+    // --port and --baud do.
+    TfrmMain& StartWindow(std::optional<QString> PortName = std::nullopt,
+                          std::optional<int32_t> BaudRate = std::nullopt);
     // Destroys the window (FormDestroy runs).
     void CloseWindow();
 
