@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -62,7 +64,11 @@ TEST_F(UnplugTest, LostDeviceIsShownAndTheSamePortOpensAgainWhenItIsBack) {
 
     // Plugged in again under the same name: the open command runs by itself.
     Device->Plug();
+    const auto PluggedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(PumpUntil([&] { return ShowsOpen(); })) << Panel(0);
+    const auto Delay =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - PluggedAt);
+    std::printf("open again after the device came back: %.0f ms\n", Delay.count());
     EXPECT_EQ(Panel(0), Device->LinkPath() + "串口已打开");
     EXPECT_EQ(Tip(), Panel(0));
     EXPECT_TRUE(Window->btnSend->isEnabled());
