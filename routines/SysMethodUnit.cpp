@@ -2,7 +2,9 @@
 #include "SysMethodDetail.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -170,15 +172,25 @@ std::vector<std::string> TSysMethod::GetComPortNames() {
     return SysMethodDetail::ComPortNamesUnder("/sys/class/tty", "/dev");
 }
 
+// Each pass handles what is pending, as a busy loop would, but then sleeps until the next event
+// arrives or the rest of the time is up, so the wait leaves the processor alone.
 void TSysMethod::Delay(uint32_t Milliseconds) {
     const uint32_t Start = SysMethodDetail::TickCount();
+    QTimer WakeUp; // only ends the sleep when no event comes before the time is up
+    WakeUp.setSingleShot(true);
+    WakeUp.setTimerType(Qt::PreciseTimer);
     while (true) {
         if (Milliseconds == 0 || Terminated())
             return;
         QCoreApplication::processEvents();
         // Unsigned difference: right across the 32-bit wrap of the tick count.
-        if (SysMethodDetail::TickCount() - Start >= Milliseconds)
+        const uint32_t Passed = SysMethodDetail::TickCount() - Start;
+        if (Passed >= Milliseconds)
             return;
+        if (Terminated())
+            continue; // a handler asked to quit: end without waiting
+        WakeUp.start(std::chrono::milliseconds(Milliseconds - Passed));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SysMethodDetail.h"
 #include "SysMethodUnit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,28 @@ TEST_F(DelayTest, HandlesPendingEventsAndWaitsTheTime) {
     TSysMethod::Delay(200);
     EXPECT_GE(MillisSince(Start), 200 - TickGranularity);
     EXPECT_EQ(Probe.Handled, 1);
+}
+
+// The wait sleeps between events: the event loop wakes a few times, not once per spin. Every
+// wake-up of the dispatcher is counted, as a busy loop would make it wake without end.
+TEST_F(DelayTest, WaitsForEventsInsteadOfSpinning) {
+    int WakeUps = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                     [&] { ++WakeUps; });
+    TSysMethod::Delay(200);
+    EXPECT_LT(WakeUps, 50);
+    // Events that come during the wait are still handled in it, in their order.
+    std::vector<int> Seen;
+    Probe.OnEvent = [&] { Seen.push_back(Probe.Handled); };
+    QTimer::singleShot(30, App.get(), [this] { Post(); });
+    QTimer::singleShot(60, App.get(), [this] {
+        Post();
+        Post();
+    });
+    const auto Start = Clock::now();
+    TSysMethod::Delay(150);
+    EXPECT_GE(MillisSince(Start), 150 - TickGranularity);
+    EXPECT_EQ(Seen, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(DelayTest, ZeroReturnsWithoutHandlingEvents) {
