@@ -9,6 +9,31 @@
 #include <unistd.h>
 
 std::atomic<TCommFailPoint> CommFailPoint{TCommFailPoint::None};
+std::atomic<size_t> CommWriteLimit{0};
+
+bool TStartGate::Wait() {
+    std::unique_lock Lock(FLock);
+    FChanged.wait(Lock, [this] { return FState != TState::Held; });
+    return FState == TState::Opened;
+}
+
+void TStartGate::Open() {
+    {
+        std::lock_guard Lock(FLock);
+        FState = TState::Opened;
+    }
+    FChanged.notify_all();
+}
+
+void TStartGate::Close() {
+    {
+        std::lock_guard Lock(FLock);
+        if (FState == TState::Held) {
+            FState = TState::Closed;
+        }
+    }
+    FChanged.notify_all();
+}
 
 int CreateStopEvent() {
     if (CommFailPoint.load() == TCommFailPoint::StopEvent) {

@@ -5,7 +5,10 @@
 // a lost device one hang-up, whichever thread notices it first.
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 class TCommNotifier;
 
@@ -38,6 +41,24 @@ void ReportDeviceGone(const TThreadLink& Link);
 // CAP_SYS_NICE); without the privilege the thread keeps the normal priority.
 void RaiseThreadPriority(int Steps);
 
+// Holds a new thread before its body until the open has made both threads: Open lets it run,
+// Close (when it was never opened) lets it end without running its body at all.
+class TStartGate {
+public:
+    bool Wait(); // the thread: true to run the body
+    void Open();
+    void Close();
+
+private:
+    enum class TState : uint8_t { Held, Opened, Closed };
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    TState FState = TState::Held;
+};
+
 // Test seam: makes one step of OpenPort fail as if the system had refused it.
 enum class TCommFailPoint : uint8_t { None, StopEvent, ReadThread, WriteThread };
 extern std::atomic<TCommFailPoint> CommFailPoint;
+// Test seam: the most bytes one write call hands to the port (0: all that is left), as a driver
+// that takes a block a piece at a time.
+extern std::atomic<size_t> CommWriteLimit;

@@ -106,12 +106,14 @@ void TComm::OpenPort() {
     FDeviceGoneReported = false;
     const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FDeviceGoneReported,
                            &FInputMarked};
+    // Both threads are made before either runs: when the write thread cannot be made, the read
+    // thread ends without having read or flushed anything.
     try {
         CheckFailPoint(TCommFailPoint::ReadThread);
         FRxThread = std::make_unique<TReadThread>(Link, FReadTimeouts);
         FRxThread->Start();
     } catch (const std::exception& Error) {
-        FRxThread.reset(); // never started, or failed to start: nothing to join
+        FRxThread.reset(); // never made, or held before its body: nothing ran
         ReleaseOpenResources();
         throw ECommsError("Unable to create read thread", Error.what());
     }
@@ -121,10 +123,12 @@ void TComm::OpenPort() {
         FTxThread->Start();
     } catch (const std::exception& Error) {
         FTxThread.reset();
-        StopReadThread();
+        FRxThread.reset(); // discarded without ever running its body
         ReleaseOpenResources();
         throw ECommsError("Unable to create write thread", Error.what());
     }
+    FRxThread->Release();
+    FTxThread->Release();
 }
 
 void TComm::ClosePort() {

@@ -44,10 +44,19 @@ TReadThread::~TReadThread() {
 }
 
 void TReadThread::Start() {
-    FThread = std::thread([this] { Run(); });
+    FThread = std::thread([this] {
+        if (FGate.Wait()) {
+            Run();
+        }
+    });
+}
+
+void TReadThread::Release() {
+    FGate.Open();
 }
 
 void TReadThread::Join() {
+    FGate.Close();
     if (FThread.joinable()) {
         FThread.join();
     }

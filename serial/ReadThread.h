@@ -24,7 +24,10 @@ public:
     TReadThread(const TReadThread&) = delete;
     TReadThread& operator=(const TReadThread&) = delete;
 
-    void Start(); // throws std::system_error when the thread cannot be created
+    // Makes the thread, held before its body; throws std::system_error when it cannot be made.
+    void Start();
+    void Release(); // lets a started thread run its body
+    // Waits for the end of the thread; one never released ends without running its body.
     void Join();
 
 private:
@@ -44,5 +47,6 @@ private:
     bool FWatchLine = false; // the device keeps line-event counters
     TLineCounters FCounters;
     TMarkState FMarks; // a mark cut off at the end of the last read
+    TStartGate FGate;
     std::thread FThread;
 };

@@ -3,6 +3,7 @@
 #include "CommNotifier.h"
 #include "CommTermios.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -22,10 +23,19 @@ TWriteThread::~TWriteThread() {
 }
 
 void TWriteThread::Start() {
-    FThread = std::thread([this] { Run(); });
+    FThread = std::thread([this] {
+        if (FGate.Wait()) {
+            Run();
+        }
+    });
+}
+
+void TWriteThread::Release() {
+    FGate.Open();
 }
 
 void TWriteThread::Join() {
+    FGate.Close();
     if (FThread.joinable()) {
         FThread.join();
     }
@@ -114,10 +124,18 @@ TWriteThread::TEnd TWriteThread::WaitForWork() {
     }
 }
 
+// The stop is looked at before every write call, not only when the device makes us wait: on a
+// device that drains as fast as we write, a close still cuts the block off within one write.
 TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
     size_t Offset = 0;
     while (Offset < Block.size()) {
-        const ssize_t Written = write(FLink.Port, Block.data() + Offset, Block.size() - Offset);
+        if (Offset > 0 && IsStopSignalled(FLink.StopEvent)) {
+            return TEnd::Stopped;
+        }
+        const size_t Limit = CommWriteLimit.load();
+        const size_t Length =
+            Limit == 0 ? Block.size() - Offset : std::min(Limit, Block.size() - Offset);
+        const ssize_t Written = write(FLink.Port, Block.data() + Offset, Length);
         if (Written > 0) {
             Offset += static_cast<size_t>(Written); // the rest goes from the new offset
             continue;

@@ -24,7 +24,10 @@ public:
     TWriteThread(const TWriteThread&) = delete;
     TWriteThread& operator=(const TWriteThread&) = delete;
 
-    void Start(); // throws std::system_error when the thread cannot be created
+    // Makes the thread, held before its body; throws std::system_error when it cannot be made.
+    void Start();
+    void Release(); // lets a started thread run its body
+    // Waits for the end of the thread; one never released ends without running its body.
     void Join();
 
     // Owner thread. Queues the block behind the others; false once the thread has ended.
@@ -45,5 +48,6 @@ private:
     std::mutex FLock;    // guards FQueue and FEnded
     std::deque<TBlock> FQueue;
     bool FEnded = false;
+    TStartGate FGate;
     std::thread FThread;
 };
