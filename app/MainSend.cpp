@@ -98,7 +98,10 @@ void TfrmMain::tmrAutoSendTimer(QObject* /*Sender*/) {
     if (!WaitingForDevice())
         btnSendClick(btnSend);
     // Not reached when the send failed: auto-send then stays off until the box is ticked again.
-    tmrAutoSend->start();
+    // The send may have waited for the port with the event loop running; a click that unticked
+    // the box meanwhile has stopped auto-send, and that holds.
+    if (chkAutoSend->isChecked())
+        tmrAutoSend->start();
 }
 
 void TfrmMain::btnBrowserClick(QObject* /*Sender*/) {

@@ -135,6 +135,25 @@ TEST_F(SendTest, AutoSendTickReadsTheIntervalSendsAndRunsOn) {
     EXPECT_FALSE(Window->tmrAutoSend->isActive());
 }
 
+// A timed send on a closed port opens it and waits for it with the event loop running; the user
+// unticks the box during that wait. The send goes out, and auto-send stays off.
+TEST_F(SendTest, UntickDuringTheWaitForThePortEndsAutoSend) {
+    Type(QStringLiteral("55"), Hex);
+    Window->chkAutoSend->click();
+    Window->btnOpen->click();
+    ASSERT_EQ(Utf8(Window->btnOpen->text()), "打开");
+    bool Unticked = false;
+    QTimer::singleShot(20, Window.get(), [&] {
+        Window->chkAutoSend->click();
+        Unticked = true;
+    });
+    Run(&TfrmMain::tmrAutoSendTimer);
+    ASSERT_TRUE(Unticked) << "the click came after the send";
+    EXPECT_EQ(Device.Receive(1), "\x55");
+    EXPECT_FALSE(Window->chkAutoSend->isChecked());
+    EXPECT_FALSE(Window->tmrAutoSend->isActive());
+}
+
 TEST_F(SendTest, AutoSendIntervalThatIsNoPositiveNumberIsOneSecond) {
     Type(QStringLiteral("55"), Hex);
     for (const QString& Text :
