@@ -36,7 +36,11 @@ void ShowErrorBox(const std::string& GbkMessage) {
         Hook()(Caption, Text);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), Caption, Text);
+    // The message may hold what the user typed or a file held: shown as text, never as markup.
+    QMessageBox Box(QMessageBox::Critical, Caption, Text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    Box.setTextFormat(Qt::PlainText);
+    Box.exec();
 }
 
 void ShowException(std::exception_ptr Error) {

@@ -29,6 +29,8 @@ int AddStatusPanel(QStatusBar* StatusBar, int Width) {
     const int Index = StatusPanelCount(StatusBar);
     auto* Panel = new QLabel(StatusBar);
     Panel->setObjectName(PanelName(Index));
+    // Panels show port names, baud texts and messages as they are, never as markup.
+    Panel->setTextFormat(Qt::PlainText);
     Panel->setFixedWidth(Width);
     Panel->setFrameShape(QFrame::StyledPanel);
     Panel->setFrameShadow(QFrame::Sunken);
