@@ -184,9 +184,11 @@ void FlushBoth(int Fd) {
     (void)ioctl(Fd, TCFLSH, TCIOFLUSH);
 }
 
+// Where the driver refuses it or has no such request, the port has only the advisory flock
+// taken at its open.
 void SetExclusive(int Fd) {
     (void)ioctl(Fd, TIOCEXCL);
-} // flock already holds the port
+}
 void ClearExclusive(int Fd) {
     (void)ioctl(Fd, TIOCNXCL);
 }

@@ -64,7 +64,8 @@ void ApplyLine(int Fd, const TLineConfig& Config);
 void FlushInput(int Fd);
 void FlushOutput(int Fd);
 void FlushBoth(int Fd);
-// TIOCEXCL / TIOCNXCL; ttys without them (ENOTTY, EINVAL) are left alone.
+// TIOCEXCL / TIOCNXCL: while set, the tty refuses further opens by anyone without
+// CAP_SYS_ADMIN; root can still open it. Ttys without them (ENOTTY, EINVAL) are left alone.
 void SetExclusive(int Fd);
 void ClearExclusive(int Fd);
 

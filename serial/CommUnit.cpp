@@ -44,8 +44,11 @@ int AvoidDescriptorZero(int Fd) {
     return Moved;
 }
 
-// Opens Path for exclusive reading and writing. flock holds against every other opener, root
-// included; TIOCEXCL is added once we know it is a tty.
+// Opens Path for reading and writing and takes an flock on it. The lock is advisory: it keeps
+// out the other programs that take an flock on the port too (another copy of this one, some
+// terminal programs), root ones included, but not a program that takes no lock. TIOCEXCL, added
+// once we know it is a tty, refuses every further open of the tty to non-root openers (EBUSY); a
+// root program that takes no lock can still open the port.
 int OpenExclusive(const std::string& Path) {
     const int Fd =
         AvoidDescriptorZero(open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
