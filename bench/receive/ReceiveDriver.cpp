@@ -13,7 +13,7 @@
 //     afterwards Tmp.txt must be exactly the display text of the first bytes sent, short of
 //     less than 4096 characters (the part still in the box);
 //   - latency: 20-byte bursts in the characters view, from the write of the last byte to the
-//     first change of the receive box's pixels in the X server (XGetImage, polled);
+//     first change of the receive box's pixels in the X server (XGetImage every millisecond);
 //   - the limit: a plain poll/read loop on the slave of a fresh pseudo-terminal, same data.
 // Prints "key value" lines (medians over the runs) on stdout; progress on stderr.
 #include <X11/Xlib.h>
@@ -393,6 +393,9 @@ std::vector<double> MeasureLatency(const TPty& Pty, const TRect& Box, int Bursts
     if (!Screen.Valid() || Box.W <= 0 || Box.H <= 0)
         return Latencies;
     constexpr size_t CaretPixels = 64;
+    // Grabbing without a pause kept one core busy in the driver and another in the X server,
+    // and on two cores that delayed the program itself by up to 200 ms in a few bursts.
+    constexpr auto GrabPause = 1ms;
     const std::string Burst = "0123456789ABCDEFGHIJ";
     for (int I = 0; I < Bursts; ++I) {
         std::this_thread::sleep_for(60ms);
@@ -400,6 +403,7 @@ std::vector<double> MeasureLatency(const TPty& Pty, const TRect& Box, int Bursts
         Pty.WriteAll(Burst.data(), Burst.size());
         const int64_t Written = NowNs();
         for (;;) {
+            std::this_thread::sleep_for(GrabPause);
             const int64_t Now = NowNs();
             if (Now - Written > 1000000000) {
                 Latencies.push_back(1000);
@@ -408,6 +412,8 @@ std::vector<double> MeasureLatency(const TPty& Pty, const TRect& Box, int Bursts
             const size_t Changed = PixelsChanged(Before, Screen.Grab(Box));
             if (Changed != SIZE_MAX && Changed > CaretPixels) {
                 Latencies.push_back((Now - Written) / 1e6);
+                std::fprintf(stderr, "burst written %lld seen %lld\n",
+                             static_cast<long long>(Written), static_cast<long long>(Now));
                 break;
             }
         }

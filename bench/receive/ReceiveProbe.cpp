@@ -4,10 +4,13 @@
 //   ready <ns>          the window has been painted for the first time with the port open
 //   box <x> <y> <w> <h> the receive box's viewport on the screen
 //   done <ns>           panel 1 has been painted showing VELMORA_PROBE_EXPECT received bytes
-// Times are CLOCK_MONOTONIC nanoseconds. VELMORA_PROBE_VIEW=characters picks the characters
-// view before "ready", as a user would click it.
-// The probe costs nothing per block: it looks only at paint events of the main window and of
-// panel 1, and its start-up timer stops once the window exists.
+// Times are CLOCK_MONOTONIC nanoseconds. With VELMORA_PROBE_PAINTS naming a file, the probe
+// also appends to it the time of every paint of the receive box after "ready", one a line, so
+// that a burst's latency can be split into the program's part (until the box is painted) and
+// the screen's (until the driver sees the pixels). VELMORA_PROBE_VIEW=characters picks the
+// characters view before "ready", as a user would click it. The probe costs nothing per block: it
+// looks only at paint events of the main window and of panel 1, and its start-up timer stops once
+// the window exists.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -73,6 +77,8 @@ protected:
             FReady = true;
             // Runs once this paint and its flush to the screen are over.
             QTimer::singleShot(0, this, [this] { ReportReady(); });
+        } else if (Watched == FBoxViewport) {
+            NotePaint();
         } else if (Watched == FPanel1 && !FDone && FExpected >= 0 &&
                    TrailingNumber(FPanel1->text()) >= FExpected) {
             FDone = true;
@@ -109,12 +115,24 @@ private:
         if (View != nullptr && std::string(View) == "characters")
             ChooseView(0);
         if (const auto* Box = FWindow->findChild<QPlainTextEdit*>(QStringLiteral("mmoRecv"))) {
-            const QWidget* Viewport = Box->viewport();
+            QWidget* Viewport = Box->viewport();
+            if (std::getenv("VELMORA_PROBE_PAINTS") != nullptr) {
+                FBoxViewport = Viewport;
+                Viewport->installEventFilter(this);
+            }
             const QPoint At = Viewport->mapToGlobal(QPoint(0, 0));
             Say("box " + std::to_string(At.x()) + " " + std::to_string(At.y()) + " " +
                 std::to_string(Viewport->width()) + " " + std::to_string(Viewport->height()));
         }
         Say("ready " + std::to_string(Shown));
+    }
+
+    static void NotePaint() {
+        static FILE* const Paints = std::fopen(std::getenv("VELMORA_PROBE_PAINTS"), "a");
+        if (Paints == nullptr)
+            return;
+        std::fprintf(Paints, "%lld\n", static_cast<long long>(NowNs()));
+        std::fflush(Paints);
     }
 
     void ChooseView(int Position) {
@@ -129,6 +147,7 @@ private:
     QTimer FFindWindow;
     QWidget* FWindow = nullptr;
     QLabel* FPanel1 = nullptr;
+    QWidget* FBoxViewport = nullptr;
     long long FExpected;
     bool FReady = false;
     bool FDone = false;
