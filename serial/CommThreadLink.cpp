@@ -57,12 +57,6 @@ void ReportHangup(const TThreadLink& Link) {
     (void)Link.Notifier->PostSignal(TNoticeKind::RequestHangup);
 }
 
-void ReportDeviceGone(const TThreadLink& Link) {
-    if (!Link.DeviceGoneReported->exchange(true)) {
-        ReportHangup(Link);
-    }
-}
-
 void RaiseThreadPriority(int Steps) {
     errno = 0;
     const int Current = getpriority(PRIO_PROCESS, 0); // the calling thread on Linux

@@ -1,8 +1,8 @@
 #pragma once
 // What the read and write threads share with the port object for one open: copies of the
-// descriptor and the stop eventfd, the notification channel, the read time-outs (atomics, so
-// that a new value written on the owner thread reaches a running read) and the flag that makes
-// a lost device one hang-up, whichever thread notices it first.
+// descriptor and the stop eventfd, the notification channel and the read time-outs (atomics, so
+// that a new value written on the owner thread reaches a running read). A lost device is
+// reported by the read thread alone, behind the last block it read, so it is one hang-up.
 
 #include <atomic>
 #include <condition_variable>
@@ -22,7 +22,6 @@ struct TThreadLink {
     int Port = -1;
     int StopEvent = -1;
     TCommNotifier* Notifier = nullptr;
-    std::atomic<bool>* DeviceGoneReported = nullptr;
     // The line marks bytes in error (the parity check is on): the read thread unmarks them.
     const std::atomic<bool>* InputMarked = nullptr;
 };
@@ -34,8 +33,6 @@ bool IsStopSignalled(int StopEvent);
 
 // Posts a hang-up request; a refused post is not acted on.
 void ReportHangup(const TThreadLink& Link);
-// The device has gone (read of 0 bytes, EIO, POLLHUP): one hang-up per open.
-void ReportDeviceGone(const TThreadLink& Link);
 
 // Raises the calling thread's priority by Steps nice levels where the process may (it needs
 // CAP_SYS_NICE); without the privilege the thread keeps the normal priority.

@@ -106,9 +106,7 @@ void TComm::OpenPort() {
         ReleaseOpenResources();
         Fail("Unable to create event", Error);
     }
-    FDeviceGoneReported = false;
-    const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FDeviceGoneReported,
-                           &FInputMarked};
+    const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FInputMarked};
     // Both threads are made before either runs: when the write thread cannot be made, the read
     // thread ends without having read or flushed anything.
     try {

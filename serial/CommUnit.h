@@ -179,7 +179,6 @@ private:
     std::unique_ptr<class TCommNotifier> FNotifier; // lives on the owner thread
     TSavedLine FSavedLine;                          // the device's settings before the open
     TReadTimeouts FReadTimeouts;                    // shared with the read thread
-    std::atomic<bool> FDeviceGoneReported{false};   // shared with both threads
     std::atomic<bool> FInputMarked{false};          // shared with the read thread
 
     std::string FCommName = "COM2";

@@ -78,11 +78,8 @@ void TReadThread::Run() {
             ReportHangup(FLink);
             break;
         }
-        if (End == TBlockEnd::DeviceGone) {
-            ReportDeviceGone(FLink);
-            break;
-        }
-        if (End == TBlockEnd::Failed) {
+        // The device has gone (read of 0 bytes, EIO, POLLHUP), or the read failed.
+        if (End == TBlockEnd::DeviceGone || End == TBlockEnd::Failed) {
             ReportHangup(FLink);
             break;
         }

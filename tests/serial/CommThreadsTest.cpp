@@ -27,14 +27,13 @@ protected:
     }
 
     TThreadLink Link(int Port) {
-        return TThreadLink{Port, StopEvent, &Notifier, &DeviceGone, &InputMarked};
+        return TThreadLink{Port, StopEvent, &Notifier, &InputMarked};
     }
 
     TComm Comm; // owns the events the threads raise
     TCommNotifier Notifier{Comm};
     TCommEventLog Log;
     int StopEvent = -1;
-    std::atomic<bool> DeviceGone{false};
     std::atomic<bool> InputMarked{false};
     TReadTimeouts Timeouts;
 };
