@@ -4,6 +4,7 @@
 
 #include "PortNameBoxUnit.h"
 #include "RadioGroupUnit.h"
+#include "RecvFontUnit.h"
 #include "RecvViewUnit.h"
 #include "StatusTextUnit.h"
 
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -247,7 +247,7 @@ QWidget* TfrmMain::BuildDataArea() {
     auto* RecvLayout = new QVBoxLayout(RecvGroup);
     RecvLayout->setContentsMargins(4, 4, 4, 4);
     mmoRecv = Named(new QPlainTextEdit(RecvGroup), "mmoRecv");
-    mmoRecv->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    mmoRecv->setFont(RecvBoxFont(font()));
     mmoRecv->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mmoRecv->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoRecv->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,0 +1,16 @@
+#pragma once
+// The receive box's font.
+
+#include <QFont>
+#include <QString>
+
+// The family Font draws Chinese text with: its own, or the fallback the font system picks for
+// it. Empty when nothing on the system draws Chinese.
+QString ChineseFamilyOf(const QFont& Font);
+
+// The system's monospaced font for the receive box, drawing Chinese with the family the
+// interface (InterfaceFont) draws it with. Left to itself the font system gives a monospaced
+// font the CJK collection's monospaced member: the same file opened and mapped a second time,
+// for the same Chinese glyphs, and with many different characters on screen each mapping
+// brings megabytes of the file into memory.
+QFont RecvBoxFont(const QFont& InterfaceFont);
