@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 
 #include "PortNameBoxUnit.h"
+#include "ProgramIconUnit.h"
 #include "RadioGroupUnit.h"
 #include "RecvFontUnit.h"
 #include "RecvViewUnit.h"
@@ -48,14 +49,6 @@ constexpr int ReconnectInterval = 500; // milliseconds between looks for an unpl
 template <typename T> T* Named(T* Object, const char* Name) {
     Object->setObjectName(QString::fromLatin1(Name));
     return Object;
-}
-
-// The program's own icon, the one its desktop entry shows.
-QIcon ProgramIcon() {
-    QIcon Icon;
-    Icon.addFile(QStringLiteral(":/icons/velmora-48.png"));
-    Icon.addFile(QStringLiteral(":/icons/velmora-256.png"));
-    return Icon;
 }
 
 QIcon ToolIcon(const char* ThemeName, QStyle::StandardPixmap Fallback) {
