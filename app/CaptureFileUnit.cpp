@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -26,25 +28,10 @@ std::string CurrentDirectory() {
                     std::strerror(Error));
 }
 
-// Closes the descriptor on every path out of AppendToCaptureFile.
-class TFileCloser {
-public:
-    explicit TFileCloser(int Fd) : FFd(Fd) {}
-    ~TFileCloser() {
-        // Closing a local file after its writes were checked reports nothing the caller could
-        // still act on; the lock goes with the descriptor.
-        ::close(FFd);
-    }
-    TFileCloser(const TFileCloser&) = delete;
-    TFileCloser& operator=(const TFileCloser&) = delete;
-
-private:
-    int FFd;
-};
-
-// Writes all of Text at the descriptor's position; returns 0 or the errno of the failure.
-int WriteAll(int Fd, const std::string& Text) {
-    size_t Done = 0;
+// Writes all of Text at the end of the file (the descriptor is in append mode). Done counts the
+// bytes that did get written, also on a failure; returns 0 or the errno of the failure.
+int WriteAll(int Fd, const std::string& Text, size_t& Done) {
+    Done = 0;
     while (Done < Text.size()) {
         const ssize_t Written = ::write(Fd, Text.data() + Done, Text.size() - Done);
         if (Written < 0) {
@@ -59,6 +46,18 @@ int WriteAll(int Fd, const std::string& Text) {
     return 0;
 }
 
+// Takes back the Done bytes a failed write left at the end of the file. Under the lock nobody
+// else appended meanwhile, so the size before the write is the size now less those bytes.
+void TakeBack(int Fd, size_t Done) {
+    struct stat Now;
+    if (Done == 0 || ::fstat(Fd, &Now) != 0 || Now.st_size < static_cast<off_t>(Done))
+        return;
+    if (::ftruncate(Fd, Now.st_size - static_cast<off_t>(Done)) != 0) {
+        // Should even this fail, the retry may duplicate a part, which is still better than
+        // losing the text; the write error is what the user needs to see.
+    }
+}
+
 } // namespace
 
 std::string CaptureFileFullPath(const std::string& FileName) {
@@ -68,25 +67,59 @@ std::string CaptureFileFullPath(const std::string& FileName) {
 }
 
 void AppendToCaptureFile(const std::string& FileName, const std::string& Text) {
-    // No O_CREAT: only the clear-file command creates the capture file.
-    const int Fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (Fd < 0)
-        RaiseFileError("Cannot open file", FileName, errno);
-    TFileCloser Closer(Fd);
-    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0)
-        RaiseFileError("Cannot open file", FileName, errno);
+    TCaptureFile File(FileName);
+    File.Append(Text);
+}
 
-    const off_t SizeBefore = ::lseek(Fd, 0, SEEK_END);
-    if (SizeBefore < 0)
-        RaiseFileError("Cannot write file", FileName, errno);
-    const int Error = WriteAll(Fd, Text);
+TCaptureFile::TCaptureFile(std::string FileName) : FFileName(std::move(FileName)) {}
+
+TCaptureFile::~TCaptureFile() {
+    Release();
+}
+
+void TCaptureFile::Append(const std::string& Text) {
+    if (Held() && !StillNamed())
+        Release();
+    if (!Held())
+        Open();
+    size_t Done = 0;
+    const int Error = WriteAll(FFd, Text, Done);
     if (Error == 0)
         return;
-    // Take back the part that did get written: the caller keeps the whole text for the retry.
-    // Should even this fail, the retry may duplicate a part, which is still better than losing
-    // the text.
-    if (::ftruncate(Fd, SizeBefore) != 0) {
-        // Nothing more can be done here; the write error below is what the user needs to see.
+    // The caller keeps the whole text for the retry, so the part that did get written goes.
+    TakeBack(FFd, Done);
+    Release();
+    RaiseFileError("Cannot write file", FFileName, Error);
+}
+
+void TCaptureFile::Release() {
+    if (!Held())
+        return;
+    // Closing a local file after its writes were checked reports nothing the caller could still
+    // act on; the lock goes with the descriptor.
+    ::close(FFd);
+    FFd = -1;
+}
+
+// No O_CREAT: only the clear-file command creates the capture file.
+void TCaptureFile::Open() {
+    const int Fd = ::open(FFileName.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (Fd < 0)
+        RaiseFileError("Cannot open file", FFileName, errno);
+    struct stat Status;
+    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(Fd, &Status) != 0) {
+        const int Error = errno;
+        ::close(Fd);
+        RaiseFileError("Cannot open file", FFileName, Error);
     }
-    RaiseFileError("Cannot write file", FileName, Error);
+    FFd = Fd;
+    FDevice = Status.st_dev;
+    FInode = Status.st_ino;
+}
+
+// The name still leads to the file that is held.
+bool TCaptureFile::StillNamed() const {
+    struct stat Status;
+    return ::stat(FFileName.c_str(), &Status) == 0 && Status.st_dev == FDevice &&
+           Status.st_ino == FInode;
 }

@@ -2,6 +2,7 @@
 
 #include "MainUnit.h"
 
+#include "CaptureFileUnit.h"
 #include "CodePageUnit.h"
 #include "ConvertUnit.h"
 #include "PixelPlotUnit.h"
@@ -49,6 +50,7 @@ void TfrmMain::mniCRC16Click(QObject* /*Sender*/) {
 }
 
 void TfrmMain::btnBmpDrawClick(QObject* /*Sender*/) {
+    FCaptureFile->Release(); // the plot locks the file for itself
     BmpDraw(Utf8ToGbk(lbledtBmpHeight->text().toStdString()),
             Utf8ToGbk(lbledtBmpWidth->text().toStdString()));
 }

@@ -2,6 +2,7 @@
 
 #include "MainUnit.h"
 
+#include "CaptureFileUnit.h"
 #include "PortNameBoxUnit.h"
 #include "ProgramIconUnit.h"
 #include "RadioGroupUnit.h"
@@ -96,6 +97,9 @@ void TfrmMain::BuildActions() {
     tmrAutoSend->setInterval(1000);
     tmrReconnect = Named(new QTimer(this), "tmrReconnect");
     tmrReconnect->setInterval(ReconnectInterval);
+    tmrCaptureRelease = Named(new QTimer(this), "tmrCaptureRelease");
+    tmrCaptureRelease->setSingleShot(true);
+    tmrCaptureRelease->setInterval(0);
 }
 
 void TfrmMain::BuildToolBar() {
@@ -318,7 +322,8 @@ void TfrmMain::CentreOnScreen() {
 }
 
 TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
-    : QMainWindow(Parent), FConfigFileName(ConfigFileName) {
+    : QMainWindow(Parent), FConfigFileName(ConfigFileName),
+      FCaptureFile(std::make_unique<TCaptureFile>()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora V1.0 - Edited by Ostrevan"));
     setWindowIcon(ProgramIcon());

@@ -52,9 +52,11 @@ bool TfrmMain::RecvViewPending() const {
     return FRecvView->Pending();
 }
 
+// The file stays open for the blocks already waiting for the window, and is let go of once they
+// are handled (tmrCaptureRelease), before anything else may want it.
 void TfrmMain::MoveRecvTextToCaptureFile() {
     try {
-        AppendToCaptureFile(CaptureFileName, RecvText);
+        FCaptureFile->Append(RecvText);
     } catch (const std::exception&) {
         // The text stays in RecvText for the next block's attempt. One report is enough until a
         // move succeeds again: blocks keep coming while the first box is still on screen.
@@ -66,6 +68,12 @@ void TfrmMain::MoveRecvTextToCaptureFile() {
     FCaptureErrorReported = false;
     RecvText.clear();
     FRecvView->ShowPrefix(0);
+    if (!tmrCaptureRelease->isActive())
+        tmrCaptureRelease->start();
+}
+
+void TfrmMain::tmrCaptureReleaseTimer(QObject* /*Sender*/) {
+    FCaptureFile->Release();
 }
 
 void TfrmMain::btnClearClick(QObject* /*Sender*/) {
@@ -74,6 +82,7 @@ void TfrmMain::btnClearClick(QObject* /*Sender*/) {
 }
 
 void TfrmMain::btnClearFileClick(QObject* /*Sender*/) {
+    FCaptureFile->Release();
     if (FileExists(CaptureFileName)) {
         // A failed deletion is not examined: the file then keeps its content, and the append
         // below leaves it as it is.

@@ -2,6 +2,7 @@
 
 #include "MainUnit.h"
 
+#include "CaptureFileUnit.h"
 #include "CodePageUnit.h"
 #include "ComHandlerUnit.h"
 #include "CommManagerUnit.h"
@@ -71,6 +72,8 @@ void TfrmMain::ConnectHandlers() {
     connect(tmrAutoSend, &QTimer::timeout, this, Guard(&TfrmMain::tmrAutoSendTimer, tmrAutoSend));
     connect(tmrReconnect, &QTimer::timeout, this,
             Guard(&TfrmMain::tmrReconnectTimer, tmrReconnect));
+    connect(tmrCaptureRelease, &QTimer::timeout, this,
+            Guard(&TfrmMain::tmrCaptureReleaseTimer, tmrCaptureRelease));
     // BuildPortColumn made the port-name box a TPortNameBox.
     static_cast<TPortNameBox*>(cbbCOMName)->OnDropDown =
         Guard(&TfrmMain::cbbCOMNameDropDown, cbbCOMName);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,7 +129,8 @@ public:
     QCheckBox* chkAutoSend;
     QLineEdit* lbledtAutoSend;
     QTimer* tmrAutoSend;
-    QTimer* tmrReconnect; // runs only while waiting for an unplugged device
+    QTimer* tmrReconnect;      // runs only while waiting for an unplugged device
+    QTimer* tmrCaptureRelease; // lets go of the capture file once the current blocks are handled
     QSplitter* Splitter1;
     QPlainTextEdit* mmoRecv;
     QPlainTextEdit* mmoSend;
@@ -181,6 +183,7 @@ private:
     // Receiving.
     void ShowRecvText();
     void MoveRecvTextToCaptureFile();
+    void tmrCaptureReleaseTimer(QObject* Sender);
 
     // The send box's text (GBK, CR LF between lines), and the check commands' input.
     std::string SendBoxText() const;
@@ -194,6 +197,7 @@ private:
     // A capture-file failure has been reported and no move has succeeded since.
     bool FCaptureErrorReported = false;
     TRecvView* FRecvView = nullptr; // what mmoRecv shows, owned by the window
+    std::unique_ptr<class TCaptureFile> FCaptureFile;
     // The name of the port whose device went away, while the window waits for it.
     std::string FLostPortName;
 };

@@ -2,7 +2,9 @@
 
 #include "CommUnit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QtGlobal>
 
 #include <cstring>
@@ -13,9 +15,9 @@ namespace {
 
 std::mutex ExceptionHandlerLock;
 
-// Orders the posts of all port threads. Qt's own queue lock is a futex that ThreadSanitizer
-// cannot see, so without this two threads appending to the owner's event queue look like a
-// race. Held only around postEvent, which never blocks.
+// Orders the wake events of all port threads. Qt's own queue lock is a futex that
+// ThreadSanitizer cannot see, so without this two threads appending to the owner's event queue
+// look like a race. Held only around postEvent, which never blocks.
 std::mutex PostLock;
 std::function<void(std::exception_ptr)> ExceptionHandler;
 
@@ -29,19 +31,22 @@ void LogEventException(std::exception_ptr Error) {
     }
 }
 
-} // namespace
-
-QEvent::Type TCommNotice::EventType() {
+QEvent::Type WakeEventType() {
     static const QEvent::Type Type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return Type;
 }
 
-TCommNotice::TCommNotice(TNoticeKind Kind, uint32_t Param)
-    : QEvent(EventType()), FKind(Kind), FParam(Param) {}
+void PostWake(QObject* Receiver) {
+    std::lock_guard Lock(PostLock);
+    QCoreApplication::postEvent(Receiver, new QEvent(WakeEventType()));
+}
+
+} // namespace
+
+TCommNotice::TCommNotice(TNoticeKind Kind, uint32_t Param) : FKind(Kind), FParam(Param) {}
 
 TCommNotice::TCommNotice(std::unique_ptr<uint8_t[]> Block, uint16_t Count)
-    : QEvent(EventType()), FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)),
-      FCount(Count) {}
+    : FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)), FCount(Count) {}
 
 TCommNotifier::TCommNotifier(TComm& Owner) : FOwner(Owner) {}
 
@@ -49,9 +54,17 @@ bool TCommNotifier::Post(std::unique_ptr<TCommNotice> Notice) {
     if (QCoreApplication::instance() == nullptr) {
         return false;
     }
-    std::lock_guard Lock(PostLock);
-    FPosted.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(this, Notice.release()); // Qt owns the notice from here
+    bool Wake = false;
+    {
+        std::lock_guard Lock(FLock);
+        FWaiting.push_back(std::move(Notice));
+        // While the owner thread delivers, it looks for further notices itself.
+        Wake = !FWakePosted && FDelivering == 0;
+        FWakePosted = FWakePosted || Wake;
+    }
+    if (Wake) {
+        PostWake(this);
+    }
     return true;
 }
 
@@ -70,17 +83,99 @@ bool TCommNotifier::PostSignal(TNoticeKind Kind, uint32_t Param) {
 }
 
 bool TCommNotifier::event(QEvent* Event) {
-    (void)FPosted.load(std::memory_order_acquire); // pairs with the add in Post
-    if (Event->type() != TCommNotice::EventType()) {
+    if (Event->type() != WakeEventType()) {
         return QObject::event(Event);
     }
+    {
+        std::lock_guard Lock(FLock);
+        FWakePosted = false;
+    }
+    DeliverWaiting();
+    return true;
+}
+
+// Delivers the notices that were waiting when it began, one by one. Those that come meanwhile
+// get a wake event of their own afterwards, so that a steady stream of blocks cannot keep the
+// event loop from painting, timers and the user's input.
+void TCommNotifier::DeliverWaiting() {
+    WatchNestedLoops();
+    size_t Budget = 0;
+    {
+        std::lock_guard Lock(FLock);
+        ++FDelivering;
+        Budget = FWaiting.size();
+    }
+    const QPointer<TCommNotifier> Alive(this);
+    for (; Budget > 0; --Budget) {
+        const std::unique_ptr<TCommNotice> Notice = TakeNext();
+        if (!Notice) {
+            break; // a nested delivery took the rest
+        }
+        Deliver(*Notice);
+        if (!Alive) {
+            return; // a handler destroyed the port object, and this channel with it
+        }
+    }
+    {
+        std::lock_guard Lock(FLock);
+        --FDelivering;
+    }
+    WakeIfWaiting();
+}
+
+void TCommNotifier::Deliver(const TCommNotice& Notice) {
     try {
-        FOwner.HandleNotice(static_cast<const TCommNotice&>(*Event));
+        FOwner.HandleNotice(Notice);
     } catch (...) {
         // Nothing may cross Qt's event loop.
         ReportCommEventException(std::current_exception());
     }
-    return true;
+}
+
+std::unique_ptr<TCommNotice> TCommNotifier::TakeNext() {
+    std::lock_guard Lock(FLock);
+    if (FWaiting.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<TCommNotice> Next = std::move(FWaiting.front());
+    FWaiting.pop_front();
+    return Next;
+}
+
+void TCommNotifier::WakeIfWaiting() {
+    bool Wake = false;
+    {
+        std::lock_guard Lock(FLock);
+        Wake = !FWaiting.empty() && !FWakePosted;
+        FWakePosted = FWakePosted || Wake;
+    }
+    if (Wake) {
+        PostWake(this);
+    }
+}
+
+// A handler may run an event loop of its own (a message box, a wait). The notices behind it must
+// not wait for that loop to end, as they would not with one event each: while a delivery is
+// under way, every turn of a nested loop wakes the channel for them.
+void TCommNotifier::WatchNestedLoops() {
+    if (FWatchingLoops) {
+        return;
+    }
+    QAbstractEventDispatcher* Dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (Dispatcher == nullptr) {
+        return;
+    }
+    const auto Turn = [this] { NestedLoopTurn(); };
+    connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, Turn, Qt::DirectConnection);
+    connect(Dispatcher, &QAbstractEventDispatcher::awake, this, Turn, Qt::DirectConnection);
+    FWatchingLoops = true;
+}
+
+void TCommNotifier::NestedLoopTurn() {
+    // Only this thread changes the depth, so it reads it without the lock.
+    if (FDelivering > 0) {
+        WakeIfWaiting();
+    }
 }
 
 void SetCommEventExceptionHandler(std::function<void(std::exception_ptr)> Handler) {

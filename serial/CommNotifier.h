@@ -1,18 +1,25 @@
 #pragma once
 // The channel through which the read and write threads report to the port object: a QObject
-// living on the owner thread. Any thread posts a notice; Qt delivers the notices on the owner
-// thread, in posting order, while its event loop runs. A notice owns its data block, so the
-// block is released whatever happens to the notice (delivered, handler thrown, or dropped
-// because the channel went away first).
+// living on the owner thread. Any thread posts a notice; the notices are delivered on the owner
+// thread, in posting order, while its event loop runs, each on its own. A notice owns its data
+// block, so the block is released whatever happens to the notice (delivered, handler thrown, or
+// dropped because the channel went away first).
+//
+// The notices wait in the channel's own queue, and one event of Qt's wakes the owner thread for
+// all the notices that come while it is busy with earlier ones: at high rates, blocks arrive
+// faster than the owner handles them, and a wake-up per block would cost the reading thread a
+// system call and the owner a turn of its event loop for each.
 
 #include <QEvent>
 #include <QObject>
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TComm;
 
@@ -24,10 +31,8 @@ enum class TNoticeKind : uint8_t {
     SendDataEmpty
 };
 
-class TCommNotice : public QEvent {
+class TCommNotice {
 public:
-    static QEvent::Type EventType();
-
     TCommNotice(TNoticeKind Kind, uint32_t Param);
     // A received block: Count bytes followed by a zero byte.
     TCommNotice(std::unique_ptr<uint8_t[]> Block, uint16_t Count);
@@ -48,8 +53,8 @@ class TCommNotifier : public QObject {
 public:
     explicit TCommNotifier(TComm& Owner);
 
-    // Any thread; never blocks. False when the notice cannot be delivered (no application
-    // object, so no event loop to run it); the notice is released then.
+    // Any thread; never waits for the owner thread. False when the notice cannot be delivered
+    // (no application object, so no event loop to run it); the notice is released then.
     bool Post(std::unique_ptr<TCommNotice> Notice);
     // Any thread. A fresh block holding a copy of Count bytes and a zero byte after them.
     bool PostData(const uint8_t* Data, uint16_t Count);
@@ -59,10 +64,19 @@ protected:
     bool event(QEvent* Event) override;
 
 private:
+    void DeliverWaiting();
+    void Deliver(const TCommNotice& Notice);
+    std::unique_ptr<TCommNotice> TakeNext();
+    void WakeIfWaiting();
+    void WatchNestedLoops();
+    void NestedLoopTurn();
+
     TComm& FOwner;
-    // Qt's own queue lock is invisible to ThreadSanitizer; this counter makes the hand-over of
-    // each notice to the owner thread visible to it (release on post, acquire on delivery).
-    std::atomic<uint64_t> FPosted{0};
+    std::mutex FLock; // guards the three below
+    std::deque<std::unique_ptr<TCommNotice>> FWaiting;
+    bool FWakePosted = false; // a wake event is in Qt's queue and has not begun
+    int FDelivering = 0;      // owner thread: depth of DeliverWaiting (nested event loops)
+    bool FWatchingLoops = false;
 };
 
 // Where an exception from an event handler ends; by default it is logged with qWarning.

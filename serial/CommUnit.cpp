@@ -147,6 +147,7 @@ void TComm::StopReadThread() {
     if (!FRxThread) {
         return;
     }
+    FRxThread->RequestStop();
     SignalStop(FStopEvent);
     FlushInput(FPortHandle);
     FRxThread->Join();

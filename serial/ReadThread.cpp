@@ -9,6 +9,7 @@
 #include <optional>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -55,7 +56,12 @@ void TReadThread::Release() {
     FGate.Open();
 }
 
+void TReadThread::RequestStop() {
+    FStopRequested.store(true);
+}
+
 void TReadThread::Join() {
+    RequestStop();
     FGate.Close();
     if (FThread.joinable()) {
         FThread.join();
@@ -108,8 +114,13 @@ size_t TReadThread::Unmark(uint8_t* Buffer, size_t& Count) {
 TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
     const TClock::time_point Start = TClock::now();
     TClock::time_point LastByte = Start;
-    bool MoreMayBeWaiting = false; // after a read that got bytes: read again before polling
+    // After a read that got bytes, or a block that filled the buffer, read again before polling:
+    // at high rates the bytes are there, and the poll would only cost a system call.
+    bool MoreMayBeWaiting = std::exchange(FLastBlockFull, false);
     while (Count < ReadBufferSize) {
+        if (MoreMayBeWaiting && FStopRequested.load()) {
+            return TBlockEnd::Stopped;
+        }
         if (!MoreMayBeWaiting) {
             pollfd Fds[2] = {{FLink.StopEvent, POLLIN, 0}, {FLink.Port, POLLIN, 0}};
             const int Ready = poll(Fds, 2, PollTimeout(Count, Start, LastByte));
@@ -151,6 +162,7 @@ TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
             }
         }
     }
+    FLastBlockFull = Count == ReadBufferSize;
     return TBlockEnd::Full;
 }
 

@@ -7,6 +7,7 @@
 
 #include "CommThreadLink.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,10 @@ public:
     // Makes the thread, held before its body; throws std::system_error when it cannot be made.
     void Start();
     void Release(); // lets a started thread run its body
-    // Waits for the end of the thread; one never released ends without running its body.
+    // Tells a running thread to end at its next look: the stop event wakes it from a wait, and
+    // this flag ends it between two reads that follow each other without a wait.
+    void RequestStop();
+    // Ends the thread and waits for it; one never released ends without running its body.
     void Join();
 
 private:
@@ -46,7 +50,9 @@ private:
     const TReadTimeouts& FTimeouts;
     bool FWatchLine = false; // the device keeps line-event counters
     TLineCounters FCounters;
-    TMarkState FMarks; // a mark cut off at the end of the last read
+    TMarkState FMarks;           // a mark cut off at the end of the last read
+    bool FLastBlockFull = false; // more bytes are likely waiting: the next block reads first
+    std::atomic<bool> FStopRequested{false};
     TStartGate FGate;
     std::thread FThread;
 };

@@ -26,9 +26,7 @@ protected:
         close(StopEvent);
     }
 
-    TThreadLink Link(int Port) {
-        return TThreadLink{Port, StopEvent, &Notifier, &InputMarked};
-    }
+    TThreadLink Link(int Port) { return TThreadLink{Port, StopEvent, &Notifier, &InputMarked}; }
 
     TComm Comm; // owns the events the threads raise
     TCommNotifier Notifier{Comm};
@@ -94,6 +92,23 @@ TEST_F(CommThreads, StopCutsABlockOffWithinOneWrite) {
     EXPECT_LT(Written(), BlockSize) << "the block went on after the stop";
     close(Pipe[0]);
     close(Pipe[1]);
+}
+
+// A port that always has bytes waiting (here /dev/zero): the thread reads block after block
+// without ever waiting in poll, and still ends at the stop.
+TEST_F(CommThreads, StopEndsAReadThatNeverRunsDry) {
+    const int Port = open("/dev/zero", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Port, 0);
+    {
+        TReadThread Reader(Link(Port), Timeouts);
+        Reader.Start();
+        Reader.Release();
+        ASSERT_TRUE(PumpUntil([&] { return Log.BytesReceived() >= 1000000; }));
+        SignalStop(StopEvent);
+        Reader.Join(); // hangs when the thread never looks for the stop between two reads
+    }
+    close(Port);
+    EXPECT_EQ(Log.Blocks.front().size(), TReadThread::ReadBufferSize);
 }
 
 } // namespace

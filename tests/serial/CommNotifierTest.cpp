@@ -1,0 +1,159 @@
+// The notification channel on its own: notices posted from any thread reach the port object's
+// handlers on the owner thread, each once and in posting order, also while a handler runs an
+// event loop of its own, and a steady stream of them leaves the event loop room for its other
+// work.
+#include "CommNotifier.h"
+#include "CommEventLog.h"
+#include "PtyDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// A block that carries a sender number and a sequence number.
+struct TTag {
+    uint32_t Sender;
+    uint32_t Sequence;
+};
+
+bool PostTag(TCommNotifier& Notifier, TTag Tag) {
+    uint8_t Bytes[sizeof Tag];
+    std::memcpy(Bytes, &Tag, sizeof Tag);
+    return Notifier.PostData(Bytes, sizeof Bytes);
+}
+
+TTag TagOf(const std::vector<uint8_t>& Block) {
+    TTag Tag{};
+    if (Block.size() == sizeof Tag) {
+        std::memcpy(&Tag, Block.data(), sizeof Tag);
+    }
+    return Tag;
+}
+
+class CommNotifier : public testing::Test {
+protected:
+    void SetUp() override { Log.Attach(Comm); }
+
+    TComm Comm; // owns the handlers the notices reach
+    TCommNotifier Notifier{Comm};
+    TCommEventLog Log;
+};
+
+TEST_F(CommNotifier, NoticesFromTwoThreadsArriveEachOnceInPostingOrder) {
+    constexpr uint32_t PerSender = 20000;
+    auto Send = [this](uint32_t Sender) {
+        for (uint32_t I = 0; I < PerSender; ++I) {
+            ASSERT_TRUE(PostTag(Notifier, {Sender, I}));
+            if (I % 1000 == 999) {
+                ASSERT_TRUE(Notifier.PostSignal(TNoticeKind::ReceiveError, Sender));
+            }
+        }
+    };
+    std::thread First(Send, 1);
+    std::thread Second(Send, 2);
+    // Delivery runs meanwhile, so that the owner is sometimes behind and sometimes waiting.
+    const bool AllCame = PumpUntil([&] { return Log.Blocks.size() == 2 * PerSender; });
+    First.join();
+    Second.join();
+    ASSERT_TRUE(AllCame) << Log.Blocks.size();
+    PumpFor(20ms);
+
+    uint32_t Next[3] = {0, 0, 0};
+    for (const auto& Block : Log.Blocks) {
+        const TTag Tag = TagOf(Block);
+        ASSERT_TRUE(Tag.Sender == 1 || Tag.Sender == 2);
+        ASSERT_EQ(Tag.Sequence, Next[Tag.Sender]) << "sender " << Tag.Sender;
+        ++Next[Tag.Sender];
+    }
+    EXPECT_EQ(Log.Blocks.size(), 2 * PerSender);
+    EXPECT_EQ(Log.Errors.size(), 2 * PerSender / 1000);
+    EXPECT_TRUE(Log.EveryBlockZeroTerminated);
+}
+
+// A handler that shows a message box runs an event loop of its own. The notices behind it still
+// come, inside that loop and in order: those waiting when it began and those posted during it.
+TEST_F(CommNotifier, NoticesBehindAHandlerComeWithinItsOwnEventLoop) {
+    std::vector<uint32_t> Order;
+    size_t SeenInsideTheLoop = 0;
+    std::thread Late;
+    Comm.OnReceiveData = [&](TComm*, const uint8_t* Buffer, uint16_t Length) {
+        Order.push_back(TagOf({Buffer, Buffer + Length}).Sequence);
+        if (Order.size() != 1) {
+            return;
+        }
+        Late = std::thread([this] {
+            for (uint32_t I = 3; I < 6; ++I) {
+                PostTag(Notifier, {1, I});
+            }
+        });
+        QEventLoop Nested;
+        QTimer Check;
+        QObject::connect(&Check, &QTimer::timeout, [&] {
+            if (Order.size() == 6) {
+                Nested.quit();
+            }
+        });
+        Check.start(1);
+        QTimer::singleShot(5000, &Nested, &QEventLoop::quit); // a bound for a failing test
+        Nested.exec();
+        SeenInsideTheLoop = Order.size() - 1;
+    };
+    for (uint32_t I = 0; I < 3; ++I) {
+        ASSERT_TRUE(PostTag(Notifier, {1, I}));
+    }
+    PumpUntil([&] { return Order.size() == 6 && SeenInsideTheLoop > 0; });
+    if (Late.joinable()) {
+        Late.join();
+    }
+    EXPECT_EQ(Order, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(SeenInsideTheLoop, 5U);
+}
+
+// Blocks that keep coming faster than they are handled (here each handler posts the next one)
+// do not keep the event loop from a timer that was due before them.
+TEST_F(CommNotifier, SteadyStreamLeavesRoomForTheEventLoop) {
+    constexpr uint32_t Stream = 1000;
+    uint32_t Handled = 0;
+    uint32_t HandledWhenTheTimerRan = Stream;
+    Comm.OnReceiveData = [&](TComm*, const uint8_t*, uint16_t) {
+        if (++Handled == 10) {
+            QTimer::singleShot(0, [&] { HandledWhenTheTimerRan = Handled; });
+        }
+        if (Handled < Stream) {
+            PostTag(Notifier, {1, Handled});
+        }
+    };
+    ASSERT_TRUE(PostTag(Notifier, {1, 0}));
+    ASSERT_TRUE(PumpUntil([&] { return Handled == Stream; }));
+    EXPECT_LT(HandledWhenTheTimerRan, 20U);
+}
+
+// A handler may destroy the port object, and its channel with it, while notices still wait.
+TEST(CommNotifierLifetime, PortObjectDestroyedByAHandlerTakesTheWaitingNoticesWithIt) {
+    auto Comm = std::make_unique<TComm>();
+    TCommNotifier* Notifier = nullptr;
+    int Handled = 0;
+    Comm->OnReceiveData = [&](TComm*, const uint8_t*, uint16_t) {
+        ++Handled;
+        Comm.reset();
+    };
+    // The port object's own channel is private; a second one on the same object shows the same.
+    auto Own = std::make_unique<TCommNotifier>(*Comm);
+    Notifier = Own.get();
+    Own->setParent(Comm.get()); // goes with the port object
+    Own.release();
+    for (uint32_t I = 0; I < 3; ++I) {
+        ASSERT_TRUE(PostTag(*Notifier, {1, I}));
+    }
+    PumpFor(50ms);
+    EXPECT_EQ(Handled, 1);
+    EXPECT_EQ(Comm, nullptr);
+}
+
+} // namespace
