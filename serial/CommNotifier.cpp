@@ -50,7 +50,7 @@ TCommNotice::TCommNotice(std::unique_ptr<uint8_t[]> Block, uint16_t Count)
 
 TCommNotifier::TCommNotifier(TComm& Owner) : FOwner(Owner) {}
 
-bool TCommNotifier::Post(std::unique_ptr<TCommNotice> Notice) {
+bool TCommNotifier::Post(TCommNotice Notice) {
     if (QCoreApplication::instance() == nullptr) {
         return false;
     }
@@ -68,18 +68,33 @@ bool TCommNotifier::Post(std::unique_ptr<TCommNotice> Notice) {
     return true;
 }
 
+std::unique_ptr<uint8_t[]> TCommNotifier::NewBlock(size_t Size) {
+    if (Size <= SpareBlockSize) {
+        {
+            std::lock_guard Lock(FLock);
+            if (!FSpare.empty()) {
+                std::unique_ptr<uint8_t[]> Block = std::move(FSpare.back());
+                FSpare.pop_back();
+                return Block;
+            }
+        }
+        Size = SpareBlockSize;
+    }
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[Size]);
+}
+
 bool TCommNotifier::PostData(const uint8_t* Data, uint16_t Count) {
-    std::unique_ptr<uint8_t[]> Block(new (std::nothrow) uint8_t[Count + 1]);
+    std::unique_ptr<uint8_t[]> Block = NewBlock(size_t{Count} + 1);
     if (!Block) {
         return false;
     }
     std::memcpy(Block.get(), Data, Count);
     Block[Count] = 0; // lets a text block be read as a zero-terminated string
-    return Post(std::make_unique<TCommNotice>(std::move(Block), Count));
+    return Post(TCommNotice(std::move(Block), Count));
 }
 
 bool TCommNotifier::PostSignal(TNoticeKind Kind, uint32_t Param) {
-    return Post(std::make_unique<TCommNotice>(Kind, Param));
+    return Post(TCommNotice(Kind, Param));
 }
 
 bool TCommNotifier::event(QEvent* Event) {
@@ -99,27 +114,32 @@ bool TCommNotifier::event(QEvent* Event) {
 // event loop from painting, timers and the user's input.
 void TCommNotifier::DeliverWaiting() {
     WatchNestedLoops();
-    size_t Budget = 0;
     {
         std::lock_guard Lock(FLock);
         ++FDelivering;
-        Budget = FWaiting.size();
+        if (FTaken.empty()) {
+            FTaken.swap(FWaiting);
+        }
     }
     const QPointer<TCommNotifier> Alive(this);
-    for (; Budget > 0; --Budget) {
-        const std::unique_ptr<TCommNotice> Notice = TakeNext();
-        if (!Notice) {
-            break; // a nested delivery took the rest
-        }
-        Deliver(*Notice);
+    for (size_t Budget = FTaken.size(); Budget > 0 && !FTaken.empty(); --Budget) {
+        TCommNotice Notice = std::move(FTaken.front());
+        FTaken.pop_front();
+        Deliver(Notice);
         if (!Alive) {
             return; // a handler destroyed the port object, and this channel with it
         }
+        KeepSpare(Notice);
     }
     {
         std::lock_guard Lock(FLock);
         --FDelivering;
+        while (!FSpent.empty() && FSpare.size() < MostSpareBlocks) {
+            FSpare.push_back(std::move(FSpent.back()));
+            FSpent.pop_back();
+        }
     }
+    FSpent.clear();
     WakeIfWaiting();
 }
 
@@ -132,21 +152,17 @@ void TCommNotifier::Deliver(const TCommNotice& Notice) {
     }
 }
 
-std::unique_ptr<TCommNotice> TCommNotifier::TakeNext() {
-    std::lock_guard Lock(FLock);
-    if (FWaiting.empty()) {
-        return nullptr;
+void TCommNotifier::KeepSpare(TCommNotice& Notice) {
+    if (Notice.HasBlock() && FSpent.size() < MostSpareBlocks) {
+        FSpent.push_back(Notice.TakeBlock());
     }
-    std::unique_ptr<TCommNotice> Next = std::move(FWaiting.front());
-    FWaiting.pop_front();
-    return Next;
 }
 
 void TCommNotifier::WakeIfWaiting() {
     bool Wake = false;
     {
         std::lock_guard Lock(FLock);
-        Wake = !FWaiting.empty() && !FWakePosted;
+        Wake = (!FTaken.empty() || !FWaiting.empty()) && !FWakePosted;
         FWakePosted = FWakePosted || Wake;
     }
     if (Wake) {

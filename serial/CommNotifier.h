@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TComm;
 
@@ -38,6 +39,8 @@ public:
     TCommNotice(std::unique_ptr<uint8_t[]> Block, uint16_t Count);
 
     TNoticeKind Kind() const { return FKind; }
+    bool HasBlock() const { return FBlock != nullptr; }
+    std::unique_ptr<uint8_t[]> TakeBlock() { return std::move(FBlock); }
     uint32_t Param() const { return FParam; }
     const uint8_t* Data() const { return FBlock.get(); }
     uint16_t Count() const { return FCount; }
@@ -54,9 +57,8 @@ public:
     explicit TCommNotifier(TComm& Owner);
 
     // Any thread; never waits for the owner thread. False when the notice cannot be delivered
-    // (no application object, so no event loop to run it); the notice is released then.
-    bool Post(std::unique_ptr<TCommNotice> Notice);
-    // Any thread. A fresh block holding a copy of Count bytes and a zero byte after them.
+    // (no application object, so no event loop to run it, or no memory for the block).
+    // A block holding a copy of Count bytes and a zero byte after them.
     bool PostData(const uint8_t* Data, uint16_t Count);
     bool PostSignal(TNoticeKind Kind, uint32_t Param = 0);
 
@@ -64,18 +66,30 @@ protected:
     bool event(QEvent* Event) override;
 
 private:
+    // Blocks of a full read are used again instead of being freed on the owner thread and made
+    // anew on the reading one: each of those costs a lock the other thread may hold.
+    static constexpr size_t SpareBlockSize = 2049;
+    static constexpr size_t MostSpareBlocks = 64;
+
+    bool Post(TCommNotice Notice);
+    std::unique_ptr<uint8_t[]> NewBlock(size_t Size);
     void DeliverWaiting();
     void Deliver(const TCommNotice& Notice);
-    std::unique_ptr<TCommNotice> TakeNext();
     void WakeIfWaiting();
+    void KeepSpare(TCommNotice& Notice);
     void WatchNestedLoops();
     void NestedLoopTurn();
 
     TComm& FOwner;
-    std::mutex FLock; // guards the three below
-    std::deque<std::unique_ptr<TCommNotice>> FWaiting;
+    std::mutex FLock; // guards the four below
+    std::deque<TCommNotice> FWaiting;
+    std::vector<std::unique_ptr<uint8_t[]>> FSpare;
     bool FWakePosted = false; // a wake event is in Qt's queue and has not begun
-    int FDelivering = 0;      // owner thread: depth of DeliverWaiting (nested event loops)
+    int FDelivering = 0;      // depth of DeliverWaiting (a handler may run a nested event loop)
+    // Owner thread only: notices taken from FWaiting and not yet delivered, which come before
+    // any still waiting there, and blocks already delivered, to be handed back as spares.
+    std::deque<TCommNotice> FTaken;
+    std::vector<std::unique_ptr<uint8_t[]>> FSpent;
     bool FWatchingLoops = false;
 };
 

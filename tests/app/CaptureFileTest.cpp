@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/file.h>
 #include <unistd.h>
@@ -97,6 +98,77 @@ TEST_F(CaptureFileTest, FailedWriteIsReportedAndTakenBack) {
     EXPECT_EQ(Read(), "0123456789");
     AppendToCaptureFile(FileName, "B");
     EXPECT_EQ(Read(), "0123456789B");
+}
+
+// A held capture file still follows its name: whatever happened to the name between two moves,
+// the second goes where the name leads now, or fails as an open would.
+struct TNameChange {
+    const char* What;
+    std::function<void(const std::string& FileName)> Change;
+    std::string ExpectedFile;  // the file under the name after the second move
+    std::string ExpectedError; // the reason of the failed open; empty when the move succeeds
+};
+
+void PrintTo(const TNameChange& Change, std::ostream* Out) {
+    *Out << Change.What;
+}
+
+class HeldCaptureFileTest : public CaptureFileTest,
+                            public testing::WithParamInterface<TNameChange> {};
+
+TEST_P(HeldCaptureFileTest, SecondMoveFollowsTheName) {
+    Write("0");
+    TCaptureFile File(FileName);
+    File.Append("1");
+    ASSERT_TRUE(File.Held());
+    GetParam().Change(FileName);
+    const std::string Got = Message([&] { File.Append("2"); });
+    if (!GetParam().ExpectedError.empty()) {
+        EXPECT_EQ(Got, "Cannot open file \"" + FileName + "\". " + GetParam().ExpectedError);
+        EXPECT_FALSE(File.Held());
+        return;
+    }
+    EXPECT_EQ(Got, "no failure");
+    EXPECT_EQ(Read(), GetParam().ExpectedFile);
+    // The held file is locked as during a single move, and free again once released.
+    const int Other = open(FileName.c_str(), O_RDONLY);
+    ASSERT_GE(Other, 0);
+    EXPECT_NE(flock(Other, LOCK_EX | LOCK_NB), 0);
+    File.Release();
+    EXPECT_EQ(flock(Other, LOCK_EX | LOCK_NB), 0);
+    close(Other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NameChanges, HeldCaptureFileTest,
+    testing::Values(TNameChange{"Unchanged", [](const std::string&) {}, "012", ""},
+                    TNameChange{"RenamedAwayAndMadeAnew",
+                                [](const std::string& Name) {
+                                    std::filesystem::rename(Name, Name + ".old");
+                                    std::ofstream(Name, std::ios::binary) << "new";
+                                },
+                                "new2", ""},
+                    TNameChange{"Deleted",
+                                [](const std::string& Name) { std::filesystem::remove(Name); }, "",
+                                "No such file or directory"},
+                    TNameChange{"ReplacedByADirectory",
+                                [](const std::string& Name) {
+                                    std::filesystem::remove(Name);
+                                    std::filesystem::create_directory(Name);
+                                },
+                                "", "Is a directory"}),
+    [](const testing::TestParamInfo<TNameChange>& Info) { return std::string(Info.param.What); });
+
+TEST_F(CaptureFileTest, FailedWriteLetsGoOfTheFile) {
+    Write("0123456789");
+    TCaptureFile File(FileName);
+    {
+        TFileSizeLimit Limit(100);
+        EXPECT_EQ(Message([&] { File.Append(std::string(4096, 'A')); }),
+                  "Cannot write file \"" + FileName + "\". File too large");
+    }
+    EXPECT_FALSE(File.Held());
+    EXPECT_EQ(Read(), "0123456789");
 }
 
 } // namespace

@@ -10,12 +10,16 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QToolButton>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -371,6 +375,25 @@ TEST_F(TWindowTest, EveryByteOfAFastStreamIsAccountedFor) {
     Shown.setPlainText(QString::fromStdString(GbkToUtf8(W.RecvText)));
     EXPECT_EQ(W.mmoRecv->toPlainText(), Shown.toPlainText());
     EXPECT_TRUE(Errors.isEmpty());
+}
+
+// At high rates the capture file stays open from one move to the next until the window has
+// handled the blocks waiting for it. The pixel plot, which locks the file for itself, still finds
+// it free at once, and once the window is idle nothing holds it.
+TEST_F(ReceiveTest, CaptureFileIsFreeForThePlotAtOnceAndForOthersWhenIdle) {
+    WriteFile(Path("Tmp.txt"), "");
+    Window->lbledtBmpHeight->setText(QStringLiteral("0")); // opens and locks it, draws nothing
+    Deliver(std::string(1400, 'Z'));                       // 4200 characters: moved
+    ASSERT_EQ(Capture(), HexText(1400));
+    Run(&TfrmMain::btnBmpDrawClick);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+
+    Deliver(std::string(1400, 'Z'));
+    ASSERT_EQ(Capture(), HexText(2800));
+    const int Other = open(Path("Tmp.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    EXPECT_TRUE(PumpUntil([&] { return flock(Other, LOCK_EX | LOCK_NB) == 0; }));
+    close(Other);
 }
 
 } // namespace
