@@ -36,11 +36,6 @@ QEvent::Type WakeEventType() {
     return Type;
 }
 
-void PostWake(QObject* Receiver) {
-    std::lock_guard Lock(PostLock);
-    QCoreApplication::postEvent(Receiver, new QEvent(WakeEventType()));
-}
-
 } // namespace
 
 TCommNotice::TCommNotice(TNoticeKind Kind, uint32_t Param) : FKind(Kind), FParam(Param) {}
@@ -63,7 +58,7 @@ bool TCommNotifier::Post(TCommNotice Notice) {
         FWakePosted = FWakePosted || Wake;
     }
     if (Wake) {
-        PostWake(this);
+        PostWake();
     }
     return true;
 }
@@ -97,7 +92,15 @@ bool TCommNotifier::PostSignal(TNoticeKind Kind, uint32_t Param) {
     return Post(TCommNotice(Kind, Param));
 }
 
+void TCommNotifier::PostWake() {
+    auto* Wake = new QEvent(WakeEventType());
+    std::lock_guard Lock(PostLock);
+    FWakesPosted.fetch_add(1, std::memory_order_release); // after the event is made
+    QCoreApplication::postEvent(this, Wake);              // Qt owns the event from here
+}
+
 bool TCommNotifier::event(QEvent* Event) {
+    (void)FWakesPosted.load(std::memory_order_acquire); // pairs with the add in PostWake
     if (Event->type() != WakeEventType()) {
         return QObject::event(Event);
     }
@@ -166,7 +169,7 @@ void TCommNotifier::WakeIfWaiting() {
         FWakePosted = FWakePosted || Wake;
     }
     if (Wake) {
-        PostWake(this);
+        PostWake();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QObject>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -73,6 +74,7 @@ private:
 
     bool Post(TCommNotice Notice);
     std::unique_ptr<uint8_t[]> NewBlock(size_t Size);
+    void PostWake();
     void DeliverWaiting();
     void Deliver(const TCommNotice& Notice);
     void WakeIfWaiting();
@@ -91,6 +93,9 @@ private:
     std::deque<TCommNotice> FTaken;
     std::vector<std::unique_ptr<uint8_t[]>> FSpent;
     bool FWatchingLoops = false;
+    // Qt's own queue lock is invisible to ThreadSanitizer; this counter makes the hand-over of a
+    // wake event to the owner thread visible to it (release on post, acquire on delivery).
+    std::atomic<uint64_t> FWakesPosted{0};
 };
 
 // Where an exception from an event handler ends; by default it is logged with qWarning.
