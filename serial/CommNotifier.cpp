@@ -45,7 +45,7 @@ TCommNotice::TCommNotice(std::unique_ptr<uint8_t[]> Block, uint16_t Count)
 
 TCommNotifier::TCommNotifier(TComm& Owner) : FOwner(Owner) {}
 
-bool TCommNotifier::Post(TCommNotice Notice) {
+bool TCommNotifier::Post(TCommNotice Notice, TWake When) {
     if (QCoreApplication::instance() == nullptr) {
         return false;
     }
@@ -54,13 +54,26 @@ bool TCommNotifier::Post(TCommNotice Notice) {
         std::lock_guard Lock(FLock);
         FWaiting.push_back(std::move(Notice));
         // While the owner thread delivers, it looks for further notices itself.
-        Wake = !FWakePosted && FDelivering == 0;
+        Wake = !FWakePosted && FDelivering == 0 &&
+               (When == TWake::Now || FWaiting.size() >= MostNoticesForLater);
         FWakePosted = FWakePosted || Wake;
     }
     if (Wake) {
         PostWake();
     }
     return true;
+}
+
+void TCommNotifier::WakeOwner() {
+    bool Wake = false;
+    {
+        std::lock_guard Lock(FLock);
+        Wake = !FWaiting.empty() && !FWakePosted && FDelivering == 0;
+        FWakePosted = FWakePosted || Wake;
+    }
+    if (Wake) {
+        PostWake();
+    }
 }
 
 std::unique_ptr<uint8_t[]> TCommNotifier::NewBlock(size_t Size) {
@@ -78,14 +91,14 @@ std::unique_ptr<uint8_t[]> TCommNotifier::NewBlock(size_t Size) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[Size]);
 }
 
-bool TCommNotifier::PostData(const uint8_t* Data, uint16_t Count) {
+bool TCommNotifier::PostData(const uint8_t* Data, uint16_t Count, TWake When) {
     std::unique_ptr<uint8_t[]> Block = NewBlock(size_t{Count} + 1);
     if (!Block) {
         return false;
     }
     std::memcpy(Block.get(), Data, Count);
     Block[Count] = 0; // lets a text block be read as a zero-terminated string
-    return Post(TCommNotice(std::move(Block), Count));
+    return Post(TCommNotice(std::move(Block), Count), When);
 }
 
 bool TCommNotifier::PostSignal(TNoticeKind Kind, uint32_t Param) {

@@ -33,6 +33,11 @@ enum class TNoticeKind : uint8_t {
     SendDataEmpty
 };
 
+// When a posted notice wakes the owner thread: at once, or together with the notices right
+// behind it (a block that filled the read buffer, with more bytes waiting). A poster that posts
+// for later calls WakeOwner before it waits, so nothing is held back for longer than that.
+enum class TWake : uint8_t { Now, Later };
+
 class TCommNotice {
 public:
     TCommNotice(TNoticeKind Kind, uint32_t Param);
@@ -60,8 +65,10 @@ public:
     // Any thread; never waits for the owner thread. False when the notice cannot be delivered
     // (no application object, so no event loop to run it, or no memory for the block).
     // A block holding a copy of Count bytes and a zero byte after them.
-    bool PostData(const uint8_t* Data, uint16_t Count);
+    bool PostData(const uint8_t* Data, uint16_t Count, TWake When = TWake::Now);
     bool PostSignal(TNoticeKind Kind, uint32_t Param = 0);
+    // Any thread: wakes the owner for notices that were posted for later.
+    void WakeOwner();
 
 protected:
     bool event(QEvent* Event) override;
@@ -71,8 +78,10 @@ private:
     // anew on the reading one: each of those costs a lock the other thread may hold.
     static constexpr size_t SpareBlockSize = 2049;
     static constexpr size_t MostSpareBlocks = 64;
+    // Notices posted for later wake the owner once this many wait.
+    static constexpr size_t MostNoticesForLater = 8;
 
-    bool Post(TCommNotice Notice);
+    bool Post(TCommNotice Notice, TWake When = TWake::Now);
     std::unique_ptr<uint8_t[]> NewBlock(size_t Size);
     void PostWake();
     void DeliverWaiting();

@@ -80,7 +80,9 @@ void TReadThread::Run() {
         }
         const size_t MarkedErrors = Unmark(Buffer, Count);
         // Bytes read before the device went are still delivered, ahead of the hang-up.
-        if (Count > 0 && !FLink.Notifier->PostData(Buffer, static_cast<uint16_t>(Count))) {
+        // A full block has more bytes right behind it: the window is woken for several at once.
+        const TWake When = FLastBlockFull ? TWake::Later : TWake::Now;
+        if (Count > 0 && !FLink.Notifier->PostData(Buffer, static_cast<uint16_t>(Count), When)) {
             ReportHangup(FLink);
             break;
         }
@@ -94,6 +96,7 @@ void TReadThread::Run() {
             break;
         }
     }
+    FLink.Notifier->WakeOwner(); // for blocks posted for later before the end
     FlushInput(FLink.Port);
 }
 
@@ -122,6 +125,7 @@ TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
             return TBlockEnd::Stopped;
         }
         if (!MoreMayBeWaiting) {
+            FLink.Notifier->WakeOwner(); // nothing posted waits while this thread waits
             pollfd Fds[2] = {{FLink.StopEvent, POLLIN, 0}, {FLink.Port, POLLIN, 0}};
             const int Ready = poll(Fds, 2, PollTimeout(Count, Start, LastByte));
             if (Ready < 0) {

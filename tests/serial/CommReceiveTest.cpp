@@ -48,6 +48,16 @@ TEST_F(CommReceive, BurstArrivesInBlocksOfAtMost2048InOrder) {
     EXPECT_TRUE(Log.EveryBlockZeroTerminated);
 }
 
+// Blocks that fill the read buffer wake the owner together, but a burst that ends where a block
+// ends still arrives whole at once, without waiting for bytes that never come.
+TEST_F(CommReceive, BurstEndingWithAFullBlockArrivesWhole) {
+    Comm.OpenPort();
+    const TBytes Burst = BytesOf(Pattern(3 * 2048));
+    ASSERT_TRUE(Device.Send(Burst));
+    ASSERT_TRUE(WaitForBytes(Burst.size()));
+    EXPECT_EQ(Log.AllReceived(), Burst);
+}
+
 TEST_F(CommReceive, QuietGapLongerThanTheIntervalEndsABlock) {
     Comm.SetReadIntervalTimeout(15); // as the window sets it
     Comm.OpenPort();
