@@ -147,15 +147,22 @@ void TCommNotifier::DeliverWaiting() {
         }
         KeepSpare(Notice);
     }
+    std::vector<std::unique_ptr<uint8_t[]>> Extra;
     {
         std::lock_guard Lock(FLock);
         --FDelivering;
-        while (!FSpent.empty() && FSpare.size() < MostSpareBlocks) {
-            FSpare.push_back(std::move(FSpent.back()));
-            FSpent.pop_back();
+        for (auto& Block : FSpent) {
+            FSpare.push_back(std::move(Block));
+        }
+        // Once the reader has caught up, the spares a burst needed are more than it needs now.
+        if (FWaiting.empty() && FTaken.empty() && FSpare.size() > MostSpareBlocks) {
+            Extra.assign(std::make_move_iterator(FSpare.begin() + MostSpareBlocks),
+                         std::make_move_iterator(FSpare.end()));
+            FSpare.resize(MostSpareBlocks);
         }
     }
     FSpent.clear();
+    Extra.clear(); // freed outside the lock
     WakeIfWaiting();
 }
 
@@ -169,7 +176,7 @@ void TCommNotifier::Deliver(const TCommNotice& Notice) {
 }
 
 void TCommNotifier::KeepSpare(TCommNotice& Notice) {
-    if (Notice.HasBlock() && FSpent.size() < MostSpareBlocks) {
+    if (Notice.HasBlock()) {
         FSpent.push_back(Notice.TakeBlock());
     }
 }

@@ -74,8 +74,9 @@ protected:
     bool event(QEvent* Event) override;
 
 private:
-    // Blocks of a full read are used again instead of being freed on the owner thread and made
-    // anew on the reading one: each of those costs a lock the other thread may hold.
+    // Blocks are used again instead of being freed on the owner thread and made anew on the
+    // reading one: each of those takes the lock of the reading thread's heap, which that thread
+    // may hold. All delivered blocks go back while a burst lasts; afterwards a few are kept.
     static constexpr size_t SpareBlockSize = 2049;
     static constexpr size_t MostSpareBlocks = 64;
     // Notices posted for later wake the owner once this many wait.

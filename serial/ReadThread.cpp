@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <poll.h>
@@ -71,33 +72,37 @@ void TReadThread::Join() {
 void TReadThread::Run() {
     RaiseThreadPriority(2);
     FWatchLine = ReadLineCounters(FLink.Port, FCounters) == TCounterResult::Ok;
-    uint8_t Buffer[ReadBufferSize];
+    uint8_t Buffer[ReadChunkSize];
+    size_t Count = 0; // bytes at the start of Buffer: the next block's, carried over
     for (;;) {
-        size_t Count = 0;
         const TBlockEnd End = ReadBlock(Buffer, Count);
         if (End == TBlockEnd::Stopped || End == TBlockEnd::InvalidHandle) {
             break; // the stop wins over bytes read; an invalid descriptor is not reported
         }
-        const size_t MarkedErrors = Unmark(Buffer, Count);
-        // Bytes read before the device went are still delivered, ahead of the hang-up.
+        const size_t Taken = std::min(Count, ReadBufferSize);
+        size_t BlockSize = Taken;
+        const size_t MarkedErrors = Unmark(Buffer, BlockSize);
         // A full block has more bytes right behind it: the window is woken for several at once.
         const TWake When = FLastBlockFull ? TWake::Later : TWake::Now;
-        if (Count > 0 && !FLink.Notifier->PostData(Buffer, static_cast<uint16_t>(Count), When)) {
-            ReportHangup(FLink);
-            break;
-        }
-        // The device has gone (read of 0 bytes, EIO, POLLHUP), or the read failed.
-        if (End == TBlockEnd::DeviceGone || End == TBlockEnd::Failed) {
-            ReportHangup(FLink);
-            break;
-        }
-        if (!ReportLineEvents(MarkedErrors)) {
+        const bool Posted = PostBlock(Buffer, BlockSize, When);
+        // What a read took beyond the block starts the next one. A block that ends on the
+        // device's loss or a failure was short of full, so nothing is carried then.
+        Count -= Taken;
+        std::memmove(Buffer, Buffer + Taken, Count);
+        // The device has gone (read of 0 bytes, EIO, POLLHUP), or the read failed: the bytes
+        // read before are delivered ahead of the hang-up.
+        if (!Posted || End == TBlockEnd::DeviceGone || End == TBlockEnd::Failed ||
+            !ReportLineEvents(MarkedErrors)) {
             ReportHangup(FLink);
             break;
         }
     }
     FLink.Notifier->WakeOwner(); // for blocks posted for later before the end
     FlushInput(FLink.Port);
+}
+
+bool TReadThread::PostBlock(const uint8_t* Data, size_t Count, TWake When) {
+    return Count == 0 || FLink.Notifier->PostData(Data, static_cast<uint16_t>(Count), When);
 }
 
 // With the parity check on, the block comes back without the marks; returns how many of its
@@ -113,13 +118,19 @@ size_t TReadThread::Unmark(uint8_t* Buffer, size_t& Count) {
 }
 
 // One read as the time-outs define it. A block that ends on the total time-out may be empty;
-// the caller then simply reads again.
+// the caller then simply reads again. Count bytes carried over from the last read start the
+// block, as if a read had just returned them; the block is the first ReadBufferSize bytes, and
+// the reads may bring more, which the caller carries over to the next block.
 TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
     const TClock::time_point Start = TClock::now();
     TClock::time_point LastByte = Start;
     // After a read that got bytes, or a block that filled the buffer, read again before polling:
     // at high rates the bytes are there, and the poll would only cost a system call.
-    bool MoreMayBeWaiting = std::exchange(FLastBlockFull, false);
+    bool MoreMayBeWaiting = std::exchange(FLastBlockFull, false) || Count > 0;
+    if (Count >= ReadBufferSize || (Count > 0 && TakeWhatIsThere())) {
+        FLastBlockFull = Count >= ReadBufferSize;
+        return TBlockEnd::Full;
+    }
     while (Count < ReadBufferSize) {
         if (MoreMayBeWaiting && FStopRequested.load()) {
             return TBlockEnd::Stopped;
@@ -158,21 +169,32 @@ TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
         MoreMayBeWaiting = Count > Before;
         if (MoreMayBeWaiting) {
             LastByte = TClock::now();
-            const bool TakeWhatIsThere = FTimeouts.Interval.load() == NoInterval &&
-                                         FTimeouts.TotalMultiplier.load() == 0 &&
-                                         FTimeouts.TotalConstant.load() == 0;
-            if (TakeWhatIsThere) {
+            if (TakeWhatIsThere()) {
                 break;
             }
         }
     }
-    FLastBlockFull = Count == ReadBufferSize;
+    FLastBlockFull = Count >= ReadBufferSize;
     return TBlockEnd::Full;
+}
+
+// The time-outs ask for the bytes already there, without waiting for more.
+bool TReadThread::TakeWhatIsThere() const {
+    return FTimeouts.Interval.load() == NoInterval && FTimeouts.TotalMultiplier.load() == 0 &&
+           FTimeouts.TotalConstant.load() == 0;
+}
+
+// A read may take more than one block's bytes: at high rates the tty holds several blocks, and
+// one system call for them is cheaper than one each. With the parity check on, the marks make
+// the bytes longer than the block, so then a read takes at most one block's bytes.
+size_t TReadThread::ReadLimit() const {
+    const bool Marked = FLink.InputMarked != nullptr && FLink.InputMarked->load();
+    return Marked ? ReadBufferSize : ReadChunkSize;
 }
 
 // One read call after poll reported the port; Full here means "go on reading".
 TReadThread::TBlockEnd TReadThread::ReadAvailable(uint8_t* Buffer, size_t& Count) {
-    const ssize_t Got = read(FLink.Port, Buffer + Count, ReadBufferSize - Count);
+    const ssize_t Got = read(FLink.Port, Buffer + Count, ReadLimit() - Count);
     if (Got > 0) {
         Count += static_cast<size_t>(Got);
         return TBlockEnd::Full;

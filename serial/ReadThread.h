@@ -5,6 +5,7 @@
 // ends on the stop signal (silently) or on a failure (with one hang-up request; none for an
 // invalid descriptor).
 
+#include "CommNotifier.h"
 #include "CommThreadLink.h"
 
 #include <atomic>
@@ -19,6 +20,8 @@
 class TReadThread {
 public:
     static constexpr size_t ReadBufferSize = 2048;
+    // What one read call may take: several blocks' bytes.
+    static constexpr size_t ReadChunkSize = 4 * ReadBufferSize;
 
     TReadThread(TThreadLink Link, const TReadTimeouts& Timeouts);
     ~TReadThread(); // joins a started thread
@@ -41,6 +44,9 @@ private:
     void Run();
     TBlockEnd ReadBlock(uint8_t* Buffer, size_t& Count);
     TBlockEnd ReadAvailable(uint8_t* Buffer, size_t& Count);
+    bool TakeWhatIsThere() const;
+    size_t ReadLimit() const;
+    bool PostBlock(const uint8_t* Data, size_t Count, TWake When);
     int PollTimeout(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     bool BlockTimedOut(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     size_t Unmark(uint8_t* Buffer, size_t& Count);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -110,5 +111,57 @@ TEST_F(CommThreads, StopEndsAReadThatNeverRunsDry) {
     close(Port);
     EXPECT_EQ(Log.Blocks.front().size(), TReadThread::ReadBufferSize);
 }
+
+// One read may take several blocks' bytes (a pipe gives all it holds). They still come as blocks of
+// at most 2048 bytes, in order and whole: ahead of the hang-up when the device then ends, and
+// without waiting for more when the time-outs ask for what is there.
+struct TTakenAhead {
+    const char* What;
+    uint32_t Interval;
+    bool DeviceEnds;
+};
+
+void PrintTo(const TTakenAhead& Case, std::ostream* Out) {
+    *Out << Case.What;
+}
+
+class BytesTakenAhead : public CommThreads, public testing::WithParamInterface<TTakenAhead> {};
+
+TEST_P(BytesTakenAhead, ComeAsBlocksInOrder) {
+    int Pipe[2];
+    ASSERT_EQ(pipe2(Pipe, O_NONBLOCK | O_CLOEXEC), 0);
+    const TBytes Sent = BytesOf(Pattern(5000));
+    ASSERT_EQ(write(Pipe[1], Sent.data(), Sent.size()), static_cast<ssize_t>(Sent.size()));
+    if (GetParam().DeviceEnds) {
+        close(Pipe[1]);
+    }
+    Timeouts.Interval = GetParam().Interval;
+    {
+        TReadThread Reader(Link(Pipe[0]), Timeouts);
+        Reader.Start();
+        Reader.Release();
+        EXPECT_TRUE(PumpUntil([&] { return Log.BytesReceived() == Sent.size(); }));
+        PumpFor(20ms);
+        SignalStop(StopEvent);
+        Reader.Join();
+    }
+    close(Pipe[0]);
+    if (!GetParam().DeviceEnds) {
+        close(Pipe[1]);
+    }
+    std::vector<size_t> Sizes;
+    for (const auto& Block : Log.Blocks) {
+        Sizes.push_back(Block.size());
+    }
+    EXPECT_EQ(Sizes, (std::vector<size_t>{2048, 2048, 904}));
+    EXPECT_EQ(Log.AllReceived(), Sent);
+    EXPECT_EQ(Log.Hangups, GetParam().DeviceEnds ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, BytesTakenAhead,
+    testing::Values(TTakenAhead{"DeviceEnds", 100, true},
+                    TTakenAhead{"WhatIsThere", std::numeric_limits<uint32_t>::max(), false}),
+    [](const testing::TestParamInfo<TTakenAhead>& Info) { return std::string(Info.param.What); });
 
 } // namespace
