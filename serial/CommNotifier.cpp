@@ -64,6 +64,30 @@ bool TCommNotifier::Post(TCommNotice Notice, TWake When) {
     return true;
 }
 
+TCommNotifier::TRoom TCommNotifier::WaitForRoom() {
+    const size_t Waiting = FBlocksWaiting.load();
+    if (Waiting <= FewBlocksWaiting) {
+        FPosterGaveUp = false;
+    }
+    if (Waiting <= MostBlocksWaiting || FPosterGaveUp) {
+        return TRoom::Free;
+    }
+    std::unique_lock Lock(FLock);
+    FRoomWanted = true; // before the count is looked at again, as BlockTaken does the reverse
+    const bool Made = FRoom.wait_for(Lock, RoomWait,
+                                     [this] { return FBlocksWaiting.load() <= FewBlocksWaiting; });
+    FRoomWanted = false;
+    FPosterGaveUp = !Made;
+    return Made ? TRoom::Made : TRoom::NotMade;
+}
+
+void TCommNotifier::BlockTaken() {
+    if (FBlocksWaiting.fetch_sub(1) - 1 == FewBlocksWaiting && FRoomWanted.load()) {
+        std::lock_guard Lock(FLock);
+        FRoom.notify_all();
+    }
+}
+
 void TCommNotifier::WakeOwner() {
     bool Wake = false;
     {
@@ -98,6 +122,7 @@ bool TCommNotifier::PostData(const uint8_t* Data, uint16_t Count, TWake When) {
     }
     std::memcpy(Block.get(), Data, Count);
     Block[Count] = 0; // lets a text block be read as a zero-terminated string
+    FBlocksWaiting.fetch_add(1);
     return Post(TCommNotice(std::move(Block), Count), When);
 }
 
@@ -141,6 +166,9 @@ void TCommNotifier::DeliverWaiting() {
     for (size_t Budget = FTaken.size(); Budget > 0 && !FTaken.empty(); --Budget) {
         TCommNotice Notice = std::move(FTaken.front());
         FTaken.pop_front();
+        if (Notice.HasBlock()) {
+            BlockTaken();
+        }
         Deliver(Notice);
         if (!Alive) {
             return; // a handler destroyed the port object, and this channel with it

@@ -14,6 +14,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -70,6 +72,19 @@ public:
     // Any thread: wakes the owner for notices that were posted for later.
     void WakeOwner();
 
+    // The thread that posts blocks, before it reads the next one. While more than
+    // MostBlocksWaiting blocks wait for the owner, it waits until the owner is down to
+    // FewBlocksWaiting, so that a burst the window cannot keep up with waits in the device's
+    // buffers rather than in this program's memory. It never waits longer than RoomWait: an owner
+    // that catches up no faster is busy elsewhere, and then the poster reads and posts on without
+    // waiting until the owner has caught up, so bytes are never left in the device's buffers for
+    // longer than that.
+    enum class TRoom : uint8_t { Free, Made, NotMade };
+    TRoom WaitForRoom();
+    static constexpr size_t MostBlocksWaiting = 256;
+    static constexpr size_t FewBlocksWaiting = 128;
+    static constexpr std::chrono::milliseconds RoomWait{20};
+
 protected:
     bool event(QEvent* Event) override;
 
@@ -87,6 +102,7 @@ private:
     void PostWake();
     void DeliverWaiting();
     void Deliver(const TCommNotice& Notice);
+    void BlockTaken();
     void WakeIfWaiting();
     void KeepSpare(TCommNotice& Notice);
     void WatchNestedLoops();
@@ -106,6 +122,10 @@ private:
     // Qt's own queue lock is invisible to ThreadSanitizer; this counter makes the hand-over of a
     // wake event to the owner thread visible to it (release on post, acquire on delivery).
     std::atomic<uint64_t> FWakesPosted{0};
+    std::atomic<size_t> FBlocksWaiting{0}; // posted and not yet taken for delivery
+    std::atomic<bool> FRoomWanted{false};
+    std::condition_variable FRoom;
+    bool FPosterGaveUp = false; // the poster's own: waits no more until the owner caught up
 };
 
 // Where an exception from an event handler ends; by default it is logged with qWarning.

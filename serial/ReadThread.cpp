@@ -75,6 +75,7 @@ void TReadThread::Run() {
     uint8_t Buffer[ReadChunkSize];
     size_t Count = 0; // bytes at the start of Buffer: the next block's, carried over
     for (;;) {
+        FLink.Notifier->WaitForRoom();
         const TBlockEnd End = ReadBlock(Buffer, Count);
         if (End == TBlockEnd::Stopped || End == TBlockEnd::InvalidHandle) {
             break; // the stop wins over bytes read; an invalid descriptor is not reported

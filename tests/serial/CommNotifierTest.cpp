@@ -134,6 +134,46 @@ TEST_F(CommNotifier, SteadyStreamLeavesRoomForTheEventLoop) {
     EXPECT_LT(HandledWhenTheTimerRan, 20U);
 }
 
+// A poster that outruns the owner waits for it to catch up, so that a burst waits in the
+// device's buffers, not in memory; but an owner that does not catch up within the wait (here it
+// is not even running its event loop) does not hold the poster back again.
+TEST_F(CommNotifier, PosterWaitsForAnOwnerThatCatchesUpButNotForABusyOne) {
+    constexpr uint32_t Blocks = 1000;
+    int Made = 0;
+    int NotMade = 0;
+    auto Poster = [&] {
+        for (uint32_t I = 0; I < Blocks; ++I) {
+            switch (Notifier.WaitForRoom()) {
+            case TCommNotifier::TRoom::Made:
+                ++Made;
+                break;
+            case TCommNotifier::TRoom::NotMade:
+                ++NotMade;
+                break;
+            case TCommNotifier::TRoom::Free:
+                break;
+            }
+            ASSERT_TRUE(PostTag(Notifier, {1, I}));
+        }
+    };
+    std::thread Busy(Poster); // the owner is busy: this thread does not run the event loop
+    Busy.join();
+    EXPECT_EQ(NotMade, 1);
+    EXPECT_EQ(Made, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Log.Blocks.size() == Blocks; }));
+
+    Log.Blocks.clear();
+    NotMade = 0;
+    std::thread CatchingUp(Poster);
+    const bool AllCame = PumpUntil([&] { return Log.Blocks.size() == Blocks; });
+    CatchingUp.join();
+    ASSERT_TRUE(AllCame);
+    EXPECT_GE(Made, 1);
+    for (uint32_t I = 0; I < Blocks; ++I) {
+        ASSERT_EQ(TagOf(Log.Blocks[I]).Sequence, I);
+    }
+}
+
 // A handler may destroy the port object, and its channel with it, while notices still wait.
 TEST(CommNotifierLifetime, PortObjectDestroyedByAHandlerTakesTheWaitingNoticesWithIt) {
     auto Comm = std::make_unique<TComm>();
