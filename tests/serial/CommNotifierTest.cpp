@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -162,13 +163,20 @@ TEST_F(CommNotifier, PosterWaitsForAnOwnerThatCatchesUpButNotForABusyOne) {
     EXPECT_EQ(Made, 0);
     ASSERT_TRUE(PumpUntil([&] { return Log.Blocks.size() == Blocks; }));
 
+    // Now the owner runs its event loop, a little slower per block than the poster.
     Log.Blocks.clear();
     NotMade = 0;
+    Comm.OnReceiveData = [&](TComm*, const uint8_t* Buffer, uint16_t Length) {
+        Log.Blocks.emplace_back(Buffer, Buffer + Length);
+        const auto Until = std::chrono::steady_clock::now() + 20us;
+        while (std::chrono::steady_clock::now() < Until) {
+        }
+    };
     std::thread CatchingUp(Poster);
     const bool AllCame = PumpUntil([&] { return Log.Blocks.size() == Blocks; });
     CatchingUp.join();
     ASSERT_TRUE(AllCame);
-    EXPECT_GE(Made, 1);
+    EXPECT_GE(Made, 1) << NotMade << " waits ended without the owner catching up";
     for (uint32_t I = 0; I < Blocks; ++I) {
         ASSERT_EQ(TagOf(Log.Blocks[I]).Sequence, I);
     }
