@@ -121,7 +121,7 @@ bool TCommNotifier::PostData(const uint8_t* Data, uint16_t Count, TWake When) {
         return false;
     }
     std::memcpy(Block.get(), Data, Count);
-    Block[Count] = 0; // lets a text block be read as a zero-terminated string
+    Block[Count] = 0;            // lets a text block be read as a zero-terminated string
     FBlocksWaiting.fetch_add(1); // before the owner can take it
     if (!Post(TCommNotice(std::move(Block), Count), When)) {
         FBlocksWaiting.fetch_sub(1);

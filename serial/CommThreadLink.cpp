@@ -10,6 +10,7 @@
 
 std::atomic<TCommFailPoint> CommFailPoint{TCommFailPoint::None};
 std::atomic<size_t> CommWriteLimit{0};
+std::atomic<uint64_t> CommBytesRead{0};
 
 bool TStartGate::Wait() {
     std::unique_lock Lock(FLock);

@@ -59,3 +59,6 @@ extern std::atomic<TCommFailPoint> CommFailPoint;
 // Test seam: the most bytes one write call hands to the port (0: all that is left), as a driver
 // that takes a block a piece at a time.
 extern std::atomic<size_t> CommWriteLimit;
+// Test seam: the bytes all read threads have taken from their ports, so that a test knows when
+// bytes it sent have left the kernel (a pseudo-terminal passes them on through a work queue).
+extern std::atomic<uint64_t> CommBytesRead;

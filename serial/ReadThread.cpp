@@ -198,6 +198,7 @@ TReadThread::TBlockEnd TReadThread::ReadAvailable(uint8_t* Buffer, size_t& Count
     const ssize_t Got = read(FLink.Port, Buffer + Count, ReadLimit() - Count);
     if (Got > 0) {
         Count += static_cast<size_t>(Got);
+        CommBytesRead.fetch_add(static_cast<uint64_t>(Got), std::memory_order_relaxed);
         return TBlockEnd::Full;
     }
     if (Got == 0) {

@@ -1,6 +1,7 @@
 // Closing under load, the device going away, and destruction: no thread, descriptor or event
 // outlives the port.
 #include "CommEventLog.h"
+#include "CommThreadLink.h"
 #include "PtyDevice.h"
 
 #include <gtest/gtest.h>
@@ -97,11 +98,13 @@ TEST(CommDeviceGone, BlockHeldAtTheLossComesBeforeTheHangup) {
         };
         Comm.OpenPort();
         ASSERT_TRUE(PumpUntil([&] { return Log.SendDataEmpty == 1; })) << "write thread idle";
+        const uint64_t ReadBefore = CommBytesRead.load();
         ASSERT_TRUE(Device.Send(Pattern(100)));
-        // The pseudo-terminal passes the bytes on through a kernel work queue: give it time,
-        // then make sure the port has read them all.
-        PumpFor(50ms);
-        ASSERT_TRUE(PumpUntil([&] { return Device.PortPending() == 0; })) << "the port read it";
+        // The pseudo-terminal passes the bytes on through a kernel work queue, so an empty input
+        // queue does not yet mean that the port has read them: wait until the read thread has.
+        ASSERT_TRUE(PumpUntil([&] { return CommBytesRead.load() - ReadBefore >= 100; }))
+            << "the port read it";
+        ASSERT_EQ(Device.PortPending(), 0);
         Device.CloseMaster();
         ASSERT_TRUE(PumpUntil([&] { return Log.Hangups > 0; }));
         EXPECT_EQ(ReceivedAtHangup, 100u);
