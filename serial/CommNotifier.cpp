@@ -54,9 +54,8 @@ bool TCommNotifier::Post(TCommNotice Notice, TWake When) {
         std::lock_guard Lock(FLock);
         FWaiting.push_back(std::move(Notice));
         // While the owner thread delivers, it looks for further notices itself.
-        Wake = !FWakePosted && FDelivering == 0 &&
-               (When == TWake::Now || FWaiting.size() >= MostNoticesForLater);
-        FWakePosted = FWakePosted || Wake;
+        Wake = ClaimWake(FDelivering == 0 &&
+                         (When == TWake::Now || FWaiting.size() >= MostNoticesForLater));
     }
     if (Wake) {
         PostWake();
@@ -92,12 +91,21 @@ void TCommNotifier::WakeOwner() {
     bool Wake = false;
     {
         std::lock_guard Lock(FLock);
-        Wake = !FWaiting.empty() && !FWakePosted && FDelivering == 0;
-        FWakePosted = FWakePosted || Wake;
+        Wake = ClaimWake(!FWaiting.empty() && FDelivering == 0);
     }
     if (Wake) {
         PostWake();
     }
+}
+
+// FLock held. Whether the caller is to post a wake event: it is wanted, and none is in Qt's
+// queue already.
+bool TCommNotifier::ClaimWake(bool Wanted) {
+    if (!Wanted || FWakePosted) {
+        return false;
+    }
+    FWakePosted = true;
+    return true;
 }
 
 std::unique_ptr<uint8_t[]> TCommNotifier::NewBlock(size_t Size) {
@@ -217,8 +225,7 @@ void TCommNotifier::WakeIfWaiting() {
     bool Wake = false;
     {
         std::lock_guard Lock(FLock);
-        Wake = (!FTaken.empty() || !FWaiting.empty()) && !FWakePosted;
-        FWakePosted = FWakePosted || Wake;
+        Wake = ClaimWake(!FTaken.empty() || !FWaiting.empty());
     }
     if (Wake) {
         PostWake();

@@ -99,6 +99,7 @@ private:
 
     bool Post(TCommNotice Notice, TWake When = TWake::Now);
     std::unique_ptr<uint8_t[]> NewBlock(size_t Size);
+    bool ClaimWake(bool Wanted);
     void PostWake();
     void DeliverWaiting();
     void Deliver(const TCommNotice& Notice);

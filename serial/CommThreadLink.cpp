@@ -12,28 +12,43 @@ std::atomic<TCommFailPoint> CommFailPoint{TCommFailPoint::None};
 std::atomic<size_t> CommWriteLimit{0};
 std::atomic<uint64_t> CommBytesRead{0};
 
-bool TStartGate::Wait() {
-    std::unique_lock Lock(FLock);
-    FChanged.wait(Lock, [this] { return FState != TState::Held; });
-    return FState == TState::Opened;
+THeldThread::~THeldThread() {
+    Join();
 }
 
-void TStartGate::Open() {
+void THeldThread::Start(std::function<void()> Body) {
+    FThread = std::thread([this, Body = std::move(Body)] {
+        if (WaitForRelease()) {
+            Body();
+        }
+    });
+}
+
+void THeldThread::Release() {
     {
         std::lock_guard Lock(FLock);
-        FState = TState::Opened;
+        FState = TState::Released;
     }
     FChanged.notify_all();
 }
 
-void TStartGate::Close() {
+void THeldThread::Join() {
     {
         std::lock_guard Lock(FLock);
         if (FState == TState::Held) {
-            FState = TState::Closed;
+            FState = TState::Dropped;
         }
     }
     FChanged.notify_all();
+    if (FThread.joinable()) {
+        FThread.join();
+    }
+}
+
+bool THeldThread::WaitForRelease() {
+    std::unique_lock Lock(FLock);
+    FChanged.wait(Lock, [this] { return FState != TState::Held; });
+    return FState == TState::Released;
 }
 
 int CreateStopEvent() {

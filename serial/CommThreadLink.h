@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 class TCommNotifier;
 
@@ -38,19 +40,27 @@ void ReportHangup(const TThreadLink& Link);
 // CAP_SYS_NICE); without the privilege the thread keeps the normal priority.
 void RaiseThreadPriority(int Steps);
 
-// Holds a new thread before its body until the open has made both threads: Open lets it run,
-// Close (when it was never opened) lets it end without running its body at all.
-class TStartGate {
+// A thread held before its body until the open has made both of a port's threads: Release lets
+// it run; Join ends it, and one never released ends without running its body at all.
+class THeldThread {
 public:
-    bool Wait(); // the thread: true to run the body
-    void Open();
-    void Close();
+    THeldThread() = default;
+    ~THeldThread(); // joins
+    THeldThread(const THeldThread&) = delete;
+    THeldThread& operator=(const THeldThread&) = delete;
+
+    // Makes the thread; throws std::system_error when it cannot be made.
+    void Start(std::function<void()> Body);
+    void Release();
+    void Join();
 
 private:
-    enum class TState : uint8_t { Held, Opened, Closed };
+    enum class TState : uint8_t { Held, Released, Dropped };
+    bool WaitForRelease(); // the thread: true to run the body
     std::mutex FLock;
     std::condition_variable FChanged;
     TState FState = TState::Held;
+    std::thread FThread;
 };
 
 // Test seam: makes one step of OpenPort fail as if the system had refused it.

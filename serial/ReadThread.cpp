@@ -46,15 +46,11 @@ TReadThread::~TReadThread() {
 }
 
 void TReadThread::Start() {
-    FThread = std::thread([this] {
-        if (FGate.Wait()) {
-            Run();
-        }
-    });
+    FThread.Start([this] { Run(); });
 }
 
 void TReadThread::Release() {
-    FGate.Open();
+    FThread.Release();
 }
 
 void TReadThread::RequestStop() {
@@ -63,10 +59,7 @@ void TReadThread::RequestStop() {
 
 void TReadThread::Join() {
     RequestStop();
-    FGate.Close();
-    if (FThread.joinable()) {
-        FThread.join();
-    }
+    FThread.Join();
 }
 
 void TReadThread::Run() {

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 
 #include "CommTermios.h"
 #include "ParityMarks.h"
@@ -59,6 +58,5 @@ private:
     TMarkState FMarks;           // a mark cut off at the end of the last read
     bool FLastBlockFull = false; // more bytes are likely waiting: the next block reads first
     std::atomic<bool> FStopRequested{false};
-    TStartGate FGate;
-    std::thread FThread;
+    THeldThread FThread; // last: joined before the members its body uses go
 };

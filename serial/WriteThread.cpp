@@ -23,22 +23,15 @@ TWriteThread::~TWriteThread() {
 }
 
 void TWriteThread::Start() {
-    FThread = std::thread([this] {
-        if (FGate.Wait()) {
-            Run();
-        }
-    });
+    FThread.Start([this] { Run(); });
 }
 
 void TWriteThread::Release() {
-    FGate.Open();
+    FThread.Release();
 }
 
 void TWriteThread::Join() {
-    FGate.Close();
-    if (FThread.joinable()) {
-        FThread.join();
-    }
+    FThread.Join();
 }
 
 bool TWriteThread::Post(TBlock Block) {

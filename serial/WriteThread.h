@@ -12,7 +12,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class TWriteThread {
@@ -48,6 +47,5 @@ private:
     std::mutex FLock;    // guards FQueue and FEnded
     std::deque<TBlock> FQueue;
     bool FEnded = false;
-    TStartGate FGate;
-    std::thread FThread;
+    THeldThread FThread; // last: joined before the members its body uses go
 };
