@@ -84,11 +84,15 @@ const TLineCase LineCases[] = {
      {.BaudCode = BOTHER, .Speed = 250000}},
 };
 
-void ExpectLine(const termios2& Line, const TExpectedLine& Expected) {
+// Start: what every flag word held before the build.
+void ExpectLine(const termios2& Line, const TExpectedLine& Expected, unsigned Start) {
     EXPECT_EQ(Line.c_cflag & CSIZE, Expected.DataBits);
     EXPECT_EQ(Line.c_cflag & (PARENB | PARODD | CMSPAR), Expected.Parity);
     EXPECT_EQ((Line.c_cflag & CSTOPB) != 0, Expected.TwoStopBits);
     EXPECT_EQ((Line.c_cflag & CRTSCTS) != 0, Expected.HardwareHandshake);
+    // In c_iflag that bit means nothing to the driver, so putting the handshake there would pass
+    // unnoticed on a real line; the builder leaves the bit as it found it.
+    EXPECT_EQ(Line.c_iflag & CRTSCTS, Start & CRTSCTS) << "CRTSCTS belongs in c_cflag only";
     EXPECT_EQ((Line.c_iflag & INPCK) != 0, Expected.ParityCheck);
     EXPECT_EQ((Line.c_iflag & PARMRK) != 0, Expected.ParityCheck);
     EXPECT_EQ(Line.c_iflag & (IGNPAR | ISTRIP | IGNBRK | BRKINT), 0u)
@@ -118,7 +122,7 @@ TEST(LineSettings, EverySettingMapsToItsBits) {
             termios2 Line{};
             Line.c_cflag = Line.c_iflag = Line.c_oflag = Line.c_lflag = Start;
             BuildLineSettings(Line, Config);
-            ExpectLine(Line, Case.Expected);
+            ExpectLine(Line, Case.Expected, Start);
         }
     }
 }
