@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -53,23 +54,33 @@ TEST_F(PlainTextTest, MarkupInAHexTokenReachesTheErrorBoxAsText) {
     EXPECT_EQ(Errors, QStringList{QStringLiteral("'$<p>' is not a valid integer value.")});
 }
 
-// The real box, not the test hook: it is read while it is up, then closed.
+// The real box, not the test hook: it is read while it is up, then closed. Only the first tick
+// looks for it; every tick closes any dialog still up, so a box that is not found fails the
+// test at once instead of waiting for the test's time-out.
 TEST(ErrorBoxPlainText, BoxShowsMarkupAsText) {
     SetErrorBoxHook(nullptr);
     Qt::TextFormat Format = Qt::AutoText;
     QString Shown;
     bool Seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (Box == nullptr)
-            return;
-        Seen = true;
-        Format = Box->textFormat();
-        Shown = Box->text();
-        Box->accept();
+    bool Looked = false;
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&] {
+        if (!Looked) {
+            Looked = true;
+            if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Seen = true;
+                Format = Box->textFormat();
+                Shown = Box->text();
+            }
+        }
+        for (QWidget* Widget : QApplication::topLevelWidgets())
+            if (auto* Dialog = qobject_cast<QDialog*>(Widget); Dialog && Dialog->isVisible())
+                Dialog->reject();
     });
+    Closer.start(0);
     ShowErrorBox("'$<p>' is not a valid integer value");
-    ASSERT_TRUE(Seen);
+    Closer.stop();
+    ASSERT_TRUE(Seen) << "no message box was up when the box's loop ran";
     EXPECT_EQ(Format, Qt::PlainText);
     EXPECT_EQ(Shown, QStringLiteral("'$<p>' is not a valid integer value."));
 }
