@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -28,6 +29,9 @@ int Answer(const TCommandLine& CommandLine) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Beyond a file-size limit (ulimit -f) a write then fails with EFBIG, which the capture file
+    // reports and takes back, instead of the signal ending the program with the text unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     const TCommandLine CommandLine = ParseCommandLine(ArgumentsOf(argc, argv));
     if (CommandLine.Action != TCommandLineAction::Run)
         return Answer(CommandLine);

@@ -136,19 +136,32 @@ std::optional<int> TChildProcess::WaitForExit(std::chrono::milliseconds Limit) {
     if (FPid <= 0)
         return std::nullopt;
     const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    int Status = 0;
-    for (;;) {
-        const pid_t Done = waitpid(FPid, &Status, WNOHANG);
-        if (Done == FPid)
-            break;
-        if (Done < 0 || std::chrono::steady_clock::now() > Deadline)
+    while (Running()) {
+        if (std::chrono::steady_clock::now() > Deadline)
             return std::nullopt;
         std::this_thread::sleep_for(5ms);
     }
-    FReaped = true;
-    if (!WIFEXITED(Status))
+    if (!FReaped || !WIFEXITED(FStatus))
         return std::nullopt;
-    return WEXITSTATUS(Status);
+    return WEXITSTATUS(FStatus);
+}
+
+bool TChildProcess::Running() {
+    if (FPid <= 0 || FReaped)
+        return false;
+    const pid_t Done = waitpid(FPid, &FStatus, WNOHANG);
+    if (Done == FPid)
+        FReaped = true;
+    return Done == 0;
+}
+
+std::string TChildProcess::HowItEnded() const {
+    if (!FReaped)
+        return "";
+    if (WIFEXITED(FStatus))
+        return "exit code " + std::to_string(WEXITSTATUS(FStatus));
+    const int Number = WTERMSIG(FStatus);
+    return "signal " + std::to_string(Number) + " (" + strsignal(Number) + ")";
 }
 
 std::string TChildProcess::RestOfOutput() {

@@ -28,6 +28,10 @@ public:
     // Waits for the child to end and returns its exit code; nullopt when it did not end
     // within Limit or ended by a signal.
     std::optional<int> WaitForExit(std::chrono::milliseconds Limit = 10s);
+    // Whether the child still runs; one that has ended is reaped, and HowItEnded tells how.
+    bool Running();
+    // "exit code N" or "signal N (name)" once the child has been reaped; empty before.
+    std::string HowItEnded() const;
     // What the child wrote and nobody has read yet: everything once it has ended (after
     // WaitForExit), what is there so far while it runs.
     std::string RestOfOutput();
@@ -36,6 +40,7 @@ public:
 private:
     pid_t FPid = -1;
     bool FReaped = false;
+    int FStatus = 0; // waitpid's status, once reaped
     int FOutput = -1;
     int FErrors = -1;
     std::string FOutputBuffer;
