@@ -83,7 +83,11 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
     Parser.setApplicationDescription(
         QStringLiteral("Exercise a serial port by hand: send characters or hex bytes, watch what "
                        "comes back."));
-    const QCommandLineOption HelpOption = Parser.addHelpOption();
+    // Not addHelpOption: it adds --help-all, which promises Qt's options, and those are parsed
+    // only later, by the application object, and not shown.
+    const QCommandLineOption HelpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays help on commandline options."));
+    Parser.addOption(HelpOption);
     const QCommandLineOption VersionOption = Parser.addVersionOption();
     const QCommandLineOption PortOption(
         QStringLiteral("port"),
@@ -110,8 +114,7 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
             Parser);
 
     TCommandLine Result;
-    // Qt adds --help-all along with --help; here it shows the same help.
-    if (Parser.isSet(HelpOption) || Parser.isSet(QStringLiteral("help-all"))) {
+    if (Parser.isSet(HelpOption)) {
         Result.Action = TCommandLineAction::ShowHelp;
         Result.Text = UsageText(Parser);
         return Result;

@@ -73,13 +73,13 @@ const TParseCase ParseCases[] = {
      "",
      "Usage: velmora [options]",
      "--port <path>"},
-    {"help-all",
+    {"no --help-all: Qt's options are not listed",
      {"--help-all"},
-     TCommandLineAction::ShowHelp,
+     TCommandLineAction::Fail,
      {},
      {},
      "",
-     "Usage: velmora",
+     "velmora: Unknown option 'help-all'.\nUsage: velmora [options]",
      "--port"},
     {"short help", {"-h"}, TCommandLineAction::ShowHelp, {}, {}, "", "Usage: velmora", "--config"},
     {"help wins over the rest",
@@ -208,6 +208,7 @@ TEST(CommandLine, ParsesEveryCase) {
         if (Case.Action == TCommandLineAction::ShowHelp) {
             EXPECT_EQ(Text.find("platform"), std::string::npos) << Text;
             EXPECT_EQ(Text.find("whatever"), std::string::npos) << Text;
+            EXPECT_EQ(Text.find("help-all"), std::string::npos) << Text;
         }
     }
 }
