@@ -34,7 +34,7 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 
 stage "ThreadSanitizer"
 BUILD_DIR=build-tsan BUILD_TYPE=Debug bash tools/build.sh -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
-for area in serial portlayer app faults; do
+for area in serial portlayer traffic app faults; do
   ctest --test-dir "build-tsan/tests/$area" --output-on-failure -j"$jobs" --timeout 600
 done
 

@@ -1,0 +1,219 @@
+// Received bytes cut into frames by the line's quiet time, as the reads' times tell it; sends and
+// events as rows of their own, in order; the ring's bound.
+
+#include "TrafficRecorderUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t Ms = 1'000'000;
+constexpr int64_t Epoch = int64_t{1'797'000'000} * 1'000'000'000; // a wall clock, in ns
+
+// A read that brought bytes from Offset on, at MonoMs (and, for the wall clock, Epoch + MonoMs).
+TReadMark ReadAt(uint32_t Offset, double MonoMs, double LastMs = -1) {
+    const auto Mono = static_cast<int64_t>(MonoMs * Ms);
+    const int64_t Last = LastMs < 0 ? Mono : static_cast<int64_t>(LastMs * Ms);
+    return TReadMark{Offset, TCommTime{Epoch + Mono, Mono}, Last};
+}
+
+TCommTime At(double MonoMs) {
+    const auto Mono = static_cast<int64_t>(MonoMs * Ms);
+    return TCommTime{Epoch + Mono, Mono};
+}
+
+struct TRow {
+    TTrafficDirection Direction;
+    std::string Bytes;
+    bool operator==(const TRow&) const = default;
+};
+
+std::vector<TRow> Rows(const TTrafficRecorder& Recorder) {
+    std::vector<TRow> Out;
+    for (size_t Index = 0; Index < Recorder.Ring().Size(); ++Index)
+        Out.push_back({Recorder.Ring().At(Index).Direction, Recorder.Ring().At(Index).Bytes});
+    return Out;
+}
+
+TRow In(std::string Bytes) {
+    return {TTrafficDirection::Received, std::move(Bytes)};
+}
+
+TRow Out(std::string Bytes) {
+    return {TTrafficDirection::Sent, std::move(Bytes)};
+}
+
+void PrintTo(const TRow& Row, std::ostream* Os) {
+    *Os << static_cast<int>(Row.Direction) << ":" << Row.Bytes;
+}
+
+struct TBlock {
+    std::string Bytes;
+    std::vector<TReadMark> Marks;
+};
+
+struct TCutCase {
+    const char* Name;
+    uint32_t GapMs;
+    std::vector<TBlock> Blocks;
+    std::vector<std::string> Frames;
+};
+
+class FrameCut : public testing::TestWithParam<TCutCase> {};
+
+TEST_P(FrameCut, CutsByTheQuietTimeBetweenReads) {
+    TTrafficRecorder Recorder;
+    Recorder.SetFrameGapMs(GetParam().GapMs);
+    for (const TBlock& Block : GetParam().Blocks)
+        Recorder.Received(Block.Bytes, Block.Marks.data(), Block.Marks.size());
+    EXPECT_TRUE(Recorder.EndQuietFrame(int64_t{100'000} * Ms));
+    std::vector<TRow> Expected;
+    for (const std::string& Frame : GetParam().Frames)
+        Expected.push_back(In(Frame));
+    EXPECT_EQ(Rows(Recorder), Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, FrameCut,
+    testing::Values(
+        // The read thread's block ends 15 ms after its last byte: a 20 ms gap never falls
+        // inside one, a shorter one does.
+        TCutCase{"ShortPausesInOneBlockStayOneFrame",
+                 20,
+                 {{"abcdef", {ReadAt(0, 0), ReadAt(2, 10), ReadAt(4, 24)}}},
+                 {"abcdef"}},
+        TCutCase{"GapInsideOneBlock",
+                 3,
+                 {{"abcdef", {ReadAt(0, 0, 1), ReadAt(2, 2), ReadAt(4, 6)}}},
+                 {"abcd", "ef"}},
+        TCutCase{
+            "GapMeasuredFromTheLastRead", 3, {{"abcd", {ReadAt(0, 0, 5), ReadAt(2, 7)}}}, {"abcd"}},
+        TCutCase{"ContinuesAcrossBlocks",
+                 20,
+                 {{"ab", {ReadAt(0, 0)}}, {"cd", {ReadAt(0, 19)}}},
+                 {"abcd"}},
+        TCutCase{
+            "GapAcrossBlocks", 20, {{"ab", {ReadAt(0, 0)}}, {"cd", {ReadAt(0, 40)}}}, {"ab", "cd"}},
+        TCutCase{"GapOfExactlyTheFrameGapCuts",
+                 5,
+                 {{"ab", {ReadAt(0, 0)}}, {"cd", {ReadAt(0, 5)}}},
+                 {"ab", "cd"}},
+        TCutCase{"SeveralFramesInOneBlock",
+                 1,
+                 {{"aabbcc", {ReadAt(0, 0), ReadAt(2, 3), ReadAt(4, 6)}}},
+                 {"aa", "bb", "cc"}}),
+    [](const testing::TestParamInfo<TCutCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(FrameCutRows, LongFrameGoesOnInTheNextRowMarked) {
+    TTrafficRecorder Recorder;
+    const std::string Long(TTrafficRecorder::RowBytes * 2 + 10, 'x');
+    const TReadMark Mark = ReadAt(0, 0);
+    Recorder.Received(Long, &Mark, 1);
+    ASSERT_TRUE(Recorder.EndQuietFrame(Ms * 1000));
+    ASSERT_EQ(Recorder.Ring().Size(), 3u);
+    EXPECT_EQ(Recorder.Ring().At(0).Bytes.size(), TTrafficRecorder::RowBytes);
+    EXPECT_FALSE(Recorder.Ring().At(0).Continued);
+    EXPECT_TRUE(Recorder.Ring().At(1).Continued);
+    EXPECT_TRUE(Recorder.Ring().At(2).Continued);
+    EXPECT_EQ(Recorder.Ring().At(2).Bytes.size(), 10u);
+}
+
+TEST(FrameCutRows, SendsAndEventsAreRowsInOrderWithReceivedFrames) {
+    TTrafficRecorder Recorder;
+    Recorder.Event("opened", At(0));
+    Recorder.Sent("\x01\x03", At(1));
+    const TReadMark Answer = ReadAt(0, 5);
+    Recorder.Received("\x01\x83", &Answer, 1);
+    Recorder.Sent("\x01\x06", At(6)); // a send ends the frame being received, whatever the gap
+    Recorder.Event("closed", At(7));
+    const std::vector<TRow> Expected = {{TTrafficDirection::Event, "opened"},
+                                        Out("\x01\x03"),
+                                        In("\x01\x83"),
+                                        Out("\x01\x06"),
+                                        {TTrafficDirection::Event, "closed"}};
+    EXPECT_EQ(Rows(Recorder), Expected);
+    EXPECT_EQ(Recorder.BytesReceived(), 2u);
+    EXPECT_EQ(Recorder.BytesSent(), 4u);
+}
+
+TEST(FrameCutRows, IntervalRunsFromTheEndOfTheRowBefore) {
+    TTrafficRecorder Recorder;
+    Recorder.Sent("q", At(10));
+    const TReadMark Answer[] = {ReadAt(0, 13, 14), ReadAt(1, 15, 18)};
+    Recorder.Received("ab", Answer, 2);
+    Recorder.Sent("r", At(30));
+    ASSERT_EQ(Recorder.Ring().Size(), 3u);
+    EXPECT_EQ(Recorder.Ring().At(0).GapBeforeNs, -1);
+    EXPECT_EQ(Recorder.Ring().At(1).GapBeforeNs, 3 * Ms);
+    EXPECT_EQ(Recorder.Ring().At(1).StartRealNs, Epoch + 13 * Ms);
+    EXPECT_EQ(Recorder.Ring().At(1).EndMonoNs, 18 * Ms);
+    EXPECT_EQ(Recorder.Ring().At(2).GapBeforeNs, 12 * Ms);
+}
+
+TEST(FrameCutRows, QuietFrameEndsOnlyAfterTheGapWithNothingReadSince) {
+    TTrafficRecorder Recorder;
+    const TReadMark Mark = ReadAt(0, 0, 2);
+    Recorder.Received("ab", &Mark, 1);
+    ASSERT_EQ(Recorder.OpenFrameEnd(), 22 * Ms);
+    EXPECT_FALSE(Recorder.EndQuietFrame(21 * Ms));
+    // Bytes read at 15 ms are on their way to the owner thread: they may still join the frame.
+    EXPECT_FALSE(Recorder.EndQuietFrame(30 * Ms, 15 * Ms));
+    EXPECT_EQ(Recorder.Ring().Size(), 0u);
+    ASSERT_NE(Recorder.OpenFrame(), nullptr);
+    EXPECT_TRUE(Recorder.EndQuietFrame(22 * Ms, 2 * Ms));
+    EXPECT_EQ(Recorder.OpenFrame(), nullptr);
+    EXPECT_EQ(Rows(Recorder), std::vector<TRow>{In("ab")});
+}
+
+TEST(FrameCutRows, ListenersHearOfEveryRowAsItIsKept) {
+    struct TListener : ITrafficListener {
+        std::vector<std::string> Heard;
+        void FrameClosed(const TTrafficFrame& Frame) override { Heard.push_back(Frame.Bytes); }
+    } Listener;
+    TTrafficRecorder Recorder;
+    Recorder.AddListener(&Listener);
+    const TReadMark Mark = ReadAt(0, 0);
+    Recorder.Received("ab", &Mark, 1);
+    EXPECT_TRUE(Listener.Heard.empty()); // still open
+    Recorder.Sent("s", At(1));
+    Recorder.RemoveListener(&Listener);
+    Recorder.Sent("t", At(2));
+    EXPECT_EQ(Listener.Heard, (std::vector<std::string>{"ab", "s"}));
+}
+
+TEST(FrameRing, KeepsTheNewestRowsAndCountsTheDropped) {
+    TTrafficRecorder Recorder(TFrameRing::LeastLimit);
+    for (int Index = 0; Index < 1500; ++Index)
+        Recorder.Sent(std::to_string(Index), At(Index));
+    const TFrameRing& Ring = Recorder.Ring();
+    EXPECT_EQ(Ring.Size(), TFrameRing::LeastLimit);
+    EXPECT_EQ(Ring.Dropped(), 500u);
+    EXPECT_EQ(Ring.FirstSerial(), 500u);
+    EXPECT_EQ(Ring.At(0).Bytes, "500");
+    EXPECT_EQ(Ring.AtSerial(1499).Bytes, "1499");
+    Recorder.Ring().SetLimit(10); // below the least: the least
+    EXPECT_EQ(Ring.Limit(), TFrameRing::LeastLimit);
+    Recorder.Clear();
+    EXPECT_EQ(Ring.Size(), 0u);
+    EXPECT_EQ(Ring.Dropped(), 500u);      // cleared rows are not dropped ones
+    EXPECT_EQ(Ring.FirstSerial(), 1500u); // and their numbers are not used again
+}
+
+TEST(FrameGap, SetByTheUserOrByTheModbusLine) {
+    TTrafficRecorder Recorder;
+    EXPECT_EQ(Recorder.FrameGapUs(), 20'000u);
+    Recorder.SetFrameGapMs(0);
+    EXPECT_EQ(Recorder.FrameGapMs(), 1u);
+    Recorder.SetFrameGapMs(20'000);
+    EXPECT_EQ(Recorder.FrameGapMs(), 10'000u);
+    Recorder.SetModbus(true);
+    Recorder.SetLineShape(9600, 10);
+    EXPECT_EQ(Recorder.FrameGapUs(), 3646u); // 3.5 × 10 bits at 9600 baud
+    Recorder.SetLineShape(115200, 10);
+    EXPECT_EQ(Recorder.FrameGapUs(), 1750u);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// The log file: lines appended in order, rotation to FILE.1..FILE.5 past the rotation size (a
+// small one here), and a failed write that stops the log and keeps its reason.
+
+#include "LogWriterUnit.h"
+#include "TrafficLogUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogFile : public testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::temp_directory_path() /
+               ("velmora-log-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    std::string Path(const std::string& Name = "traffic.log") const { return FDir / Name; }
+    static std::string Read(const std::string& FileName) {
+        std::ifstream In(FileName, std::ios::binary);
+        std::stringstream Text;
+        Text << In.rdbuf();
+        return Text.str();
+    }
+
+    fs::path FDir;
+};
+
+TEST_F(LogFile, AppendsLinesInOrderToWhatIsThere) {
+    { std::ofstream(Path()) << "older\n"; }
+    std::string Error;
+    auto Writer = TLogWriter::Open(Path(), Error);
+    ASSERT_NE(Writer, nullptr) << Error;
+    Writer->Add("one");
+    Writer->Add("two");
+    Writer->Flush();
+    EXPECT_EQ(Read(Path()), "older\none\ntwo\n");
+    Writer->Add("three");
+    Writer.reset(); // the end writes what is queued
+    EXPECT_EQ(Read(Path()), "older\none\ntwo\nthree\n");
+}
+
+TEST_F(LogFile, RotatesPastTheSizeAndKeepsFiveOldFiles) {
+    std::string Error;
+    // Each line is 10 bytes with its end: three fit in 30 bytes.
+    auto Writer = TLogWriter::Open(Path(), Error, 30);
+    ASSERT_NE(Writer, nullptr) << Error;
+    for (int Index = 0; Index < 21; ++Index) {
+        char Line[16];
+        std::snprintf(Line, sizeof Line, "line %04d", Index);
+        Writer->Add(Line);
+        if (Index % 4 == 0)
+            Writer->Flush(); // rotation holds across batches as well as within one
+    }
+    Writer.reset();
+    EXPECT_EQ(Read(Path()), "line 0018\nline 0019\nline 0020\n");
+    EXPECT_EQ(Read(Path("traffic.log.1")), "line 0015\nline 0016\nline 0017\n");
+    EXPECT_EQ(Read(Path("traffic.log.5")), "line 0003\nline 0004\nline 0005\n");
+    EXPECT_FALSE(fs::exists(Path("traffic.log.6")));
+}
+
+TEST_F(LogFile, LineLongerThanTheSizeStillGoesWhole) {
+    std::string Error;
+    auto Writer = TLogWriter::Open(Path(), Error, 4);
+    ASSERT_NE(Writer, nullptr) << Error;
+    Writer->Add("a long line");
+    Writer->Add("b");
+    Writer.reset();
+    EXPECT_EQ(Read(Path("traffic.log.1")), "a long line\n");
+    EXPECT_EQ(Read(Path()), "b\n");
+}
+
+TEST_F(LogFile, FullDiskStopsTheLogWithItsReason) {
+    std::string Error;
+    auto Writer = TLogWriter::Open("/dev/full", Error);
+    ASSERT_NE(Writer, nullptr) << Error;
+    Writer->Add("lost");
+    Writer->Flush();
+    EXPECT_EQ(Writer->Failure(), std::strerror(ENOSPC));
+    Writer->Add("after"); // stopped: taken and dropped without a wait
+    Writer->Flush();
+    EXPECT_EQ(Writer->Failure(), std::strerror(ENOSPC));
+}
+
+TEST_F(LogFile, FileRemovedUnderTheLogStopsIt) {
+    std::string Error;
+    auto Writer = TLogWriter::Open(Path(), Error);
+    ASSERT_NE(Writer, nullptr) << Error;
+    Writer->Add("kept");
+    Writer->Flush();
+    fs::remove(Path());
+    Writer->Add("nowhere to go");
+    Writer->Flush();
+    EXPECT_EQ(Writer->Failure(), std::strerror(ENOENT));
+    EXPECT_FALSE(fs::exists(Path())); // not made again behind the user's back
+}
+
+TEST_F(LogFile, FileThatCannotBeOpenedGivesTheReason) {
+    std::string Error;
+    EXPECT_EQ(TLogWriter::Open(Path("missing/dir.log"), Error), nullptr);
+    EXPECT_EQ(Error, std::strerror(ENOENT));
+}
+
+TEST_F(LogFile, TrafficLogWritesEveryRowAsItIsKept) {
+    TTrafficRecorder Recorder;
+    std::string Error;
+    auto Writer = TLogWriter::Open(Path(), Error);
+    ASSERT_NE(Writer, nullptr) << Error;
+    {
+        TTrafficLog Log(Recorder, std::move(Writer));
+        Recorder.SetModbus(true);
+        const int64_t Noon = int64_t{1'797'420'153'456} * 1'000'000;
+        Recorder.Event("COM1 串口已打开", {Noon, 0});
+        Recorder.Sent(std::string("\x01\x03\x00\x00\x00\x02\xC4\x0B", 8), {Noon + 1'000'000, 1});
+        Log.Writer().Flush();
+    }
+    EXPECT_EQ(Read(Path()), "2026-12-16 11:22:33.456 — COM1 串口已打开\n"
+                            "2026-12-16 11:22:33.457 发 8 01 03 00 00 00 02 C4 0B | "
+                            "地址 01 功能 03 CRC正确\n");
+}
+
+} // namespace

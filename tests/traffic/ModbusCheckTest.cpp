@@ -1,0 +1,63 @@
+// The Modbus RTU notes of frames: right and wrong CRCs (with the bytes the frame should end
+// with), exception answers, frames too short to check.
+
+#include "ConvertUnit.h"
+#include "ModbusCheckUnit.h"
+#include "SysUtilsUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Bytes(const char* Hex) {
+    const TBytes Data = HexToBytes(Hex);
+    return std::string(Data.begin(), Data.end());
+}
+
+struct TNoteCase {
+    const char* Name;
+    const char* Frame;
+    const char* Note;
+    TModbusVerdict Verdict;
+};
+
+class ModbusNotes : public testing::TestWithParam<TNoteCase> {};
+
+TEST_P(ModbusNotes, ReadTheFrame) {
+    const std::string Frame = Bytes(GetParam().Frame);
+    EXPECT_EQ(ModbusNote(Frame), GetParam().Note);
+    EXPECT_EQ(ModbusVerdict(Frame), GetParam().Verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ModbusNotes,
+    testing::Values(
+        TNoteCase{"ReadRequest", "01 03 00 00 00 02 C4 0B", "地址 01 功能 03 CRC正确",
+                  TModbusVerdict::CrcRight},
+        TNoteCase{"ReadAnswer", "01 03 04 00 00 00 00 FA 33", "地址 01 功能 03 CRC正确",
+                  TModbusVerdict::CrcRight},
+        TNoteCase{"LogExample", "01 03 02 00 00 B8 44", "地址 01 功能 03 CRC正确",
+                  TModbusVerdict::CrcRight},
+        TNoteCase{"WrongCrcNamesTheRightOneInWireOrder", "01 03 00 00 00 02 0B C4",
+                  "地址 01 功能 03 CRC错误，应为 C4 0B", TModbusVerdict::CrcWrong},
+        TNoteCase{"ExceptionAnswer", "01 83 02 C0 F1", "地址 01 功能 83 异常 02 CRC正确",
+                  TModbusVerdict::CrcRight},
+        TNoteCase{"ExceptionWithWrongCrc", "11 86 03 00 00",
+                  "地址 11 功能 86 异常 03 CRC错误，应为 03 A4", TModbusVerdict::CrcWrong},
+        TNoteCase{"FourBytesAreChecked", "01 02 03 04", "地址 01 功能 02 CRC错误，应为 81 E1",
+                  TModbusVerdict::CrcWrong},
+        TNoteCase{"ThreeBytesAreTooShort", "01 03 00", "帧过短", TModbusVerdict::TooShort},
+        TNoteCase{"OneByteIsTooShort", "FF", "帧过短", TModbusVerdict::TooShort},
+        TNoteCase{"Empty", "", "", TModbusVerdict::Empty}),
+    [](const testing::TestParamInfo<TNoteCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(ModbusGap, ThreeAndAHalfCharactersUpTo19200Baud) {
+    EXPECT_EQ(ModbusFrameGapUs(9600, 11), 4011u); // 8E1: 11 bits a character
+    EXPECT_EQ(ModbusFrameGapUs(19200, 10), 1823u);
+    EXPECT_EQ(ModbusFrameGapUs(19201, 10), 1750u);
+    EXPECT_EQ(ModbusFrameGapUs(1200, 10), 29167u);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "LogWriterUnit.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The writer writes at least this often while lines come in, and at once once this much waits.
+constexpr std::chrono::milliseconds WriteEvery{250};
+constexpr size_t WriteAtOnce = size_t{64} << 10;
+
+int OpenForAppend(const std::string& FileName) {
+    return open(FileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+std::string OldFileName(const std::string& FileName, int Number) {
+    return FileName + "." + std::to_string(Number);
+}
+
+} // namespace
+
+std::unique_ptr<TLogWriter> TLogWriter::Open(const std::string& FileName, std::string& Error,
+                                             uint64_t RotateBytes) {
+    // A file grown past the process's size limit must fail its write, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int Fd = OpenForAppend(FileName);
+    if (Fd < 0) {
+        Error = std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<TLogWriter>(new TLogWriter(FileName, Fd, RotateBytes));
+}
+
+TLogWriter::TLogWriter(std::string FileName, int Fd, uint64_t RotateBytes)
+    : FFileName(std::move(FileName)), FRotateBytes(RotateBytes), FFd(Fd) {
+    struct stat Info {};
+    if (fstat(FFd, &Info) == 0)
+        FSize = static_cast<uint64_t>(Info.st_size);
+    FThread = std::thread([this] { Run(); });
+}
+
+TLogWriter::~TLogWriter() {
+    {
+        std::lock_guard Lock(FLock);
+        FStop = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+    if (FFd >= 0)
+        close(FFd);
+}
+
+void TLogWriter::Add(std::string_view Line) {
+    if (FFailed.load())
+        return; // the log has stopped
+    bool Wake = false;
+    {
+        std::lock_guard Lock(FLock);
+        if (FQueued.size() + Line.size() + 1 > MostQueuedBytes) {
+            FDroppedLines.fetch_add(1);
+            return;
+        }
+        FQueued.append(Line);
+        FQueued += '\n';
+        Wake = FQueued.size() >= WriteAtOnce;
+    }
+    if (Wake)
+        FWake.notify_one();
+}
+
+std::string TLogWriter::Failure() const {
+    std::lock_guard Lock(FLock);
+    return FFailure;
+}
+
+void TLogWriter::Flush() {
+    std::unique_lock Lock(FLock);
+    FFlushWanted = true;
+    FWake.notify_one();
+    FWritten.wait(Lock, [this] { return (FQueued.empty() && !FBusy) || !FFailure.empty(); });
+}
+
+void TLogWriter::Run() {
+    std::unique_lock Lock(FLock);
+    for (;;) {
+        FWake.wait_for(Lock, WriteEvery,
+                       [this] { return FStop || FFlushWanted || FQueued.size() >= WriteAtOnce; });
+        FFlushWanted = false;
+        const bool Stopping = FStop;
+        std::string Text;
+        Text.swap(FQueued);
+        FBusy = true;
+        Lock.unlock();
+        const bool Written = Text.empty() || FFailed.load() || WriteOut(Text);
+        Lock.lock();
+        FBusy = false;
+        if (!Written)
+            FQueued.clear();
+        FWritten.notify_all();
+        if (Stopping && FQueued.empty())
+            return;
+    }
+}
+
+// Writes whole lines, starting a new file before a line that would take the file past the
+// rotation size (a file holds at least one line, however long).
+bool TLogWriter::WriteOut(const std::string& Text) {
+    if (!StillOurFile())
+        return false;
+    size_t Start = 0;
+    while (Start < Text.size()) {
+        size_t End = Text.find('\n', Start) + 1; // the text ends with a line end
+        if (FSize > 0 && FSize + (End - Start) > FRotateBytes && !Rotate())
+            return false;
+        while (End < Text.size()) {
+            const size_t Next = Text.find('\n', End) + 1;
+            if (FSize + (Next - Start) > FRotateBytes)
+                break;
+            End = Next;
+        }
+        if (!WriteAll(Text.data() + Start, End - Start))
+            return false;
+        Start = End;
+    }
+    return true;
+}
+
+bool TLogWriter::WriteAll(const char* Data, size_t Size) {
+    while (Size > 0) {
+        const ssize_t Written = write(FFd, Data, Size);
+        if (Written < 0 && errno == EINTR)
+            continue;
+        if (Written <= 0) {
+            Fail(std::strerror(Written < 0 ? errno : ENOSPC));
+            return false;
+        }
+        Data += Written;
+        Size -= static_cast<size_t>(Written);
+        FSize += static_cast<uint64_t>(Written);
+    }
+    return true;
+}
+
+bool TLogWriter::Rotate() {
+    close(FFd);
+    FFd = -1;
+    for (int Number = KeptOldFiles - 1; Number >= 1; --Number)
+        std::rename(OldFileName(FFileName, Number).c_str(),
+                    OldFileName(FFileName, Number + 1).c_str()); // a missing one is no failure
+    if (std::rename(FFileName.c_str(), OldFileName(FFileName, 1).c_str()) != 0) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    FFd = OpenForAppend(FFileName);
+    if (FFd < 0) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    FSize = 0;
+    return true;
+}
+
+// A file removed or replaced under the log takes no more lines: writing on into a file nobody
+// can reach would lose them as surely as a failed write.
+bool TLogWriter::StillOurFile() {
+    struct stat Named {};
+    struct stat Open {};
+    if (stat(FFileName.c_str(), &Named) != 0) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    if (fstat(FFd, &Open) != 0 || Named.st_dev != Open.st_dev || Named.st_ino != Open.st_ino) {
+        Fail(std::strerror(ENOENT));
+        return false;
+    }
+    return true;
+}
+
+void TLogWriter::Fail(const std::string& Reason) {
+    std::lock_guard Lock(FLock);
+    if (FFailure.empty())
+        FFailure = Reason;
+    FFailed.store(true);
+}

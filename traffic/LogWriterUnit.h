@@ -1,0 +1,67 @@
+#pragma once
+// The continuous log: lines handed over by the owner thread are written by a thread of its own,
+// so that a slow or full disk never holds up the receive path. The file is appended to; past
+// the rotation size it becomes FILE.1 (older ones move up to FILE.5) and a new FILE starts. The
+// first failed write stops the log and is kept as its reason.
+//
+// Thread safety: Add, Failure and DroppedLines are called on the owner thread; the writer thread
+// touches only the file and the queue (under FLock).
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TLogWriter {
+public:
+    static constexpr uint64_t DefaultRotateBytes = uint64_t{64} << 20;
+    static constexpr int KeptOldFiles = 5;
+    // Lines beyond this many queued bytes are dropped (and counted) rather than waited for.
+    static constexpr size_t MostQueuedBytes = size_t{16} << 20;
+
+    // Opens (or creates) FileName for appending and starts the writer thread. Null with the
+    // system's reason in Error when the file cannot be opened.
+    static std::unique_ptr<TLogWriter> Open(const std::string& FileName, std::string& Error,
+                                            uint64_t RotateBytes = DefaultRotateBytes);
+    ~TLogWriter(); // writes what is queued, then ends the thread and closes the file
+    TLogWriter(const TLogWriter&) = delete;
+    TLogWriter& operator=(const TLogWriter&) = delete;
+
+    // Queues one line (without its line end); never waits for the disk.
+    void Add(std::string_view Line);
+    // Empty while the log works; the reason of the failure that stopped it otherwise.
+    std::string Failure() const;
+    uint64_t DroppedLines() const { return FDroppedLines.load(); }
+    const std::string& FileName() const { return FFileName; }
+    // Waits until everything queued so far has been written (or the log has failed).
+    void Flush();
+
+private:
+    TLogWriter(std::string FileName, int Fd, uint64_t RotateBytes);
+    void Run();
+    bool WriteOut(const std::string& Text);
+    bool WriteAll(const char* Data, size_t Size);
+    bool Rotate();
+    bool StillOurFile();
+    void Fail(const std::string& Reason);
+
+    const std::string FFileName;
+    const uint64_t FRotateBytes;
+    int FFd;                  // writer thread only, after the start
+    uint64_t FSize = 0;       // writer thread only
+    mutable std::mutex FLock; // guards the six below
+    std::condition_variable FWake;
+    std::condition_variable FWritten;
+    std::string FQueued;
+    bool FStop = false;
+    bool FFlushWanted = false;
+    bool FBusy = false; // the writer thread holds text taken from FQueued
+    std::string FFailure;
+    std::atomic<bool> FFailed{false};
+    std::atomic<uint64_t> FDroppedLines{0};
+    std::thread FThread; // last: started when every member it uses is made
+};

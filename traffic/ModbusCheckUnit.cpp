@@ -1,0 +1,67 @@
+#include "ModbusCheckUnit.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr size_t LeastFrame = 4; // address, function and the two CRC bytes
+constexpr uint8_t ExceptionFlag = 0x80;
+
+std::string Hex2(uint8_t Byte) {
+    char Text[3];
+    std::snprintf(Text, sizeof Text, "%02X", Byte);
+    return Text;
+}
+
+uint8_t At(std::string_view Frame, size_t Index) {
+    return static_cast<uint8_t>(Frame[Index]);
+}
+
+} // namespace
+
+uint16_t ModbusCrc(std::string_view Data) {
+    uint16_t Crc = 0xFFFF;
+    for (const char C : Data) {
+        Crc ^= static_cast<uint8_t>(C);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc & 1) != 0 ? static_cast<uint16_t>((Crc >> 1) ^ 0xA001)
+                                 : static_cast<uint16_t>(Crc >> 1);
+    }
+    return Crc;
+}
+
+TModbusVerdict ModbusVerdict(std::string_view Frame) {
+    if (Frame.empty())
+        return TModbusVerdict::Empty;
+    if (Frame.size() < LeastFrame)
+        return TModbusVerdict::TooShort;
+    const uint16_t Crc = ModbusCrc(Frame.substr(0, Frame.size() - 2));
+    const bool Right =
+        At(Frame, Frame.size() - 2) == (Crc & 0xFF) && At(Frame, Frame.size() - 1) == (Crc >> 8);
+    return Right ? TModbusVerdict::CrcRight : TModbusVerdict::CrcWrong;
+}
+
+std::string ModbusNote(std::string_view Frame) {
+    const TModbusVerdict Verdict = ModbusVerdict(Frame);
+    if (Verdict == TModbusVerdict::Empty)
+        return {};
+    if (Verdict == TModbusVerdict::TooShort)
+        return "帧过短";
+    std::string Note = "地址 " + Hex2(At(Frame, 0)) + " 功能 " + Hex2(At(Frame, 1));
+    if ((At(Frame, 1) & ExceptionFlag) != 0)
+        Note += " 异常 " + Hex2(At(Frame, 2));
+    if (Verdict == TModbusVerdict::CrcRight)
+        return Note + " CRC正确";
+    const uint16_t Crc = ModbusCrc(Frame.substr(0, Frame.size() - 2));
+    return Note + " CRC错误，应为 " + Hex2(Crc & 0xFF) + " " + Hex2(Crc >> 8);
+}
+
+uint32_t ModbusFrameGapUs(uint32_t BaudRate, uint32_t BitsPerCharacter) {
+    constexpr uint32_t FastLineGapUs = 1750;
+    if (BaudRate > 19200 || BaudRate == 0)
+        return FastLineGapUs;
+    // 3.5 characters, rounded up to the next microsecond.
+    const uint64_t Numerator = uint64_t{7} * BitsPerCharacter * 1'000'000;
+    const uint64_t Denominator = uint64_t{2} * BaudRate;
+    return static_cast<uint32_t>((Numerator + Denominator - 1) / Denominator);
+}

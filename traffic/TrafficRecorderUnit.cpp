@@ -1,0 +1,135 @@
+#include "TrafficRecorderUnit.h"
+
+#include "ModbusCheckUnit.h"
+
+#include <algorithm>
+
+TTrafficRecorder* TrafficRecorder = nullptr;
+
+TTrafficRecorder::TTrafficRecorder(size_t MostRows) : FRing(MostRows) {}
+
+void TTrafficRecorder::Received(std::string_view Bytes, const TReadMark* Marks, size_t MarkCount) {
+    FBytesReceived += Bytes.size();
+    if (MarkCount == 0) {
+        const TCommTime Now = TCommTime::Now();
+        AddReceived(Bytes, TReadMark{0, Now, Now.MonoNs});
+        return;
+    }
+    for (size_t Index = 0; Index < MarkCount; ++Index) {
+        const size_t Begin = std::min<size_t>(Marks[Index].Offset, Bytes.size());
+        const size_t End = Index + 1 < MarkCount
+                               ? std::clamp<size_t>(Marks[Index + 1].Offset, Begin, Bytes.size())
+                               : Bytes.size();
+        AddReceived(Bytes.substr(Begin, End - Begin), Marks[Index]);
+    }
+}
+
+// Bytes of one mark: they join the open frame unless the line was quiet for the gap before them.
+void TTrafficRecorder::AddReceived(std::string_view Bytes, const TReadMark& Mark) {
+    if (Bytes.empty())
+        return;
+    const int64_t GapNs = int64_t{FrameGapUs()} * 1000;
+    const bool Joins = FOpen && Mark.First.MonoNs - FOpenFrame.EndMonoNs < GapNs;
+    if (!Joins) {
+        CloseOpen();
+        StartFrame(TTrafficDirection::Received, Mark.First, false);
+    }
+    while (!Bytes.empty()) {
+        if (FOpenFrame.Bytes.size() == RowBytes) {
+            CloseOpen();
+            StartFrame(TTrafficDirection::Received, Mark.First, true);
+        }
+        const size_t Room = RowBytes - FOpenFrame.Bytes.size();
+        FOpenFrame.Bytes.append(Bytes.substr(0, Room));
+        Bytes.remove_prefix(std::min(Room, Bytes.size()));
+    }
+    FOpenFrame.EndMonoNs = std::max(Mark.LastMonoNs, Mark.First.MonoNs);
+}
+
+void TTrafficRecorder::Sent(std::string_view Bytes, TCommTime When) {
+    FBytesSent += Bytes.size();
+    CloseOpen();
+    // A send longer than a row goes on in the next rows, as a received frame does.
+    bool Continued = false;
+    do {
+        StartFrame(TTrafficDirection::Sent, When, Continued);
+        FOpenFrame.Bytes.assign(Bytes.substr(0, RowBytes));
+        Bytes.remove_prefix(std::min(RowBytes, Bytes.size()));
+        CloseOpen();
+        Continued = true;
+    } while (!Bytes.empty());
+}
+
+void TTrafficRecorder::Event(std::string TextUtf8, TCommTime When) {
+    CloseOpen();
+    StartFrame(TTrafficDirection::Event, When, false);
+    FOpenFrame.Bytes = std::move(TextUtf8);
+    CloseOpen();
+}
+
+bool TTrafficRecorder::EndQuietFrame(int64_t NowMonoNs, int64_t LatestReadMonoNs) {
+    const std::optional<int64_t> End = OpenFrameEnd();
+    if (!End || NowMonoNs < *End || LatestReadMonoNs > FOpenFrame.EndMonoNs)
+        return false;
+    CloseOpen();
+    return true;
+}
+
+std::optional<int64_t> TTrafficRecorder::OpenFrameEnd() const {
+    if (!FOpen)
+        return std::nullopt;
+    return FOpenFrame.EndMonoNs + int64_t{FrameGapUs()} * 1000;
+}
+
+void TTrafficRecorder::SetFrameGapMs(uint32_t Milliseconds) {
+    FGapMs = std::clamp(Milliseconds, LeastGapMs, MostGapMs);
+}
+
+void TTrafficRecorder::SetLineShape(uint32_t BaudRate, uint32_t BitsPerCharacter) {
+    FBaudRate = BaudRate;
+    FBitsPerCharacter = BitsPerCharacter;
+}
+
+uint32_t TTrafficRecorder::FrameGapUs() const {
+    return FModbus ? ModbusFrameGapUs(FBaudRate, FBitsPerCharacter) : FGapMs * 1000;
+}
+
+void TTrafficRecorder::AddListener(ITrafficListener* Listener) {
+    if (std::find(FListeners.begin(), FListeners.end(), Listener) == FListeners.end())
+        FListeners.push_back(Listener);
+}
+
+void TTrafficRecorder::RemoveListener(ITrafficListener* Listener) {
+    std::erase(FListeners, Listener);
+}
+
+void TTrafficRecorder::StartFrame(TTrafficDirection Direction, TCommTime Start, bool Continued) {
+    FOpenFrame = TTrafficFrame{};
+    FOpenFrame.Direction = Direction;
+    FOpenFrame.StartRealNs = Start.RealNs;
+    FOpenFrame.StartMonoNs = Start.MonoNs;
+    FOpenFrame.EndMonoNs = Start.MonoNs;
+    FOpenFrame.GapBeforeNs =
+        FLastEndMonoNs < 0 ? -1 : std::max<int64_t>(0, Start.MonoNs - FLastEndMonoNs);
+    FOpenFrame.Continued = Continued;
+    FOpen = true;
+}
+
+void TTrafficRecorder::CloseOpen() {
+    if (!FOpen)
+        return;
+    FOpen = false;
+    FLastEndMonoNs = FOpenFrame.EndMonoNs;
+    Keep(std::move(FOpenFrame));
+    FOpenFrame = TTrafficFrame{};
+}
+
+void TTrafficRecorder::Keep(TTrafficFrame Frame) {
+    const TTrafficFrame& Kept = FRing.Append(std::move(Frame));
+    // A listener may add or remove listeners: this row goes to those there when it came.
+    const std::vector<ITrafficListener*> Listeners = FListeners;
+    for (ITrafficListener* Listener : Listeners) {
+        if (std::find(FListeners.begin(), FListeners.end(), Listener) != FListeners.end())
+            Listener->FrameClosed(Kept);
+    }
+}
