@@ -2,11 +2,15 @@
 
 #include "CommandLineUnit.h"
 
+#include "SettingsPathUnit.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #ifndef VELMORA_VERSION
 #error "VELMORA_VERSION must name the project's version"
@@ -69,6 +73,31 @@ TCommandLine Failure(const QString& Error, const QCommandLineParser& Parser) {
     Result.Text =
         ProgramName + QStringLiteral(": ") + Error + QLatin1Char('\n') + UsageText(Parser);
     return Result;
+}
+
+// A failure that the usage would not help with: the error alone, on one line.
+TCommandLine OneLineFailure(const QString& Error) {
+    TCommandLine Result;
+    Result.Action = TCommandLineAction::Fail;
+    Result.Text = ProgramName + QStringLiteral(": ") + Error + QLatin1Char('\n');
+    return Result;
+}
+
+// Why the settings could not be saved to File at exit, from SettingsFileError's errno.
+QString ConfigFileErrorText(const std::string& File, int Error) {
+    const QString Start =
+        QStringLiteral("cannot keep the settings in '%1': ").arg(QFile::decodeName(File.c_str()));
+    const QString Folder = QFile::decodeName(SettingsPath::FolderOf(File).c_str());
+    switch (Error) {
+    case ENOENT:
+    case ENOTDIR:
+        return Start + QStringLiteral("the folder '%1' does not exist.").arg(Folder);
+    case EISDIR:
+        return Start + QStringLiteral("it is a folder.");
+    default:
+        return Start + QStringLiteral("the folder '%1' cannot be written (%2).")
+                           .arg(Folder, QString::fromLocal8Bit(std::strerror(Error)));
+    }
 }
 
 } // namespace
@@ -145,6 +174,9 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
         if (File.isEmpty())
             return Failure(QStringLiteral("--config needs a file name."), Parser);
         Result.ConfigFileName = QFile::encodeName(File).toStdString();
+        // Checked now rather than found out at exit, when the settings would be lost.
+        if (const int Error = SettingsPath::SettingsFileError(Result.ConfigFileName))
+            return OneLineFailure(ConfigFileErrorText(Result.ConfigFileName, Error));
     }
     return Result;
 }

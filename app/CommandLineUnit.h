@@ -14,7 +14,7 @@ enum class TCommandLineAction {
     Run,         // start the window with the options below
     ShowHelp,    // print Text on standard output, exit 0
     ShowVersion, // print Text on standard output, exit 0
-    Fail,        // print Text (the error, then the usage) on standard error, exit 2
+    Fail,        // print Text (the error, and the usage where it helps) on standard error, exit 2
 };
 
 struct TCommandLine {
@@ -25,7 +25,8 @@ struct TCommandLine {
     // --baud N: the baud rate, as if typed into the baud box before the first open.
     std::optional<int32_t> BaudRate;
     // --config FILE: the settings file instead of the default Config.ini; empty when
-    // not given.
+    // not given. A file whose folder is missing or cannot be written fails at once (one line),
+    // rather than losing the settings at exit.
     std::string ConfigFileName;
 };
 

@@ -82,6 +82,29 @@ TSettingsLocation DefaultLocation(const std::string& ExecutableDirectory) {
     return {Folder + ConfigFileName, WithoutTrailingSlashes(Folder)};
 }
 
+std::string FolderOf(const std::string& FileName) {
+    const size_t Slash = FileName.find_last_of('/');
+    if (Slash == std::string::npos)
+        return ".";
+    return Slash == 0 ? "/" : WithoutTrailingSlashes(FileName.substr(0, Slash));
+}
+
+int SettingsFileError(const std::string& FileName) {
+    struct stat Info;
+    if (::stat(FileName.c_str(), &Info) == 0) {
+        if (S_ISDIR(Info.st_mode))
+            return EISDIR;
+        if (MayWrite(FileName, W_OK))
+            return 0;
+    }
+    const std::string Folder = FolderOf(FileName);
+    if (::stat(Folder.c_str(), &Info) != 0)
+        return errno;
+    if (!S_ISDIR(Info.st_mode))
+        return ENOTDIR;
+    return MayWrite(Folder, W_OK | X_OK) ? 0 : errno;
+}
+
 bool CreateFolder(const std::string& Folder) {
     struct stat Info;
     if (::stat(Folder.c_str(), &Info) == 0)

@@ -33,6 +33,16 @@ std::string HomeDirectory();
 // configuration folder from $XDG_CONFIG_HOME and $HOME. Reads nothing, creates nothing.
 TSettingsLocation DefaultLocation(const std::string& ExecutableDirectory);
 
+// The folder that FileName lies in: "." for a bare name, "/" for a file in the root folder.
+std::string FolderOf(const std::string& FileName);
+
+// Whether the settings can be saved to FileName as far as the file system shows before the
+// first write: 0 for a file that exists and may be written (also in a folder that takes no new
+// files), or for a folder that exists and takes new files; otherwise the errno that says why:
+// ENOENT or ENOTDIR when the folder does not exist, EISDIR when FileName is a folder, EACCES,
+// EROFS or another when the folder cannot be written.
+int SettingsFileError(const std::string& FileName);
+
 // Creates Folder and any missing parent, each with mode 0700 (less the umask). True when the
 // folder exists afterwards.
 bool CreateFolder(const std::string& Folder);

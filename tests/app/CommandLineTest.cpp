@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -18,6 +19,7 @@ struct TParseCase {
     std::string ConfigFileName;
     const char* TextStart; // what the printed text begins with
     const char* TextHolds; // and something it holds further on
+    bool OneLine = false;  // the text is one line: an error the usage would not help with
 };
 
 const TParseCase ParseCases[] = {
@@ -140,6 +142,35 @@ const TParseCase ParseCases[] = {
      "",
      "velmora: --config needs a file name.",
      ""},
+    {"config in a folder that does not exist",
+     {"--config", "/nonexistent-velmora/x.ini"},
+     TCommandLineAction::Fail,
+     {},
+     {},
+     "",
+     "velmora: cannot keep the settings in '/nonexistent-velmora/x.ini': the folder "
+     "'/nonexistent-velmora' does not exist.",
+     "",
+     true},
+    {"config below a file",
+     {"--config=/dev/null/x.ini"},
+     TCommandLineAction::Fail,
+     {},
+     {},
+     "",
+     "velmora: cannot keep the settings in '/dev/null/x.ini': the folder '/dev/null' does not "
+     "exist.",
+     "",
+     true},
+    {"config naming a folder",
+     {"--config", "/tmp/"},
+     TCommandLineAction::Fail,
+     {},
+     {},
+     "",
+     "velmora: cannot keep the settings in '/tmp/': it is a folder.",
+     "",
+     true},
     {"baud that is no number",
      {"--baud", "fast"},
      TCommandLineAction::Fail,
@@ -202,6 +233,10 @@ TEST(CommandLine, ParsesEveryCase) {
         const std::string Text = Result.Text.toStdString();
         EXPECT_EQ(Text.rfind(Case.TextStart, 0), 0u) << Text;
         EXPECT_NE(Text.find(Case.TextHolds), std::string::npos) << Text;
+        if (Case.OneLine) {
+            EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 1) << Text;
+            EXPECT_TRUE(Text.ends_with('\n')) << Text;
+        }
         if (Case.Action == TCommandLineAction::Run) {
             EXPECT_TRUE(Text.empty()) << Text;
         }

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +40,24 @@ TEST(UserSettingsDirectoryTest, FollowsTheXdgRules) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
         EXPECT_EQ(SettingsPath::UserSettingsDirectory(C.XdgConfigHome, C.Home), C.Directory);
+    }
+}
+
+TEST(SettingsFolderTest, FolderOfAFileName) {
+    struct Case {
+        const char* FileName;
+        const char* Folder;
+    } Cases[] = {
+        {"x.ini", "."},
+        {"/x.ini", "/"},
+        {"a/b/x.ini", "a/b"},
+        {"a//x.ini", "a"},
+        {"/etc/v/x.ini", "/etc/v"},
+        {"./x.ini", "."},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.FileName);
+        EXPECT_EQ(SettingsPath::FolderOf(C.FileName), C.Folder);
     }
 }
 
@@ -197,6 +218,53 @@ TEST_F(SettingsLocationTest, WithoutAUsableVariableTheFileGoesToDotConfigInHome)
         EXPECT_TRUE(fs::is_regular_file(Expected));
         EXPECT_FALSE(fs::exists(Home() / "conf")) << "a relative variable is not used at all";
     }
+}
+
+// What a named settings file (--config) is checked for before the window starts, seen by an
+// unprivileged user: every case that returns 0 must take the save, every other must not.
+TEST_F(SettingsLocationTest, SettingsFileErrorTellsWhetherTheSaveCanWork) {
+    struct Case {
+        const char* What;
+        std::string FileName;
+        int Error;
+    };
+    fs::create_directory(Dir / "open");
+    WriteAll(Dir / "plain", "");
+    const std::vector<Case> Cases = {
+        {"a new file in a folder the user may write", (Dir / "open/x.ini").string(), 0},
+        {"a new file in a read-only folder", ReadOnlyExeFolder("ro") + "x.ini", EACCES},
+        {"a writable file in a read-only folder", ReadOnlyExeFolder("rw", 0666) + "Config.ini", 0},
+        {"a read-only file in a read-only folder", ReadOnlyExeFolder("rr", 0444) + "Config.ini",
+         EACCES},
+        {"a folder that does not exist", (Dir / "none/x.ini").string(), ENOENT},
+        {"a file where the folder should be", (Dir / "plain/x.ini").string(), ENOTDIR},
+        {"a folder as the file", (Dir / "open").string(), EISDIR},
+    };
+    GiveTreeToTheUser();
+    EXPECT_EXIT(InChildAsUser(nullptr,
+                              [&] {
+                                  std::string Problems;
+                                  for (const Case& C : Cases) {
+                                      const int Error = SettingsPath::SettingsFileError(C.FileName);
+                                      if (Error != C.Error)
+                                          Problems += std::string(C.What) + ": " +
+                                                      std::strerror(Error) + "; ";
+                                      if (Error != 0 && Error != EISDIR)
+                                          continue;
+                                      try {
+                                          TSysParameters Store(nullptr, C.FileName);
+                                          Store.LoadParams();
+                                          Store.SaveParams();
+                                          if (Error != 0)
+                                              Problems += std::string(C.What) + ": saved; ";
+                                      } catch (const Exception&) {
+                                          if (Error == 0)
+                                              Problems += std::string(C.What) + ": not saved; ";
+                                      }
+                                  }
+                                  return Problems;
+                              }),
+                testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SettingsLocationTest, AConfigurationFolderThatCannotBeMadeFailsTheSaveWithItsPath) {
