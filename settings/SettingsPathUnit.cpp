@@ -19,6 +19,12 @@ bool MayWrite(const std::string& Path, int Mode) {
     return ::faccessat(AT_FDCWD, Path.c_str(), Mode, AT_EACCESS) == 0;
 }
 
+// The effective user, as for MayWrite; false when Path does not exist.
+bool IsOwnedByUser(const std::string& Path) {
+    struct stat Info;
+    return ::stat(Path.c_str(), &Info) == 0 && Info.st_uid == ::geteuid();
+}
+
 bool IsAbsolute(const char* Path) {
     return Path != nullptr && Path[0] == '/';
 }
@@ -54,6 +60,18 @@ bool CanWriteSettingsIn(const std::string& Directory) {
     return MayWrite(Folder, W_OK | X_OK) || MayWrite(Directory + ConfigFileName, W_OK);
 }
 
+bool IsUnderUsr(const std::string& Directory) {
+    return Directory.starts_with("/usr/");
+}
+
+bool KeepsSettingsIn(const std::string& Directory) {
+    if (IsUnderUsr(Directory))
+        return false;
+    const std::string Folder = Directory.empty() ? "." : Directory;
+    const bool Owned = IsOwnedByUser(Folder) || IsOwnedByUser(Directory + ConfigFileName);
+    return Owned && CanWriteSettingsIn(Directory);
+}
+
 std::string UserSettingsDirectory(const char* XdgConfigHome, const std::string& Home) {
     const std::string Base = IsAbsolute(XdgConfigHome) ? XdgConfigHome : Child(Home, ".config");
     return Child(Base, "velmora") + "/";
@@ -75,11 +93,12 @@ std::string HomeDirectory() {
 }
 
 TSettingsLocation DefaultLocation(const std::string& ExecutableDirectory) {
-    if (CanWriteSettingsIn(ExecutableDirectory))
-        return {ExecutableDirectory + ConfigFileName, ""};
+    const std::string Beside = ExecutableDirectory + ConfigFileName;
+    if (KeepsSettingsIn(ExecutableDirectory))
+        return {Beside, "", ""};
     const std::string Folder =
         UserSettingsDirectory(std::getenv("XDG_CONFIG_HOME"), HomeDirectory());
-    return {Folder + ConfigFileName, WithoutTrailingSlashes(Folder)};
+    return {Folder + ConfigFileName, WithoutTrailingSlashes(Folder), Beside};
 }
 
 std::string FolderOf(const std::string& FileName) {

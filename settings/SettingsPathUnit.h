@@ -1,7 +1,9 @@
 #pragma once
-// Where Config.ini lives when no file is named: beside the executable while the user may write
-// there (a build tree, a copy unpacked in the user's own folder), otherwise in the user's
-// configuration folder, $XDG_CONFIG_HOME/velmora/, as for a copy installed under /usr.
+// Where Config.ini lives when no file is named: beside the executable where that is the user's
+// own place (a build tree, a copy unpacked in the user's own folder), otherwise in the user's
+// configuration folder, $XDG_CONFIG_HOME/velmora/, as for a copy installed under /usr. A
+// Config.ini beside the executable that is not the user's (a lab's prepared settings) is still
+// read while the user's own file does not exist yet.
 
 #include <string>
 
@@ -9,6 +11,8 @@ struct TSettingsLocation {
     std::string FileName;
     // The folder to create, mode 0700, before the first write; empty when nothing is created.
     std::string FolderToCreate;
+    // Read instead of FileName while FileName does not exist; never written. Empty for none.
+    std::string PreparedFileName;
 };
 
 namespace SettingsPath {
@@ -21,6 +25,15 @@ std::string ExecutableDirectory();
 // directory): the folder takes new files, or the Config.ini already in it can be written.
 bool CanWriteSettingsIn(const std::string& Directory);
 
+// Whether Directory (trailing separator) lies under /usr, where the package manager installs:
+// even root keeps no settings there, since no package owns them.
+bool IsUnderUsr(const std::string& Directory);
+
+// Whether Config.ini stays in Directory (trailing separator, empty for the current directory):
+// not under /usr, the effective user owns the folder or the Config.ini in it, and may write it
+// (CanWriteSettingsIn).
+bool KeepsSettingsIn(const std::string& Directory);
+
 // Home's configuration folder for Velmora, with its trailing separator: XdgConfigHome +
 // "/velmora/" when that is an absolute path; an unset (nullptr), empty or relative value means
 // Home + "/.config", as the XDG base directory rules say.
@@ -29,8 +42,9 @@ std::string UserSettingsDirectory(const char* XdgConfigHome, const std::string& 
 // $HOME when it is an absolute path, else the home folder of the user in the password database.
 std::string HomeDirectory();
 
-// Config.ini in ExecutableDirectory when the user may write there, else in the user's
-// configuration folder from $XDG_CONFIG_HOME and $HOME. Reads nothing, creates nothing.
+// Config.ini in ExecutableDirectory when it keeps the settings (KeepsSettingsIn), else in the
+// user's configuration folder from $XDG_CONFIG_HOME and $HOME, with the Config.ini beside the
+// executable as the prepared file. Reads no file, creates nothing.
 TSettingsLocation DefaultLocation(const std::string& ExecutableDirectory);
 
 // The folder that FileName lies in: "." for a bare name, "/" for a file in the root folder.

@@ -2,6 +2,8 @@
 
 #include "IniFileUnit.h"
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <utility>
 
 TSysParameters* SysParameters = nullptr;
@@ -17,20 +19,24 @@ TSysParameters::TSysParameters(QObject* Owner)
     : TSysParameters(Owner, SettingsPath::DefaultLocation(SettingsPath::ExecutableDirectory())) {}
 
 TSysParameters::TSysParameters(QObject* Owner, std::string IniFileName)
-    : TSysParameters(Owner, TSettingsLocation{std::move(IniFileName), ""}) {}
+    : TSysParameters(Owner, TSettingsLocation{std::move(IniFileName), "", ""}) {}
 
 TSysParameters::TSysParameters(QObject* Owner, TSettingsLocation Location)
     : QObject(Owner), FIniFileName(std::move(Location.FileName)),
       FFolderToCreate(std::move(Location.FolderToCreate)),
-      IniFile(std::make_unique<TIniFile>(FIniFileName)) {}
+      IniFile(std::make_unique<TIniFile>(FIniFileName)) {
+    if (!Location.PreparedFileName.empty())
+        PreparedFile = std::make_unique<TIniFile>(std::move(Location.PreparedFileName));
+}
 
 // Every write has reached the file when it returned, so there is nothing left to flush.
 TSysParameters::~TSysParameters() = default;
 
 void TSysParameters::LoadParams() {
     LoadComParams();
-    SocketPort = IniFile->ReadInteger(SocketSection, "port", 9999);
-    SocketHeart = IniFile->ReadInteger(SocketSection, "heart", 1);
+    const TIniFile& Source = ReadSource();
+    SocketPort = Source.ReadInteger(SocketSection, "port", 9999);
+    SocketHeart = Source.ReadInteger(SocketSection, "heart", 1);
 }
 
 void TSysParameters::SaveParams() {
@@ -40,9 +46,10 @@ void TSysParameters::SaveParams() {
 }
 
 void TSysParameters::LoadComParams() {
-    ComName = IniFile->ReadString(ParamSection, "ComName", "COM1");
-    BaudRate = IniFile->ReadInteger(ParamSection, "BaudRate", 2400);
-    Parity = static_cast<uint8_t>(IniFile->ReadInteger(ParamSection, "Parity", 0));
+    const TIniFile& Source = ReadSource();
+    ComName = Source.ReadString(ParamSection, "ComName", "COM1");
+    BaudRate = Source.ReadInteger(ParamSection, "BaudRate", 2400);
+    Parity = static_cast<uint8_t>(Source.ReadInteger(ParamSection, "Parity", 0));
 }
 
 void TSysParameters::SaveComParams() {
@@ -57,4 +64,12 @@ void TSysParameters::SaveComParams() {
 void TSysParameters::CreateFolderOnce() {
     if (!FFolderToCreate.empty() && SettingsPath::CreateFolder(FFolderToCreate))
         FFolderToCreate.clear();
+}
+
+// The prepared file stands in only until the first save has made the user's own.
+const TIniFile& TSysParameters::ReadSource() const {
+    struct stat Info;
+    if (PreparedFile && ::stat(FIniFileName.c_str(), &Info) != 0 && errno == ENOENT)
+        return *PreparedFile;
+    return *IniFile;
 }

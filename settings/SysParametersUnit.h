@@ -1,6 +1,6 @@
 #pragma once
 // The settings store over Config.ini: beside the executable, or in the user's configuration
-// folder when the user may not write beside the executable (see SettingsPathUnit.h).
+// folder when the place beside the executable is not the user's (see SettingsPathUnit.h).
 
 #include "SettingsPathUnit.h"
 
@@ -15,11 +15,13 @@ class TIniFile;
 class TSysParameters : public QObject {
 public:
     // Config.ini in the directory of the running executable, or in $XDG_CONFIG_HOME/velmora/
-    // when the user may not write there. Reads nothing, creates nothing.
+    // when that is not the user's place (SettingsPath::DefaultLocation). Reads nothing, creates
+    // nothing.
     explicit TSysParameters(QObject* Owner);
     // The given file instead (--config, tests, tools); its folder must exist.
     TSysParameters(QObject* Owner, std::string IniFileName);
-    // The file of Location; its folder, if named, is created at the first save.
+    // The file of Location; its folder, if named, is created at the first save, and its
+    // prepared file, if named, is what loading reads while the file does not exist.
     TSysParameters(QObject* Owner, TSettingsLocation Location);
     ~TSysParameters() override;
 
@@ -38,10 +40,12 @@ public:
 
 private:
     void CreateFolderOnce();
+    const TIniFile& ReadSource() const;
 
     std::string FIniFileName;
     std::string FFolderToCreate;
-    std::unique_ptr<TIniFile> IniFile; // writes through: each write is in the file on return
+    std::unique_ptr<TIniFile> IniFile;      // writes through: each write is in the file on return
+    std::unique_ptr<TIniFile> PreparedFile; // read only; null when Location named none
 };
 
 // The program's one store, created and freed by the main window.

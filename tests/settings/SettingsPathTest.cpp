@@ -93,11 +93,12 @@ protected:
     fs::path Home() const { return Dir / "home"; }
 
     // A folder for the executable, mode 0555, holding Config.ini with ConfigMode when >= 0.
-    std::string ReadOnlyExeFolder(const std::string& Name, int ConfigMode = -1) {
+    std::string ReadOnlyExeFolder(const std::string& Name, int ConfigMode = -1,
+                                  const std::string& Content = "[Param]\nComName=/dev/ttyUSB3\n") {
         const fs::path Folder = Dir / Name;
         fs::create_directory(Folder);
         if (ConfigMode >= 0) {
-            WriteAll(Folder / "Config.ini", "[Param]\nComName=/dev/ttyUSB3\n");
+            WriteAll(Folder / "Config.ini", Content);
             fs::permissions(Folder / "Config.ini", fs::perms(ConfigMode));
         }
         fs::permissions(Folder, fs::perms(0555));
@@ -189,9 +190,11 @@ TEST_F(SettingsLocationTest, AFolderTheUserCannotWriteSendsTheFileToTheConfigura
                                          "Parity=0\n[socket]\nport=9999\nheart=1\n");
         } else {
             EXPECT_EQ(ModeOf(Xdg + "/velmora"), "0700");
-            EXPECT_EQ(ReadAll(Expected), "[Param]\nComName=COM1\nBaudRate=2400\nParity=0\n"
-                                         "[socket]\nport=9999\nheart=1\n")
-                << "a fresh file, written by the usual rules";
+            const std::string Port = C.ConfigMode >= 0 ? "/dev/ttyUSB3" : "COM1";
+            EXPECT_EQ(ReadAll(Expected), "[Param]\nComName=" + Port +
+                                             "\nBaudRate=2400\nParity=0\n"
+                                             "[socket]\nport=9999\nheart=1\n")
+                << "a fresh file, written by the usual rules from what was read";
         }
         EXPECT_EQ(fs::exists(ExeFolder + "Config.ini"), C.ConfigMode >= 0)
             << "nothing new beside the executable";
@@ -218,6 +221,116 @@ TEST_F(SettingsLocationTest, WithoutAUsableVariableTheFileGoesToDotConfigInHome)
         EXPECT_TRUE(fs::is_regular_file(Expected));
         EXPECT_FALSE(fs::exists(Home() / "conf")) << "a relative variable is not used at all";
     }
+}
+
+TEST(SettingsFolderTest, UnderUsrMeansInstalledByThePackageManager) {
+    struct Case {
+        const char* Directory;
+        bool UnderUsr;
+    } Cases[] = {
+        {"/usr/bin/", true},
+        {"/usr/local/bin/", true},
+        {"/usr/lib/velmora/", true},
+        {"/usr/", true},
+        {"/usrlocal/bin/", false},
+        {"/opt/velmora/bin/", false},
+        {"/home/ana/v/build/app/", false},
+        {"", false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Directory);
+        EXPECT_EQ(SettingsPath::IsUnderUsr(C.Directory), C.UnderUsr);
+    }
+}
+
+// Root may write /usr/bin, and owns it, but a file left there belongs to no package: a program
+// installed under /usr keeps its settings in the configuration folder, for root too, and reads
+// a Config.ini beside it only as prepared settings.
+TEST_F(SettingsLocationTest, AProgramUnderUsrKeepsItsSettingsInTheConfigurationFolder) {
+    const std::string Xdg = (Dir / "conf").string();
+    EXPECT_EXIT(
+        {
+            ::setenv("XDG_CONFIG_HOME", Xdg.c_str(), 1);
+            const TSettingsLocation Location = SettingsPath::DefaultLocation("/usr/bin/");
+            const bool Right = Location.FileName == Xdg + "/velmora/Config.ini" &&
+                               Location.FolderToCreate == Xdg + "/velmora" &&
+                               Location.PreparedFileName == "/usr/bin/Config.ini";
+            std::fprintf(stderr, "%s\n", Location.FileName.c_str());
+            std::_Exit(Right ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A folder the user may write is still not the user's place for the file unless the user owns
+// the folder or the file in it, as in a shared folder of programs. Only root can make a
+// folder of another user, so the cases need root.
+TEST_F(SettingsLocationTest, TheFileStaysBesideOnlyWhereTheUserOwnsTheFolderOrTheFile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a folder of another user needs root";
+    struct Case {
+        const char* What;
+        bool UsersFile; // a Config.ini of the user's in the shared folder
+        bool Beside;
+    } Cases[] = {
+        {"a shared folder", false, false},
+        {"a shared folder holding the user's Config.ini", true, true},
+    };
+    int Index = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const std::string Name = "shared" + std::to_string(Index++);
+        const fs::path Shared = Dir / Name;
+        fs::create_directory(Shared);
+        if (C.UsersFile)
+            WriteAll(Shared / "Config.ini", "[Param]\nComName=/dev/ttyUSB3\n");
+        const std::string Xdg = (Dir / (Name + "-conf")).string();
+        const std::string ExeFolder = Shared.string() + "/";
+        const std::string Expected =
+            C.Beside ? ExeFolder + "Config.ini" : Xdg + "/velmora/Config.ini";
+        GiveTreeToTheUser();
+        // The folder goes back to root, writable by all as /tmp is.
+        ASSERT_EQ(::lchown(Shared.c_str(), 0, 0), 0);
+        fs::permissions(Shared, fs::perms(0777));
+        EXPECT_EXIT(InChildAsUser(Xdg.c_str(), [&] { return LoadAndSave(ExeFolder, Expected); }),
+                    testing::ExitedWithCode(0), "");
+        EXPECT_EQ(fs::exists(Shared / "Config.ini"), C.UsersFile)
+            << "nothing new in a folder that is not the user's";
+    }
+}
+
+// A lab's prepared settings beside the executable, read-only to the user: read while the user's
+// own file does not exist; the save goes to the user's own, which is what is read from then on.
+TEST_F(SettingsLocationTest, PreparedSettingsBesideTheExecutableAreReadUntilTheUsersOwnExist) {
+    const std::string Prepared = "[Param]\nComName=/dev/ttyUSB3\nBaudRate=115200\nParity=2\n"
+                                 "[socket]\nport=7000\nheart=0\n";
+    const std::string ExeFolder = ReadOnlyExeFolder("lab", 0444, Prepared);
+    const std::string Xdg = (Dir / "conf").string();
+    const std::string Own = Xdg + "/velmora/Config.ini";
+    GiveTreeToTheUser();
+    EXPECT_EXIT(InChildAsUser(Xdg.c_str(),
+                              [&]() -> std::string {
+                                  const TSettingsLocation Location =
+                                      SettingsPath::DefaultLocation(ExeFolder);
+                                  if (Location.FileName != Own)
+                                      return "file " + Location.FileName;
+                                  TSysParameters First(nullptr, Location);
+                                  First.LoadParams();
+                                  if (First.ComName != "/dev/ttyUSB3" || First.BaudRate != 115200 ||
+                                      First.Parity != 2 || First.SocketPort != 7000 ||
+                                      First.SocketHeart != 0)
+                                      return "the prepared settings were not read";
+                                  First.ComName = "/dev/ttyACM0";
+                                  First.SaveParams();
+                                  TSysParameters Second(nullptr, Location);
+                                  Second.LoadParams();
+                                  if (Second.ComName != "/dev/ttyACM0")
+                                      return "the user's own file was not read: " + Second.ComName;
+                                  return "";
+                              }),
+                testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadAll(Own), "[Param]\nComName=/dev/ttyACM0\nBaudRate=115200\nParity=2\n"
+                            "[socket]\nport=7000\nheart=0\n");
+    EXPECT_EQ(ReadAll(ExeFolder + "Config.ini"), Prepared) << "the prepared file is never written";
 }
 
 // What a named settings file (--config) is checked for before the window starts, seen by an
