@@ -3,7 +3,6 @@
 #include "CodePageUnit.h"
 #include "SysUtilsUnit.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <cerrno>
@@ -25,20 +24,6 @@ QString ToQtFileFilter(const QString& Filter) {
     return Choices.join(QStringLiteral(";;"));
 }
 
-namespace {
-
-QString DecodeText(const std::string& Bytes) {
-    QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString Text = Utf8.decode(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
-    if (Utf8.hasError())
-        Text = QString::fromStdString(GbkToUtf8(Bytes));
-    else if (Text.startsWith(QChar(0xFEFF)))
-        Text.remove(0, 1);
-    return Text;
-}
-
-} // namespace
-
 QString LoadSendFileText(const QString& FileName) {
     const std::string Path = FileName.toStdString();
     errno = 0;
@@ -50,7 +35,7 @@ QString LoadSendFileText(const QString& FileName) {
     const std::string Bytes{std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
     if (File.bad())
         throw Exception(Utf8ToGbk("Cannot read file \"" + Path + "\". " + std::strerror(EIO)));
-    QString Text = DecodeText(Bytes);
+    QString Text = QString::fromStdString(FileTextToUtf8(Bytes));
     Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Text.replace('\r', '\n');
     return Text;

@@ -1,5 +1,8 @@
 #include "CodePageUnit.h"
 
+#include <QByteArrayView>
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
@@ -92,4 +95,16 @@ std::string Utf8ToGbk(std::string_view Utf8) {
 
 std::string GbkToUtf8(std::string_view Gbk) {
     return Convert(Gbk, false, "\xEF\xBF\xBD");
+}
+
+std::string FileTextToUtf8(std::string_view Bytes) {
+    QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString Text =
+        Utf8.decode(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
+    if (Utf8.hasError())
+        return GbkToUtf8(Bytes);
+    const std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (Bytes.starts_with(ByteOrderMark))
+        Bytes.remove_prefix(ByteOrderMark.size());
+    return std::string(Bytes);
 }

@@ -1,5 +1,7 @@
 #include "ConvertUnit.h"
 
+#include "CodePageUnit.h"
+
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -18,24 +20,6 @@ constexpr std::array<std::array<char, 4>, 256> MakeHexTexts() {
     return Texts;
 }
 constexpr std::array<std::array<char, 4>, 256> HexTexts = MakeHexTexts();
-
-bool IsLeadByte(unsigned char C) {
-    return C >= 0x81 && C <= 0xFE;
-}
-
-bool IsTrailByte(unsigned char C) {
-    return C >= 0x40 && C <= 0xFE && C != 0x7F;
-}
-
-// Bytes taken by the character at Pos: 2 for a code-page-936 double-byte character, else 1.
-// A lead byte without a proper trail byte stands alone, so it never swallows a separator or
-// a quote.
-size_t CharLength(std::string_view Text, size_t Pos) {
-    if (Pos + 1 < Text.size() && IsLeadByte(static_cast<unsigned char>(Text[Pos])) &&
-        IsTrailByte(static_cast<unsigned char>(Text[Pos + 1])))
-        return 2;
-    return 1;
-}
 
 // Codes 1 to 32 separate tokens. A zero character is taken as one too: it ends an unquoted
 // token, and treating it as the end of the text would drop what follows without a word.
@@ -58,7 +42,7 @@ void TakeQuotedToken(std::string_view Text, size_t& Pos, std::string& Token) {
             ++Pos;
             return;
         }
-        const size_t Length = CharLength(Text, Pos);
+        const size_t Length = GbkCharLength(Text, Pos);
         if (Length == 1 && (Text[Pos] == '\r' || Text[Pos] == '\n'))
             Token += ' ';
         else
@@ -70,7 +54,7 @@ void TakeQuotedToken(std::string_view Text, size_t& Pos, std::string& Token) {
 void TakePlainToken(std::string_view Text, size_t& Pos, std::string& Token) {
     size_t Start = Pos;
     while (Pos < Text.size() && !IsSeparator(Text[Pos]))
-        Pos += CharLength(Text, Pos);
+        Pos += GbkCharLength(Text, Pos);
     Token.assign(Text.substr(Start, Pos - Start));
 }
 

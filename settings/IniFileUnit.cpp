@@ -13,8 +13,6 @@
 
 namespace IniDetail {
 
-namespace {
-
 bool IsBlank(char C) {
     return C == ' ' || C == '\t';
 }
@@ -26,6 +24,8 @@ std::string_view Trim(std::string_view Text) {
         Text.remove_suffix(1);
     return Text;
 }
+
+namespace {
 
 bool SameName(std::string_view A, std::string_view B) {
     if (A.size() != B.size())

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TIniFile {
 public:
@@ -34,6 +35,10 @@ private:
 namespace IniDetail {
 
 constexpr size_t MaxTextLength = 2047;
+
+// Blanks and tabs, which the reading rules drop around keys and values.
+bool IsBlank(char C);
+std::string_view Trim(std::string_view Text);
 
 // The raw value of Key in the first Section of Content, after the reading rules (blanks,
 // quotes, length); nullopt when missing.
