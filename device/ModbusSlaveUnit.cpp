@@ -8,6 +8,9 @@ namespace {
 
 constexpr uint8_t ReadHoldingRegisters = 0x03;
 constexpr uint8_t WriteSingleRegister = 0x06;
+constexpr uint8_t WriteMultipleRegisters = 0x10;
+// Function codes with the high bit set are exception answers, never requests.
+constexpr uint8_t ExceptionFlag = 0x80;
 constexpr uint8_t BroadcastAddress = 0;
 
 constexpr uint8_t IllegalFunction = 0x01;
@@ -15,6 +18,10 @@ constexpr uint8_t IllegalDataAddress = 0x02;
 constexpr uint8_t IllegalDataValue = 0x03;
 
 constexpr uint16_t MaxReadCount = 125;
+constexpr uint16_t MaxWriteCount = 123;
+// Address, function, start, count, byte count; then the values and the CRC.
+constexpr size_t WriteMultipleHeader = 7;
+constexpr size_t CrcLength = 2;
 
 uint16_t Word(const TBytes& Frame, size_t At) {
     return static_cast<uint16_t>(Frame[At] << 8 | Frame[At + 1]);
@@ -67,6 +74,27 @@ std::optional<TBytes> WriteRegister(const TBytes& Frame, TModbusRegisters& Regis
     return Frame;
 }
 
+// Request: address, 10, start, count, byte count (2 x count), the values, CRC. The answer
+// repeats the start and the count.
+TBytes WriteRegisters(const TBytes& Frame, TModbusRegisters& Registers) {
+    const uint8_t Address = Frame[0];
+    if (Frame.size() < WriteMultipleHeader + CrcLength)
+        return ExceptionAnswer(Address, WriteMultipleRegisters, IllegalDataValue);
+    const uint16_t Start = Word(Frame, 2);
+    const uint16_t Count = Word(Frame, 4);
+    const uint8_t ByteCount = Frame[6];
+    if (Count == 0 || Count > MaxWriteCount || ByteCount != Count * 2 ||
+        Frame.size() != WriteMultipleHeader + ByteCount + CrcLength)
+        return ExceptionAnswer(Address, WriteMultipleRegisters, IllegalDataValue);
+    if (Start >= ModbusRegisterCount || Count > ModbusRegisterCount - Start)
+        return ExceptionAnswer(Address, WriteMultipleRegisters, IllegalDataAddress);
+    for (uint16_t Index = 0; Index < Count; ++Index)
+        Registers[Start + Index] = Word(Frame, WriteMultipleHeader + 2 * size_t{Index});
+    TBytes Answer(Frame.begin(), Frame.begin() + 6);
+    AppendModbusCrc(Answer);
+    return Answer;
+}
+
 } // namespace
 
 void AppendModbusCrc(TBytes& Frame) {
@@ -81,10 +109,14 @@ std::optional<TBytes> ModbusAnswer(const TBytes& Frame, uint8_t Address,
         return std::nullopt;
     const uint8_t To = Frame[0];
     const uint8_t Function = Frame[1];
+    if (Function & ExceptionFlag)
+        return std::nullopt; // another slave's exception answer on the line
     if (To == BroadcastAddress) {
         // Broadcasts are carried out where they can be, never answered.
         if (Function == WriteSingleRegister)
             (void)WriteRegister(Frame, Registers);
+        if (Function == WriteMultipleRegisters)
+            (void)WriteRegisters(Frame, Registers);
         return std::nullopt;
     }
     if (To != Address)
@@ -94,6 +126,8 @@ std::optional<TBytes> ModbusAnswer(const TBytes& Frame, uint8_t Address,
         return ReadRegisters(Frame, Registers);
     case WriteSingleRegister:
         return WriteRegister(Frame, Registers);
+    case WriteMultipleRegisters:
+        return WriteRegisters(Frame, Registers);
     default:
         return ExceptionAnswer(Address, Function, IllegalFunction);
     }

@@ -4,6 +4,7 @@
 
 #include "DeviceSignalsUnit.h"
 #include "LineShapeUnit.h"
+#include "PortLinkUnit.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <termios.h>
@@ -26,6 +28,11 @@ namespace {
 // stream drops lines beyond it. The picture is queued whole.
 constexpr size_t PendingLimit = 64 * 1024;
 
+// How long the picture waits after an open for the opener's purge. Serial programs purge right
+// after they open the port; a picture written before that purge, and read after it, would come
+// twice in part. A program that does not purge gets the picture after this wait.
+constexpr std::chrono::milliseconds PurgeWait{100};
+
 [[noreturn]] void Fail(const std::string& What, int Error = errno) {
     throw std::runtime_error(What + ": " + std::strerror(Error));
 }
@@ -37,6 +44,19 @@ sigset_t StopSignals() {
     sigaddset(&Set, SIGTERM);
     sigaddset(&Set, SIGHUP);
     return Set;
+}
+
+// One read of a non-blocking descriptor: nullopt when nothing is there yet.
+std::optional<size_t> ReadSome(int Fd, void* Buffer, size_t Size, const char* WhatFails) {
+    for (;;) {
+        const ssize_t Count = read(Fd, Buffer, Size);
+        if (Count >= 0)
+            return static_cast<size_t>(Count);
+        if (errno == EAGAIN)
+            return std::nullopt;
+        if (errno != EINTR)
+            Fail(WhatFails);
+    }
 }
 
 void SetCloseOnExec(int Fd) {
@@ -70,6 +90,8 @@ TVirtualDevice::TVirtualDevice(TDeviceOptions Options) : FOptions(std::move(Opti
 
 TVirtualDevice::~TVirtualDevice() {
     RemoveLink();
+    if (FWatchFd >= 0)
+        close(FWatchFd);
     if (FSignalFd >= 0)
         close(FSignalFd);
     if (FSlave >= 0)
@@ -113,11 +135,33 @@ void TVirtualDevice::Open() {
     if (ioctl(FMaster, TIOCPKT, &On) != 0)
         Fail("cannot put the pseudo-terminal into packet mode");
 
-    if (!FOptions.LinkPath.empty()) {
-        if (symlink(FPortPath.c_str(), FOptions.LinkPath.c_str()) != 0)
-            Fail("cannot make the link " + FOptions.LinkPath);
-        FLinkMade = true;
+    WatchPort(); // before anyone learns the port's name: no open goes uncounted
+    if (!FOptions.LinkPath.empty())
+        MakeLink();
+}
+
+void TVirtualDevice::WatchPort() {
+    FWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FWatchFd < 0 || inotify_add_watch(FWatchFd, FPortPath.c_str(), IN_OPEN | IN_CLOSE) < 0)
+        Fail("cannot watch the port for programs opening it");
+}
+
+// A link that a killed device left behind is replaced; anything else in the way stays.
+void TVirtualDevice::MakeLink() {
+    const std::string& Link = FOptions.LinkPath;
+    if (symlink(FPortPath.c_str(), Link.c_str()) != 0) {
+        if (errno != EEXIST)
+            Fail("cannot make the link " + Link);
+        const std::string Reason = LinkInTheWay(Link, FPortPath);
+        if (!Reason.empty())
+            throw std::runtime_error("cannot make the link " + Link + ": " + Reason);
+        if (unlink(Link.c_str()) != 0 && errno != ENOENT)
+            Fail("cannot replace the stale link " + Link);
+        if (symlink(FPortPath.c_str(), Link.c_str()) != 0)
+            Fail("cannot make the link " + Link);
+        std::fprintf(stderr, "velmora-device: replaced the stale link %s\n", Link.c_str());
     }
+    FLinkMade = true;
 }
 
 // The link goes only while it still leads to our port: someone may have replaced it.
@@ -139,12 +183,12 @@ void TVirtualDevice::Run() {
             Events |= POLLIN;
         if (Pending())
             Events |= POLLOUT;
-        pollfd Fds[2] = {{FSignalFd, POLLIN, 0}, {FMaster, Events, 0}};
+        pollfd Fds[3] = {{FSignalFd, POLLIN, 0}, {FWatchFd, POLLIN, 0}, {FMaster, Events, 0}};
         const std::optional<TClock::time_point> Deadline = NextDeadline();
         timespec Wait{};
         if (Deadline)
             Wait = AsTimespec(*Deadline - TClock::now());
-        if (ppoll(Fds, 2, Deadline ? &Wait : nullptr, nullptr) < 0) {
+        if (ppoll(Fds, 3, Deadline ? &Wait : nullptr, nullptr) < 0) {
             if (errno == EINTR)
                 continue;
             Fail("cannot wait for the port");
@@ -154,15 +198,74 @@ void TVirtualDevice::Run() {
             (void)read(FSignalFd, &Stop, sizeof Stop); // taken, so it is not delivered later
             return;                                    // the destructor cleans up
         }
+        // Opens and closes first: an opener's notice is queued before its first bytes. Then
+        // the port, whose purges restart the picture; writes last, so that nothing is written
+        // for a reader that has already thrown its input away.
+        if (Fds[1].revents & POLLIN)
+            TakeWatchEvents();
         // A hang-up or an error cannot come while we hold the port open; if one does, the read
         // reports it rather than ppoll returning at once for ever.
-        if (Fds[1].revents & (POLLIN | POLLPRI | POLLHUP | POLLERR))
+        if (Fds[2].revents & (POLLIN | POLLPRI | POLLHUP | POLLERR))
             ReadPort();
-        if (Fds[1].revents & POLLNVAL)
+        if (Fds[2].revents & POLLNVAL)
             throw std::runtime_error("the pseudo-terminal went away");
+        DeadlinesDue(TClock::now());
         if (Pending())
             WritePending();
-        DeadlinesDue(TClock::now());
+    }
+}
+
+void TVirtualDevice::TakeWatchEvents() {
+    alignas(inotify_event) char Buffer[4096];
+    for (;;) {
+        const std::optional<size_t> Count =
+            ReadSome(FWatchFd, Buffer, sizeof Buffer, "cannot read the port's open notices");
+        if (!Count || *Count == 0)
+            return;
+        for (size_t At = 0; At + sizeof(inotify_event) <= *Count;) {
+            inotify_event Event;
+            std::memcpy(&Event, Buffer + At, sizeof Event);
+            At += sizeof Event + Event.len;
+            if (Event.mask & (IN_Q_OVERFLOW | IN_IGNORED)) {
+                if (!FOpenersUnknown)
+                    std::fputs("velmora-device: lost count of the programs on the port; "
+                               "queued output is no longer dropped at their close\n",
+                               stderr);
+                FOpenersUnknown = true;
+            }
+            if (Event.mask & IN_OPEN)
+                ProgramOpened();
+            if (Event.mask & IN_CLOSE)
+                ProgramClosed();
+        }
+    }
+}
+
+void TVirtualDevice::ProgramOpened() {
+    ++FOpeners;
+    if (FOptions.Mode == TDeviceMode::Pixels) {
+        DropOutput();
+        FPictureDue = TClock::now() + PurgeWait;
+    }
+}
+
+// When the last program has closed the port, nothing that was meant for it may reach the next
+// one: neither what is queued here, nor what the kernel still holds unread, nor half a frame.
+void TVirtualDevice::ProgramClosed() {
+    if (FOpeners > 0)
+        --FOpeners;
+    if (PortHeld())
+        return;
+    DropOutput();
+    FPictureDue.reset();
+    FFrame.clear();
+    FFrameOverflow = false;
+    if (tcflush(FSlave, TCIFLUSH) != 0)
+        Fail("cannot flush the port");
+    // The flush leaves a status byte for the master. It is taken now, before the next open is
+    // counted, so that it is not taken for that program's purge later.
+    uint8_t Status = 0;
+    while (read(FMaster, &Status, 1) < 0 && errno == EINTR) {
     }
 }
 
@@ -176,32 +279,34 @@ bool TVirtualDevice::InputPaused() const {
 void TVirtualDevice::ReadPort() {
     uint8_t Buffer[4097];
     while (!InputPaused()) {
-        const ssize_t Count = read(FMaster, Buffer, sizeof Buffer);
-        if (Count < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN)
-                return;
-            Fail("cannot read the port");
-        }
-        if (Count == 0)
+        const std::optional<size_t> Count =
+            ReadSome(FMaster, Buffer, sizeof Buffer, "cannot read the port");
+        if (!Count)
+            return;
+        if (*Count == 0)
             throw std::runtime_error("the port hung up");
         if (Buffer[0] != TIOCPKT_DATA)
             PortFlushed(Buffer[0]);
-        else
-            Received(Buffer + 1, static_cast<size_t>(Count - 1));
+        else if (PortHeldNow())
+            Received(Buffer + 1, *Count - 1);
+        // else left by a program that has closed the port: dropped
     }
+}
+
+// An opener's notice may have come since the last look at them.
+bool TVirtualDevice::PortHeldNow() {
+    if (!PortHeld())
+        TakeWatchEvents();
+    return PortHeld();
 }
 
 void TVirtualDevice::PortFlushed(int Status) {
     if (Status & TIOCPKT_FLUSHREAD) {
-        // The reader threw away its input: what we still hold for it goes too.
-        FPending.clear();
-        FPendingStart = 0;
-        // A program has opened the port (or purged it): the picture starts, or starts again
-        // if it had not reached the reader whole.
-        if (FOptions.Mode == TDeviceMode::Pixels && !FPictureSent)
-            Queue(TestPicture(FOptions.Width, FOptions.Height));
+        // The reader threw away its input: what we still hold for it goes too. The picture
+        // starts again whole (serial programs purge right after they open the port).
+        DropOutput();
+        if (FOptions.Mode == TDeviceMode::Pixels && PortHeld())
+            QueuePicture();
     }
     if (Status & (TIOCPKT_FLUSHREAD | TIOCPKT_FLUSHWRITE)) {
         FFrame.clear();
@@ -232,7 +337,23 @@ void TVirtualDevice::Received(const uint8_t* Data, size_t Length) {
     }
 }
 
+void TVirtualDevice::DropOutput() {
+    FPending.clear();
+    FPendingStart = 0;
+}
+
+void TVirtualDevice::QueuePicture() {
+    DropOutput();
+    FPictureDue.reset();
+    if (FPicture.empty())
+        FPicture = TestPicture(FOptions.Width, FOptions.Height);
+    Queue(FPicture);
+}
+
+// Written at the end of the loop's turn.
 void TVirtualDevice::Queue(const TBytes& Data) {
+    if (!PortHeld())
+        return; // nobody to send it to
     // Drop what has been written, so that a reader that never quite catches up does not make
     // the buffer grow for ever.
     if (FPendingStart >= PendingLimit) {
@@ -240,7 +361,6 @@ void TVirtualDevice::Queue(const TBytes& Data) {
         FPendingStart = 0;
     }
     FPending.insert(FPending.end(), Data.begin(), Data.end());
-    WritePending();
 }
 
 void TVirtualDevice::WritePending() {
@@ -256,10 +376,7 @@ void TVirtualDevice::WritePending() {
         }
         FPendingStart += static_cast<size_t>(Written);
     }
-    FPending.clear();
-    FPendingStart = 0;
-    if (FOptions.Mode == TDeviceMode::Pixels)
-        FPictureSent = true; // nothing else is ever queued in this mode
+    DropOutput();
 }
 
 std::optional<std::chrono::steady_clock::time_point> TVirtualDevice::NextDeadline() const {
@@ -267,10 +384,12 @@ std::optional<std::chrono::steady_clock::time_point> TVirtualDevice::NextDeadlin
         return FLastByteAt + CurrentFrameSilence();
     if (FOptions.Mode == TDeviceMode::Stream)
         return FNextLineAt;
-    return std::nullopt;
+    return FPictureDue; // none but in pixels mode
 }
 
 void TVirtualDevice::DeadlinesDue(TClock::time_point Now) {
+    if (FPictureDue && Now >= *FPictureDue)
+        QueuePicture(); // no purge came
     if (FOptions.Mode == TDeviceMode::Modbus && FrameInProgress() &&
         Now - FLastByteAt >= CurrentFrameSilence())
         EndFrame();

@@ -5,6 +5,7 @@
 #include "CodePageUnit.h"
 #include "CommUnit.h"
 #include "ConvertUnit.h"
+#include "DeviceSignalsUnit.h"
 #include "PixelPlotUnit.h"
 #include "PtyDevice.h"
 #include "SysMethodUnit.h"
@@ -17,10 +18,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +46,67 @@ void AppendCrc(TBytes& Frame) {
     Frame.push_back(Crc[1]);
     Frame.push_back(Crc[0]);
 }
+
+// The device learns of a close through a notice it takes a moment later: a program that opens
+// the port within that moment may still find what was meant for the one before. The next
+// program in these tests comes later, as one started by a person would.
+void WaitAsTheNextProgramWould() {
+    std::this_thread::sleep_for(200ms);
+}
+
+// The port as a plain program opens it (cat, a script, a Modbus master): no purge, no settings.
+class TPlainPort {
+public:
+    explicit TPlainPort(const std::string& Path)
+        : FFd(open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~TPlainPort() { Close(); }
+    TPlainPort(const TPlainPort&) = delete;
+    TPlainPort& operator=(const TPlainPort&) = delete;
+
+    bool IsOpen() const { return FFd >= 0; }
+    void Close() {
+        if (FFd >= 0)
+            close(FFd);
+        FFd = -1;
+    }
+    bool Write(const TBytes& Data) const {
+        return write(FFd, Data.data(), Data.size()) == static_cast<ssize_t>(Data.size());
+    }
+    // True when something has come, which stays unread.
+    bool WaitReadable(std::chrono::milliseconds Limit = 5s) const {
+        pollfd Ready{FFd, POLLIN, 0};
+        return poll(&Ready, 1, static_cast<int>(Limit.count())) > 0;
+    }
+    // Everything that comes until Count bytes are there (Limit bounds a failing test), and then
+    // whatever else comes within Quiet.
+    TBytes Read(size_t Count, std::chrono::milliseconds Quiet = 300ms,
+                std::chrono::milliseconds Limit = 20s) const {
+        TBytes Data;
+        const auto Deadline = std::chrono::steady_clock::now() + Limit;
+        for (;;) {
+            const auto Now = std::chrono::steady_clock::now();
+            if (Data.size() < Count && Now >= Deadline)
+                return Data;
+            const auto Wait =
+                Data.size() < Count
+                    ? std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Now)
+                    : Quiet;
+            pollfd Ready{FFd, POLLIN, 0};
+            if (poll(&Ready, 1, static_cast<int>(Wait.count())) <= 0) {
+                if (Data.size() >= Count)
+                    return Data;
+                continue;
+            }
+            uint8_t Buffer[4096];
+            const ssize_t Got = read(FFd, Buffer, sizeof Buffer);
+            if (Got > 0)
+                Data.insert(Data.end(), Buffer, Buffer + Got);
+        }
+    }
+
+private:
+    int FFd;
+};
 
 // A device started with some options and the serial component on the port it printed.
 class TDeviceTest : public testing::Test {
@@ -167,14 +232,16 @@ protected:
     }
 
     // A frame that gets no answer: after it has had time to end, a read of register 0 must get
-    // exactly its own answer, nothing before it.
+    // its own answer and nothing else at all arrives. The device answers in order, so an answer
+    // to the frame would come before it.
     void ExpectNoAnswer(const TBytes& Frame) {
+        Received.clear();
         Send(Frame);
         PumpFor(300ms); // far more than 3.5 characters at 9600 baud: the frame has ended
         Send(Bytes("01 03 00 00 00 01 84 0A"));
-        const TBytes Answer = Take(7);
-        EXPECT_EQ(Answer.size(), 7u);
-        EXPECT_EQ(Hex(TBytes(Answer.begin(), Answer.begin() + 3)), "01 03 02 ")
+        PumpUntil([&] { return Received.size() >= 7; }, 20s);
+        PumpFor(300ms); // anything more that was coming has come
+        EXPECT_EQ(Hex(Received), "01 03 02 00 00 B8 44 ")
             << "something answered the frame " << Hex(Frame);
     }
 };
@@ -222,11 +289,37 @@ TEST_F(TModbusTest, ExceptionAnswers) {
     }
 }
 
-TEST_F(TModbusTest, BadCrcAndOtherAddressGetNoAnswer) {
-    ExpectNoAnswer(Bytes("01 03 00 00 00 01 84 0B"));
-    TBytes OtherAddress = Bytes("02 03 00 00 00 01");
-    AppendCrc(OtherAddress);
-    ExpectNoAnswer(OtherAddress);
+TEST_F(TModbusTest, FramesThatGetNoAnswer) {
+    struct TCase {
+        const char* What;
+        TBytes Frame;
+    } Cases[] = {
+        {"bad CRC", Bytes("01 03 00 00 00 01 84 0B")},
+        {"another address", Bytes("02 03 00 00 00 01")},
+        {"an exception answer of another slave", Bytes("01 83 02")},
+        {"function code 80 hex", Bytes("01 80 00 00 00 01")},
+    };
+    for (size_t Index = 1; Index < std::size(Cases); ++Index)
+        AppendCrc(Cases[Index].Frame);
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        ExpectNoAnswer(Case.Frame);
+    }
+}
+
+// As a Modbus master writes several registers (mbpoll ... -r 4 11 22 33).
+TEST_F(TModbusTest, RegistersWrittenTogetherReadBack) {
+    TBytes Write = Bytes("01 10 00 03 00 03 06 00 0B 00 16 00 21");
+    AppendCrc(Write);
+    TBytes Answer = Bytes("01 10 00 03 00 03");
+    AppendCrc(Answer);
+    EXPECT_EQ(Hex(Exchange(Hex(Write), 8)), Hex(Answer));
+    TBytes Read = Bytes("01 03 00 02 00 05");
+    AppendCrc(Read);
+    const TBytes Values = Exchange(Hex(Read), 15);
+    EXPECT_EQ(Hex(TBytes(Values.begin(), Values.begin() + 13)),
+              "01 03 0A 00 00 00 0B 00 16 00 21 00 00 ");
+    EXPECT_TRUE(CrcChecks(Values));
 }
 
 // The frame's end follows the rate the program set on the port, read back from the device's side:
@@ -277,8 +370,92 @@ TEST_F(TDeviceTest, StreamSendsNumberedLinesWithChineseInCodePage936) {
     EXPECT_GE(Lines, 4);
 }
 
-// The picture starts when the port is opened (the open purges the port), so it comes whole
-// even when the device has waited long before; the window's pixel plot shows its colours.
+// What the device had sent or queued for a program that closed the port without reading it
+// never reaches the next program: it gets the answer to its own question and nothing before.
+TEST_F(TDeviceTest, NothingMeantForAProgramThatClosedReachesTheNextOne) {
+    TBytes WriteRegister = Bytes("01 06 00 00 12 34");
+    AppendCrc(WriteRegister);
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Arguments;
+        TBytes Question;
+        TBytes NextQuestion;
+        TBytes NextAnswer;
+    } Cases[] = {
+        {"echo", {"--mode", "echo"}, Bytes("41 42 43"), Bytes("44"), Bytes("44")},
+        {"modbus",
+         {"--mode", "modbus"},
+         Bytes("01 03 00 00 00 01 84 0A"),
+         WriteRegister,
+         WriteRegister},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        StartDevice(Case.Arguments);
+        {
+            TPlainPort Port(PortPath);
+            ASSERT_TRUE(Port.IsOpen());
+            ASSERT_TRUE(Port.Write(Case.Question));
+            ASSERT_TRUE(Port.WaitReadable()) << "no answer to the first question";
+        } // closed without reading the answer
+        WaitAsTheNextProgramWould();
+        TPlainPort Port(PortPath);
+        ASSERT_TRUE(Port.IsOpen());
+        ASSERT_TRUE(Port.Write(Case.NextQuestion));
+        EXPECT_EQ(Hex(Port.Read(Case.NextAnswer.size())), Hex(Case.NextAnswer));
+        Port.Close();
+        Device->Signal(SIGTERM);
+        EXPECT_EQ(Device->WaitForExit(), 0) << Device->AllErrors();
+        Device.reset();
+    }
+}
+
+// The next program that opens the stream gets no line made before it opened the port: the
+// first line it reads is whole and stamped after the open (the stamps are CLOCK_MONOTONIC
+// milliseconds, as steady_clock here).
+TEST_F(TDeviceTest, StreamGivesTheNextOpenerNoOldLines) {
+    StartDevice({"--mode", "stream", "--interval", "10"});
+    {
+        TPlainPort Port(PortPath);
+        ASSERT_TRUE(Port.WaitReadable()) << "no line";
+        std::this_thread::sleep_for(100ms); // more lines wait unread
+    }
+    WaitAsTheNextProgramWould(); // meanwhile lines for nobody
+    const auto OpenedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    TPlainPort Port(PortPath);
+    const TBytes Data = Port.Read(60, 0ms);
+    const std::string Text(Data.begin(), Data.end());
+    long long Counter = 0;
+    long long Seconds = 0;
+    int Milliseconds = 0;
+    ASSERT_EQ(std::sscanf(Text.c_str(), "%lld %lld.%3d ", &Counter, &Seconds, &Milliseconds), 3)
+        << Text;
+    EXPECT_GE(Seconds * 1000 + Milliseconds, OpenedAt.count())
+        << "the first line was made before the port was opened: " << Text;
+}
+
+// The picture goes at every open of the port, also to a program that does not purge it, and
+// a program that left before it had read it leaves nothing of it behind.
+TEST_F(TDeviceTest, PixelsSendTheWholePictureAtEveryOpen) {
+    StartDevice({"--mode", "pixels", "--width", "100", "--height", "11"});
+    const TBytes Picture = TestPicture(100, 11);
+    {
+        TPlainPort Port(PortPath);
+        EXPECT_EQ(Hex(Port.Read(Picture.size())), Hex(Picture)) << "the first open";
+    }
+    {
+        TPlainPort Port(PortPath);
+        ASSERT_TRUE(Port.WaitReadable()); // the picture is on its way, and stays unread
+    }
+    WaitAsTheNextProgramWould();
+    TPlainPort Port(PortPath);
+    EXPECT_EQ(Hex(Port.Read(Picture.size())), Hex(Picture)) << "an open after one that read none";
+}
+
+// The serial component purges the port right after opening it: the picture starts when the
+// port is opened and again after the purge, so it comes whole and once even when the device
+// has waited long before; the window's pixel plot shows its colours.
 TEST_F(TDeviceTest, PixelsSendTheWholePictureOnceWhenThePortOpens) {
     StartDevice({"--mode", "pixels"}); // 480 x 320, the window's own plot size
     PumpFor(100ms);
@@ -333,20 +510,152 @@ INSTANTIATE_TEST_SUITE_P(Signals, TDeviceStopTest, testing::Values(SIGTERM, SIGI
                              return std::string(sigabbrev_np(Info.param));
                          });
 
-TEST(DeviceCommandLine, ExistingFileAtTheLinkIsLeftAloneAndTheDeviceDoesNotStart) {
-    const std::string Link = testing::TempDir() + "velmora-taken-" + std::to_string(getpid());
-    {
-        FILE* File = std::fopen(Link.c_str(), "w");
-        ASSERT_NE(File, nullptr);
-        std::fputs("mine", File);
-        std::fclose(File);
+class TLinkTest;
+
+struct TLinkCase {
+    const char* What;
+    std::function<void(TLinkTest&)> Prepare; // makes what stands at the link's path
+};
+
+// What stands where the device is to make its link, made by a case's Prepare and gone with it.
+class TLinkTest : public testing::Test {
+public: // the cases' preparations use it
+    void SetUp() override {
+        Link = testing::TempDir() + "velmora-link-" + std::to_string(getpid());
+        Target = Link + "-target";
+        Remove();
     }
-    TChildProcess Device(DevicePath, {"--link", Link});
-    EXPECT_EQ(Device.WaitForExit(), 1);
-    EXPECT_NE(Device.AllErrors().find("cannot make the link " + Link), std::string::npos);
-    EXPECT_EQ(Device.RestOfOutput(), "");
-    EXPECT_TRUE(std::filesystem::is_regular_file(Link));
-    std::filesystem::remove(Link);
+    void TearDown() override {
+        Remove();
+        for (const int Fd : Fds)
+            close(Fd);
+    }
+    void Remove() {
+        std::error_code Error;
+        std::filesystem::remove_all(Link, Error);
+        std::filesystem::remove_all(Target, Error);
+    }
+    // A pseudo-terminal whose slave this test holds or not; the master stays open.
+    std::string MakePty(bool HoldSlave) {
+        int Master = -1;
+        int Slave = -1;
+        char Name[256];
+        if (openpty(&Master, &Slave, Name, nullptr, nullptr) != 0)
+            return "";
+        Fds.push_back(Master);
+        if (HoldSlave)
+            Fds.push_back(Slave);
+        else
+            close(Slave);
+        return Name;
+    }
+    // Only what Case makes stands at the link's path; its lstat.
+    struct stat Prepared(const TLinkCase& Case) {
+        Remove();
+        Case.Prepare(*this);
+        struct stat Info {};
+        EXPECT_EQ(lstat(Link.c_str(), &Info), 0) << "nothing at the link's path";
+        return Info;
+    }
+    std::string LinkTarget() const {
+        std::error_code Error;
+        return std::filesystem::read_symlink(Link, Error).string();
+    }
+
+    std::string Link;
+    std::string Target;
+    std::vector<int> Fds;
+};
+
+// A link that a killed device leaves behind (its pseudo-terminal gone, or its number taken by
+// a terminal that no program holds, or by the new device itself) is replaced; the device then
+// runs on it and removes it at exit as its own.
+TEST_F(TLinkTest, StaleLinkIsReplaced) {
+    const TLinkCase Cases[] = {
+        {"left by a device killed with SIGKILL",
+         [](TLinkTest& Test) {
+             TChildProcess Killed(DevicePath, {"--link", Test.Link});
+             ASSERT_TRUE(Killed.ReadLine());
+             Killed.Signal(SIGKILL);
+             EXPECT_EQ(Killed.WaitForExit(), std::nullopt);
+         }},
+        {"leading nowhere",
+         [](TLinkTest& Test) { ASSERT_EQ(symlink("/dev/pts/999999", Test.Link.c_str()), 0); }},
+        {"leading to a pseudo-terminal no program holds",
+         [](TLinkTest& Test) {
+             const std::string Pty = Test.MakePty(false);
+             ASSERT_NE(Pty, "");
+             ASSERT_EQ(symlink(Pty.c_str(), Test.Link.c_str()), 0);
+         }},
+    };
+    for (const TLinkCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        struct stat Info = Prepared(Case);
+        TChildProcess Device(DevicePath, {"--mode", "echo", "--link", Link});
+        const std::optional<std::string> Port = Device.ReadLine();
+        ASSERT_TRUE(Port) << Device.AllErrors();
+        EXPECT_EQ(LinkTarget(), *Port);
+        EXPECT_NE(Device.AllErrors().find("replaced the stale link " + Link), std::string::npos);
+        TComm Comm;
+        Comm.SetCommName(Link);
+        Comm.OpenPort();
+        Comm.ClosePort();
+        Device.Signal(SIGTERM);
+        EXPECT_EQ(Device.WaitForExit(), 0);
+        EXPECT_NE(lstat(Link.c_str(), &Info), 0) << "the link is still there";
+    }
+}
+
+// Anything else where the link should go stays as it is, and the device does not start.
+TEST_F(TLinkTest, AnythingElseAtTheLinkIsLeftAloneAndTheDeviceDoesNotStart) {
+    std::unique_ptr<TChildProcess> Running;
+    const TLinkCase Cases[] = {
+        {"a regular file",
+         [](TLinkTest& Test) {
+             FILE* File = std::fopen(Test.Link.c_str(), "w");
+             ASSERT_NE(File, nullptr);
+             std::fputs("mine", File);
+             std::fclose(File);
+         }},
+        {"a folder", [](TLinkTest& Test) { ASSERT_EQ(mkdir(Test.Link.c_str(), 0700), 0); }},
+        {"a link to a regular file",
+         [](TLinkTest& Test) {
+             std::fclose(std::fopen(Test.Target.c_str(), "w"));
+             ASSERT_EQ(symlink(Test.Target.c_str(), Test.Link.c_str()), 0);
+         }},
+        {"a link to a pseudo-terminal a program holds",
+         [](TLinkTest& Test) {
+             const std::string Pty = Test.MakePty(true);
+             ASSERT_NE(Pty, "");
+             ASSERT_EQ(symlink(Pty.c_str(), Test.Link.c_str()), 0);
+         }},
+        {"the link of a running device",
+         [&Running](TLinkTest& Test) {
+             Running = std::make_unique<TChildProcess>(
+                 DevicePath, std::vector<std::string>{"--link", Test.Link});
+             ASSERT_TRUE(Running->ReadLine());
+         }},
+    };
+    for (const TLinkCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        const struct stat Before = Prepared(Case);
+        const std::string TargetBefore = LinkTarget();
+        const bool TargetFileThere = std::filesystem::is_regular_file(Target);
+        TChildProcess Device(DevicePath, {"--link", Link});
+        EXPECT_EQ(Device.WaitForExit(), 1);
+        EXPECT_NE(Device.AllErrors().find("cannot make the link " + Link), std::string::npos);
+        EXPECT_EQ(Device.RestOfOutput(), "");
+        struct stat After {};
+        ASSERT_EQ(lstat(Link.c_str(), &After), 0);
+        EXPECT_EQ(After.st_ino, Before.st_ino);
+        EXPECT_EQ(LinkTarget(), TargetBefore);
+        EXPECT_EQ(std::filesystem::is_regular_file(Target), TargetFileThere);
+        if (Running) {
+            Running->Signal(SIGTERM);
+            EXPECT_EQ(Running->WaitForExit(), 0);
+            Running.reset();
+        }
+    }
 }
 
 struct TProcessCase {
