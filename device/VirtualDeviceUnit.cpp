@@ -194,9 +194,10 @@ void TVirtualDevice::Run() {
             Fail("cannot wait for the port");
         }
         if (Fds[0].revents & POLLIN) {
+            // Taken, so that it is not delivered later; a failed read changes nothing: we stop.
             signalfd_siginfo Stop{};
-            (void)read(FSignalFd, &Stop, sizeof Stop); // taken, so it is not delivered later
-            return;                                    // the destructor cleans up
+            [[maybe_unused]] const ssize_t Taken = read(FSignalFd, &Stop, sizeof Stop);
+            return; // the destructor cleans up
         }
         // Opens and closes first: an opener's notice is queued before its first bytes. Then
         // the port, whose purges restart the picture; writes last, so that nothing is written

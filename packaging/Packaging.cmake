@@ -6,18 +6,29 @@ include(GNUInstallDirs)
 set(velmora_packaging_dir ${CMAKE_CURRENT_LIST_DIR})
 set(velmora_icons_dir ${PROJECT_SOURCE_DIR}/app/icons)
 
-# Man pages are installed compressed, as Debian keeps them (gzip -n: no time stamp, so the
-# package's bytes do not depend on when it was built).
-function(velmora_install_man_page page)
-  set(source ${velmora_packaging_dir}/${page})
-  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+# Man pages and the changelog are installed compressed, as Debian keeps them (gzip -n: no time
+# stamp, so the package's bytes do not depend on when it was built).
+function(velmora_install_compressed source name destination)
+  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed/${name}.gz)
   add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/compressed
     COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${source} ${compressed}
     DEPENDS ${source} VERBATIM)
-  add_custom_target(man_${page} ALL DEPENDS ${compressed})
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(compress_${name} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${destination})
 endfunction()
+
+function(velmora_install_man_page page)
+  velmora_install_compressed(${velmora_packaging_dir}/${page} ${page} ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+# What Debian wants of every package: the copyright (machine-readable) and the changelog.
+set(velmora_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/velmora)
+install(FILES ${velmora_packaging_dir}/copyright DESTINATION ${velmora_doc_dir})
+velmora_install_compressed(${velmora_packaging_dir}/changelog changelog.Debian ${velmora_doc_dir})
+# Tags of Debian's checker that do not apply to a package made outside Debian, each with why.
+install(FILES ${velmora_packaging_dir}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmora)
 
 if(TARGET velmora)
   install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -46,6 +57,9 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The package's own revision: 1.0-1, the first package of 1.0 (its changelog, changelog.Debian,
+# starts with this version).
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_CONTACT "Velmora maintainers <maintainers@velmora.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "serial port tool for sending and receiving by hand")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION

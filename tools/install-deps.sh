@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev libx11-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei fonts-noto-mono
-  dpkg-dev file groff-base desktop-file-utils appstream
+  dpkg-dev file groff-base desktop-file-utils appstream lintian
 )
 
 missing=()
