@@ -91,6 +91,10 @@ if ! lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb"
   fail "lintian:"
   cat "$BUILD_DIR/lintian.log" "$BUILD_DIR/lintian.err" >&2
 fi
+# Lintian rates a program built without bindnow or fortify only as info; here it fails.
+if grep ' hardening-' "$BUILD_DIR/lintian.log" >&2; then
+  fail "a program lacks a hardening feature (above)"
+fi
 file -b "$root/usr/bin/velmora" | grep -q 'ELF.*, stripped' || fail "velmora is not a stripped ELF"
 answer=$(QT_QPA_PLATFORM=offscreen timeout 30 "$root/usr/bin/velmora" --version) ||
   fail "velmora --version failed"
