@@ -238,6 +238,7 @@ protected:
         Received.clear();
         Send(Frame);
         PumpFor(300ms); // far more than 3.5 characters at 9600 baud: the frame has ended
+        EXPECT_EQ(Hex(Received), "") << "an answer to the frame " << Hex(Frame);
         Send(Bytes("01 03 00 00 00 01 84 0A"));
         PumpUntil([&] { return Received.size() >= 7; }, 20s);
         PumpFor(300ms); // anything more that was coming has come
