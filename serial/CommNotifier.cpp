@@ -2,7 +2,6 @@
 
 #include "CommUnit.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QtGlobal>
@@ -53,9 +52,9 @@ bool TCommNotifier::Post(TCommNotice Notice, TWake When) {
     {
         std::lock_guard Lock(FLock);
         FWaiting.push_back(std::move(Notice));
-        // While the owner thread delivers, it looks for further notices itself.
-        Wake = ClaimWake(FDelivering == 0 &&
-                         (When == TWake::Now || FWaiting.size() >= MostNoticesForLater));
+        // Also while the owner thread delivers: a handler may run an event loop of its own (a
+        // message box), and only a wake event brings the notices behind it there.
+        Wake = ClaimWake(When == TWake::Now || FWaiting.size() >= MostNoticesForLater);
     }
     if (Wake) {
         PostWake();
@@ -91,7 +90,7 @@ void TCommNotifier::WakeOwner() {
     bool Wake = false;
     {
         std::lock_guard Lock(FLock);
-        Wake = ClaimWake(!FWaiting.empty() && FDelivering == 0);
+        Wake = ClaimWake(!FWaiting.empty());
     }
     if (Wake) {
         PostWake();
@@ -163,13 +162,13 @@ bool TCommNotifier::event(QEvent* Event) {
 }
 
 // Delivers the notices that were waiting when it began, one by one. Those that come meanwhile
-// get a wake event of their own afterwards, so that a steady stream of blocks cannot keep the
-// event loop from painting, timers and the user's input.
+// get a wake event of their own, handled in a later turn of the event loop, so that a steady
+// stream of blocks cannot keep it from painting, timers and the user's input. A handler that
+// runs an event loop of its own (a message box) gets this called again from inside it: that
+// call goes on with the notices taken here, in order.
 void TCommNotifier::DeliverWaiting() {
-    WatchNestedLoops();
     {
         std::lock_guard Lock(FLock);
-        ++FDelivering;
         if (FTaken.empty()) {
             FTaken.swap(FWaiting);
         }
@@ -181,6 +180,9 @@ void TCommNotifier::DeliverWaiting() {
         if (Notice.HasBlock()) {
             BlockTaken();
         }
+        if (!FTaken.empty()) {
+            WakeIfWaiting(); // for the rest, should this handler run an event loop of its own
+        }
         Deliver(Notice);
         if (!Alive) {
             return; // a handler destroyed the port object, and this channel with it
@@ -190,7 +192,6 @@ void TCommNotifier::DeliverWaiting() {
     std::vector<std::unique_ptr<uint8_t[]>> Extra;
     {
         std::lock_guard Lock(FLock);
-        --FDelivering;
         for (auto& Block : FSpent) {
             FSpare.push_back(std::move(Block));
         }
@@ -229,30 +230,6 @@ void TCommNotifier::WakeIfWaiting() {
     }
     if (Wake) {
         PostWake();
-    }
-}
-
-// A handler may run an event loop of its own (a message box, a wait). The notices behind it must
-// not wait for that loop to end, as they would not with one event each: while a delivery is
-// under way, every turn of a nested loop wakes the channel for them.
-void TCommNotifier::WatchNestedLoops() {
-    if (FWatchingLoops) {
-        return;
-    }
-    QAbstractEventDispatcher* Dispatcher = QAbstractEventDispatcher::instance(thread());
-    if (Dispatcher == nullptr) {
-        return;
-    }
-    const auto Turn = [this] { NestedLoopTurn(); };
-    connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, Turn, Qt::DirectConnection);
-    connect(Dispatcher, &QAbstractEventDispatcher::awake, this, Turn, Qt::DirectConnection);
-    FWatchingLoops = true;
-}
-
-void TCommNotifier::NestedLoopTurn() {
-    // Only this thread changes the depth, so it reads it without the lock.
-    if (FDelivering > 0) {
-        WakeIfWaiting();
     }
 }
 

@@ -8,7 +8,9 @@
 // The notices wait in the channel's own queue, and one event of Qt's wakes the owner thread for
 // all the notices that come while it is busy with earlier ones: at high rates, blocks arrive
 // faster than the owner handles them, and a wake-up per block would cost the reading thread a
-// system call and the owner a turn of its event loop for each.
+// system call and the owner a turn of its event loop for each. That event is posted whenever
+// none is pending, also while a notice is being handled: a handler may run an event loop of its
+// own (a message box) that sleeps until an event comes.
 
 #include <QEvent>
 #include <QObject>
@@ -106,20 +108,16 @@ private:
     void BlockTaken();
     void WakeIfWaiting();
     void KeepSpare(TCommNotice& Notice);
-    void WatchNestedLoops();
-    void NestedLoopTurn();
 
     TComm& FOwner;
-    std::mutex FLock; // guards the four below
+    std::mutex FLock; // guards the three below
     std::deque<TCommNotice> FWaiting;
     std::vector<std::unique_ptr<uint8_t[]>> FSpare;
     bool FWakePosted = false; // a wake event is in Qt's queue and has not begun
-    int FDelivering = 0;      // depth of DeliverWaiting (a handler may run a nested event loop)
     // Owner thread only: notices taken from FWaiting and not yet delivered, which come before
     // any still waiting there, and blocks already delivered, to be handed back as spares.
     std::deque<TCommNotice> FTaken;
     std::vector<std::unique_ptr<uint8_t[]>> FSpent;
-    bool FWatchingLoops = false;
     // Qt's own queue lock is invisible to ThreadSanitizer; this counter makes the hand-over of a
     // wake event to the owner thread visible to it (release on post, acquire on delivery).
     std::atomic<uint64_t> FWakesPosted{0};

@@ -1,7 +1,9 @@
 // The receive display, the capture file and the receive-side commands.
 
 #include "CodePageUnit.h"
+#include "CommThreadLink.h"
 #include "ConvertUnit.h"
+#include "ErrorBoxUnit.h"
 #include "FileSizeLimit.h"
 #include "RadioGroupUnit.h"
 #include "WindowFixture.h"
@@ -11,14 +13,18 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QToolButton>
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +93,49 @@ TEST_F(TWindowTest, CaptureFailureFromTheDeviceReachesTheErrorBoxOnce) {
     ASSERT_EQ(Errors.size(), 1);
     EXPECT_TRUE(Errors[0].startsWith(QStringLiteral("Cannot open file")));
     EXPECT_EQ(W.RecvText, HexText(1500, "33 "));
+}
+
+// The real error box of a failed move runs an event loop of its own that sleeps until an event
+// comes (no timer runs in it). Blocks that arrive while it is open are still counted and kept.
+// The look at the count is the first event the box gets after those blocks.
+TEST_F(TWindowTest, BlocksBehindTheCaptureErrorBoxAreCountedWhileItIsOpen) {
+    TPtyDevice Device;
+    ASSERT_TRUE(Device.Valid());
+    WriteConfig(Device.SlavePath());
+    TfrmMain& W = StartWindow();
+    ASSERT_EQ(Utf8(W.btnOpen->text()), "关闭");
+    SetErrorBoxHook(nullptr); // the real box; Tmp.txt does not exist
+
+    const uint64_t ReadBefore = CommBytesRead.load();
+    std::atomic<bool> BoxWasOpen{false};
+    std::atomic<int64_t> CountSeen{-1};
+    std::thread Sender([&] {
+        // 1500 bytes make 4500 characters: the move is tried and the box shows.
+        Device.Send(std::string(1500, '\x33'));
+        while (CommBytesRead.load() < ReadBefore + 1500)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(300ms); // the box is up and its loop asleep
+        Device.Send(std::string(10, '\x34'));
+        while (CommBytesRead.load() < ReadBefore + 1510)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(300ms);
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                CountSeen = W.RecvCount;
+                if (QWidget* Box = QApplication::activeModalWidget()) {
+                    BoxWasOpen = qobject_cast<QMessageBox*>(Box) != nullptr;
+                    Box->close();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    const bool Checked = PumpUntil([&] { return CountSeen.load() >= 0; }, 20s);
+    Sender.join();
+    ASSERT_TRUE(Checked);
+    ASSERT_TRUE(BoxWasOpen) << "the error box was not open when the count was looked at";
+    EXPECT_EQ(CountSeen.load(), 1510);
+    EXPECT_TRUE(W.RecvText == HexText(1500, "33 ") + HexText(10, "34 ")) << W.RecvText.size();
 }
 
 TEST_F(ReceiveTest, OptionsAreReadForEveryBlock) {

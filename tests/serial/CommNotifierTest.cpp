@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -77,33 +82,58 @@ TEST_F(CommNotifier, NoticesFromTwoThreadsArriveEachOnceInPostingOrder) {
     EXPECT_TRUE(Log.EveryBlockZeroTerminated);
 }
 
-// A handler that shows a message box runs an event loop of its own. The notices behind it still
-// come, inside that loop and in order: those waiting when it began and those posted during it.
-TEST_F(CommNotifier, NoticesBehindAHandlerComeWithinItsOwnEventLoop) {
+// A handler that shows a message box runs an event loop of its own, and one with no timer
+// sleeps until an event comes. The notices behind it still come, inside that loop and in order:
+// those waiting when it began and those posted while it sleeps. Only a watchdog thread ends a
+// loop that waits in vain.
+TEST_F(CommNotifier, NoticesBehindAHandlerComeWithinItsOwnIdleEventLoop) {
     std::vector<uint32_t> Order;
+    std::atomic<size_t> Handled{0};
+    QEventLoop Nested;
+    bool InNested = false;
     size_t SeenInsideTheLoop = 0;
+    std::mutex DoneLock;
+    std::condition_variable DoneChanged;
+    bool Done = false;
+    std::atomic<bool> WatchdogFired{false};
     std::thread Late;
+    std::thread Watchdog;
     Comm.OnReceiveData = [&](TComm*, const uint8_t* Buffer, uint16_t Length) {
         Order.push_back(TagOf({Buffer, Buffer + Length}).Sequence);
+        Handled = Order.size();
+        if (InNested && Order.size() == 6) {
+            Nested.quit();
+        }
         if (Order.size() != 1) {
             return;
         }
-        Late = std::thread([this] {
+        // Posted once the loop has handled what was waiting and has gone to sleep.
+        Late = std::thread([&] {
+            while (Handled.load() < 3) {
+                std::this_thread::sleep_for(1ms);
+            }
+            std::this_thread::sleep_for(50ms);
             for (uint32_t I = 3; I < 6; ++I) {
                 PostTag(Notifier, {1, I});
             }
         });
-        QEventLoop Nested;
-        QTimer Check;
-        QObject::connect(&Check, &QTimer::timeout, [&] {
-            if (Order.size() == 6) {
-                Nested.quit();
+        Watchdog = std::thread([&] {
+            std::unique_lock Lock(DoneLock);
+            if (!DoneChanged.wait_for(Lock, 5s, [&] { return Done; })) {
+                WatchdogFired = true;
+                QMetaObject::invokeMethod(
+                    &Nested, [&] { Nested.quit(); }, Qt::QueuedConnection);
             }
         });
-        Check.start(1);
-        QTimer::singleShot(5000, &Nested, &QEventLoop::quit); // a bound for a failing test
+        InNested = true;
         Nested.exec();
+        InNested = false;
         SeenInsideTheLoop = Order.size() - 1;
+        {
+            std::lock_guard Lock(DoneLock);
+            Done = true;
+        }
+        DoneChanged.notify_all();
     };
     for (uint32_t I = 0; I < 3; ++I) {
         ASSERT_TRUE(PostTag(Notifier, {1, I}));
@@ -112,6 +142,11 @@ TEST_F(CommNotifier, NoticesBehindAHandlerComeWithinItsOwnEventLoop) {
     if (Late.joinable()) {
         Late.join();
     }
+    if (Watchdog.joinable()) {
+        Watchdog.join();
+    }
+    EXPECT_FALSE(WatchdogFired) << "the nested loop slept with " << SeenInsideTheLoop
+                                << " of 5 notices";
     EXPECT_EQ(Order, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(SeenInsideTheLoop, 5U);
 }
@@ -137,19 +172,24 @@ TEST_F(CommNotifier, SteadyStreamLeavesRoomForTheEventLoop) {
 
 // A poster that outruns the owner waits for it to catch up, so that a burst waits in the
 // device's buffers, not in memory; but an owner that does not catch up within the wait (here it
-// is not even running its event loop) does not hold the poster back again.
+// is not even running its event loop) does not hold the poster back again, and the wait it gave
+// up on was short: bytes are not left in the device for longer than a moment.
 TEST_F(CommNotifier, PosterWaitsForAnOwnerThatCatchesUpButNotForABusyOne) {
+    using TClock = std::chrono::steady_clock;
     constexpr uint32_t Blocks = 1000;
     int Made = 0;
     int NotMade = 0;
+    TClock::duration LongestFruitlessWait{};
     auto Poster = [&] {
         for (uint32_t I = 0; I < Blocks; ++I) {
+            const TClock::time_point Before = TClock::now();
             switch (Notifier.WaitForRoom()) {
             case TCommNotifier::TRoom::Made:
                 ++Made;
                 break;
             case TCommNotifier::TRoom::NotMade:
                 ++NotMade;
+                LongestFruitlessWait = std::max(LongestFruitlessWait, TClock::now() - Before);
                 break;
             case TCommNotifier::TRoom::Free:
                 break;
@@ -161,6 +201,8 @@ TEST_F(CommNotifier, PosterWaitsForAnOwnerThatCatchesUpButNotForABusyOne) {
     Busy.join();
     EXPECT_EQ(NotMade, 1);
     EXPECT_EQ(Made, 0);
+    // A correctness bound, far above the intended wait.
+    EXPECT_LT(LongestFruitlessWait, 500ms);
     ASSERT_TRUE(PumpUntil([&] { return Log.Blocks.size() == Blocks; }));
 
     // Now the owner runs its event loop, a little slower per block than the poster.
