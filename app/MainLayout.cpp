@@ -141,6 +141,9 @@ void TfrmMain::BuildToolBar() {
                            ToolIcon("image-x-generic", QStyle::SP_DesktopIcon));
     btnBmpDraw->setToolTip(QStringLiteral("把收到的像素数据打印在屏幕上"));
 
+    btnSendList = AddButton("btnSendList", QStringLiteral("多条发送"),
+                            ToolIcon("mail-send", QStyle::SP_FileDialogDetailedView));
+
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);
     auto* GapLayout = new QHBoxLayout(Gap);

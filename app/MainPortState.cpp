@@ -48,6 +48,7 @@ void TfrmMain::CommRequestHangup(QObject* Sender) {
     if (Meter == nullptr || Sender != Meter->Comm())
         return; // a port the window has moved away from
     TComm* Port = Meter->Comm();
+    SendListPortGone(true);
     if (!PortShownOpen()) {
         // A send opened it behind a closed window: let it go, so the next send opens it anew.
         Port->ClosePort();

@@ -66,12 +66,17 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
     // bytes: convert no more than it can show, so a huge send box costs no extra conversion.
     const size_t Shown = std::min(Echo.size(), 2 * static_cast<size_t>(edtCheck->maxLength()));
     edtCheck->setText(QString::fromStdString(GbkToUtf8(std::string_view(Echo).substr(0, Shown))));
+    SendBytes(Bytes);
+}
+
+bool TfrmMain::SendBytes(const TBytes& Bytes) {
     if (Meter == nullptr)
-        return;
+        return false;
     if (!Meter->SendData(Bytes))
-        return;
+        return false;
     SendCount += static_cast<int64_t>(Bytes.size());
     ShowSendCount();
+    return true;
 }
 
 void TfrmMain::mmoSendKeyDown(QObject* /*Sender*/, uint16_t& Key, Qt::KeyboardModifiers /*Shift*/) {

@@ -63,6 +63,8 @@ void TfrmMain::ConnectHandlers() {
             Guard(&TfrmMain::btnClearFileClick, btnClearFile));
     connect(btnCheck, &QToolButton::clicked, this, Guard(&TfrmMain::mniCSCheckClick, btnCheck));
     connect(btnBmpDraw, &QToolButton::clicked, this, Guard(&TfrmMain::btnBmpDrawClick, btnBmpDraw));
+    connect(btnSendList, &QToolButton::clicked, this,
+            Guard(&TfrmMain::btnSendListClick, btnSendList));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
@@ -120,6 +122,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     SysParameters = FConfigFileName.empty() ? new TSysParameters(this)
                                             : new TSysParameters(this, FConfigFileName);
     SysParameters->LoadParams();
+    LoadSendList();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -138,6 +141,8 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
 void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     tmrAutoSend->stop();
     StopWaitingForDevice();
+    // The send list's window observes the meter while it waits for answers: it goes first.
+    CloseSendList();
     delete Meter;
     Meter = nullptr;
     if (SysParameters == nullptr)
@@ -147,6 +152,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     } catch (...) {
         ShowException(std::current_exception());
     }
+    SaveSendList(); // after the settings, which make their folder
     delete SysParameters;
     SysParameters = nullptr;
 }
@@ -192,6 +198,7 @@ void TfrmMain::ShowPortOpened(const std::string& ComName) {
 void TfrmMain::ClosePortBranch() {
     ClosePortAndUnregister();
     ShowPortState(Utf8ToGbk("串口已关闭"));
+    SendListPortGone(false);
 }
 
 void TfrmMain::ClosePortAndUnregister() {

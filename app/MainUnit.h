@@ -8,6 +8,7 @@
 // status panel 0.
 
 #include "MeterObserverUnit.h"
+#include "SendListFileUnit.h"
 #include "SysUtilsUnit.h"
 
 #include <QMainWindow>
@@ -93,6 +94,12 @@ public:
     void mniCRC16Click(QObject* Sender);
     void btnBmpDrawClick(QObject* Sender);
 
+    // The send list: its window, opened or raised by its button, and the path its sends take.
+    void btnSendListClick(QObject* Sender);
+    // Hands Bytes to the meter as the send box does (opening a closed port) and counts them in
+    // SendCount and panel 2; false when there is no meter or the port did not take them.
+    bool SendBytes(const TBytes& Bytes);
+
     // The browse command's file dialog: returns the chosen path, empty when cancelled. Tests
     // replace it.
     std::function<QString(QWidget* Owner, const QString& Filter)> ChooseOpenFile;
@@ -113,6 +120,7 @@ public:
     QToolButton* btnClearFile;
     QToolButton* btnCheck;
     QToolButton* btnBmpDraw;
+    QToolButton* btnSendList;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -149,6 +157,7 @@ public:
     QAction* mniCSCheck;
     QAction* mniCRC16;
     QAction* mniCRC32;
+    class TfrmSendList* frmSendList = nullptr; // made by the first click of btnSendList
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -200,4 +209,13 @@ private:
     std::unique_ptr<class TCaptureFile> FCaptureFile;
     // The name of the port whose device went away, while the window waits for it.
     std::string FLostPortName;
+    // The send list kept beside the settings file: read at start, written at exit.
+    std::unique_ptr<TSendListStore> FSendListStore;
+    // The list of the send list's window once it has gone, to be kept.
+    std::optional<std::vector<TSendItem>> FSendListItems;
+    void LoadSendList();
+    void SaveSendList();
+    void CloseSendList();
+    // A running sequence of the send list ends: the port was closed, or its device lost.
+    void SendListPortGone(bool Lost);
 };

@@ -44,13 +44,15 @@ bool PortDeviceExists(const std::string& CommName) {
 
 // Qt shows a tooltip as rich text when it looks like markup; escaped text in a paragraph that
 // keeps its white space shows exactly the characters and lines given.
+QString PlainToolTipText(const QString& Text) {
+    if (Text.isEmpty())
+        return QString();
+    return QStringLiteral("<p style=\"white-space:pre\">") + Text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
 void SetPlainToolTip(QWidget* Widget, const QString& Text) {
-    if (Text.isEmpty()) {
-        Widget->setToolTip(QString());
-        return;
-    }
-    Widget->setToolTip(QStringLiteral("<p style=\"white-space:pre\">") + Text.toHtmlEscaped() +
-                       QStringLiteral("</p>"));
+    Widget->setToolTip(PlainToolTipText(Text));
 }
 
 QString PlainToolTip(const QWidget* Widget) {

@@ -23,5 +23,7 @@ bool PortDeviceExists(const std::string& CommName);
 // Sets the tooltip of Widget to Text, shown as plain text whatever characters it holds, one line
 // for each line of Text; an empty Text removes the tooltip.
 void SetPlainToolTip(QWidget* Widget, const QString& Text);
+// The tooltip text that shows Text as SetPlainToolTip does, for a model's ToolTipRole.
+QString PlainToolTipText(const QString& Text);
 // The text that a tooltip set by SetPlainToolTip shows.
 QString PlainToolTip(const QWidget* Widget);

@@ -22,17 +22,8 @@ const std::array<std::string_view, ColumnCount> ColumnNames = {"选用", "名称
 
 const std::string_view Extension = ".sendlist.csv";
 
-bool IsBlank(char C) {
-    return C == ' ' || C == '\t';
-}
-
-std::string_view Trim(std::string_view Text) {
-    while (!Text.empty() && IsBlank(Text.front()))
-        Text.remove_prefix(1);
-    while (!Text.empty() && IsBlank(Text.back()))
-        Text.remove_suffix(1);
-    return Text;
-}
+using IniDetail::IsBlank;
+using IniDetail::Trim;
 
 // A field that a reader would take differently unquoted is quoted, with its quotes doubled.
 std::string CsvField(std::string_view Text) {

@@ -1,0 +1,359 @@
+#include "SendListUnit.h"
+
+#include "AnswerWatchUnit.h"
+#include "CodePageUnit.h"
+#include "ErrorBoxUnit.h"
+#include "SendListModelUnit.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int WindowWidth = 760;
+constexpr int WindowHeight = 420;
+constexpr int MaxRounds = 1000000;
+
+template <typename T> T* Named(T* Object, const char* Name) {
+    Object->setObjectName(QString::fromLatin1(Name));
+    return Object;
+}
+
+const QString FileFilter = QStringLiteral("CSV (*.csv);;* (*)");
+
+QString DefaultChooseImportFile(QWidget* Owner) {
+    return QFileDialog::getOpenFileName(Owner, QStringLiteral("导入..."), QString(), FileFilter);
+}
+
+QString DefaultChooseExportFile(QWidget* Owner) {
+    return QFileDialog::getSaveFileName(Owner, QStringLiteral("导出..."), QString(), FileFilter);
+}
+
+// Why a sequence is not running (any more), as the status line starts.
+QString EndText(const TSendSequence& Sequence) {
+    switch (Sequence.End()) {
+    case TSequenceEnd::None:
+        return QString();
+    case TSequenceEnd::Finished:
+        return QStringLiteral("已完成");
+    case TSequenceEnd::Stopped:
+        return QStringLiteral("已停止");
+    case TSequenceEnd::PortClosed:
+        return QStringLiteral("串口已关闭");
+    case TSequenceEnd::PortLost:
+        return QStringLiteral("串口已断开");
+    case TSequenceEnd::SendFailed:
+        if (Sequence.FailureText().empty())
+            return QStringLiteral("发送失败");
+        return QStringLiteral("发送失败：") +
+               QString::fromStdString(GbkToUtf8(Sequence.FailureText()));
+    }
+    return QString();
+}
+
+} // namespace
+
+TfrmSendList::TfrmSendList(TSendListPort Port, QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FPort(std::move(Port)) {
+    setObjectName(QStringLiteral("frmSendList"));
+    setWindowTitle(QStringLiteral("多条发送"));
+    BuildControls();
+    AnswerWatch = MakeAnswerWatch(FPort.Meter, this);
+    ConnectHandlers();
+    resize(WindowWidth, WindowHeight);
+    UpdateButtons();
+}
+
+// The answer watch leaves the meter's observers before the window goes.
+TfrmSendList::~TfrmSendList() {
+    FSequence.OnChange = nullptr;
+    AnswerWatch->Disarm();
+}
+
+void TfrmSendList::BuildControls() {
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(6, 6, 6, 4);
+    Layout->setSpacing(4);
+
+    auto* EditRow = new QHBoxLayout();
+    auto AddButton = [this](QHBoxLayout* Row, const char* Name, const QString& Caption) {
+        auto* Button = Named(new QPushButton(Caption, this), Name);
+        Row->addWidget(Button);
+        return Button;
+    };
+    btnAdd = AddButton(EditRow, "btnAdd", QStringLiteral("添加"));
+    btnDelete = AddButton(EditRow, "btnDelete", QStringLiteral("删除"));
+    btnUp = AddButton(EditRow, "btnUp", QStringLiteral("上移"));
+    btnDown = AddButton(EditRow, "btnDown", QStringLiteral("下移"));
+    EditRow->addStretch(1);
+    btnImport = AddButton(EditRow, "btnImport", QStringLiteral("导入..."));
+    btnExport = AddButton(EditRow, "btnExport", QStringLiteral("导出..."));
+    Layout->addLayout(EditRow);
+
+    Model = new TSendListModel(this);
+    tblItems = Named(new QTableView(this), "tblItems");
+    tblItems->setModel(Model);
+    tblItems->setItemDelegate(new TSendListDelegate(tblItems));
+    tblItems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblItems->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+    tblItems->verticalHeader()->setDefaultSectionSize(tblItems->fontMetrics().height() + 8);
+    QHeaderView* Header = tblItems->horizontalHeader();
+    Header->setSectionResizeMode(QHeaderView::Interactive);
+    Header->setSectionResizeMode(DataColumn, QHeaderView::Stretch);
+    Header->resizeSection(SelectedColumn, 44);
+    Header->resizeSection(NameColumn, 120);
+    Header->resizeSection(HexColumn, 64);
+    Header->resizeSection(CheckColumn, 72);
+    Header->resizeSection(DelayColumn, 72);
+    Header->resizeSection(SendColumn, 56);
+    Layout->addWidget(tblItems, 1);
+
+    auto* RunRow = new QHBoxLayout();
+    btnRun = AddButton(RunRow, "btnRun", QStringLiteral("顺序发送"));
+    chkLoop = Named(new QCheckBox(QStringLiteral("循环"), this), "chkLoop");
+    RunRow->addWidget(chkLoop);
+    auto* RoundsLabel = new QLabel(QStringLiteral("次数"), this);
+    RunRow->addWidget(RoundsLabel);
+    spnRounds = Named(new QSpinBox(this), "spnRounds");
+    spnRounds->setRange(0, MaxRounds);
+    spnRounds->setValue(0);
+    RoundsLabel->setBuddy(spnRounds);
+    RunRow->addWidget(spnRounds);
+    chkWaitAnswer = Named(new QCheckBox(QStringLiteral("等待应答"), this), "chkWaitAnswer");
+    RunRow->addWidget(chkWaitAnswer);
+    btnStop = AddButton(RunRow, "btnStop", QStringLiteral("停止"));
+    RunRow->addStretch(1);
+    Layout->addLayout(RunRow);
+
+    lblStatus = Named(new QLabel(this), "lblStatus");
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setFrameShape(QFrame::StyledPanel);
+    lblStatus->setFrameShadow(QFrame::Sunken);
+    Layout->addWidget(lblStatus);
+
+    tmrSequence = Named(new QTimer(this), "tmrSequence");
+    tmrSequence->setSingleShot(true);
+}
+
+void TfrmSendList::ConnectHandlers() {
+    auto Guard = [this](void (TfrmSendList::*Handler)(QObject*), QObject* Sender) {
+        return [this, Handler, Sender] { RunGuarded([&] { (this->*Handler)(Sender); }); };
+    };
+    connect(btnAdd, &QPushButton::clicked, this, Guard(&TfrmSendList::btnAddClick, btnAdd));
+    connect(btnDelete, &QPushButton::clicked, this,
+            Guard(&TfrmSendList::btnDeleteClick, btnDelete));
+    connect(btnUp, &QPushButton::clicked, this, Guard(&TfrmSendList::btnUpClick, btnUp));
+    connect(btnDown, &QPushButton::clicked, this, Guard(&TfrmSendList::btnDownClick, btnDown));
+    connect(btnImport, &QPushButton::clicked, this,
+            Guard(&TfrmSendList::btnImportClick, btnImport));
+    connect(btnExport, &QPushButton::clicked, this,
+            Guard(&TfrmSendList::btnExportClick, btnExport));
+    connect(btnRun, &QPushButton::clicked, this, Guard(&TfrmSendList::btnRunClick, btnRun));
+    connect(btnStop, &QPushButton::clicked, this, Guard(&TfrmSendList::btnStopClick, btnStop));
+    connect(chkLoop, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
+    connect(tblItems, &QTableView::clicked, this, [this](const QModelIndex& Index) {
+        if (Index.column() == SendColumn)
+            RunGuarded([&] { SendRow(Index.row()); });
+    });
+    connect(tblItems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { UpdateButtons(); });
+    connect(Model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateButtons(); });
+    connect(Model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateButtons(); });
+    connect(Model, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
+    connect(tmrSequence, &QTimer::timeout, this,
+            [this] { RunGuarded([this] { FSequence.TimerElapsed(); }); });
+
+    AnswerWatch->OnAnswer = [this] { FSequence.AnswerReceived(); };
+    FSequence.OnSend = [this](const TSequenceStep& Step) { SendStep(Step); };
+    FSequence.OnStartTimer = [this](uint32_t Milliseconds) {
+        tmrSequence->start(static_cast<int>(Milliseconds));
+    };
+    FSequence.OnStopTimer = [this] { tmrSequence->stop(); };
+    FSequence.OnChange = [this] { SequenceChanged(); };
+}
+
+std::vector<TSendItem> TfrmSendList::Items() const {
+    return Model->Items();
+}
+
+void TfrmSendList::SetItems(std::vector<TSendItem> Items) {
+    Model->SetItems(std::move(Items));
+}
+
+void TfrmSendList::ShowStatus(const std::string& Text) {
+    lblStatus->setText(QString::fromStdString(GbkToUtf8(Text)));
+}
+
+QString TfrmSendList::StatusText() const {
+    return lblStatus->text();
+}
+
+int TfrmSendList::CurrentRow() const {
+    const QModelIndex Current = tblItems->currentIndex();
+    return Current.isValid() ? Current.row() : -1;
+}
+
+void TfrmSendList::SelectRow(int Row) {
+    if (Row < 0 || Row >= Model->rowCount())
+        return;
+    tblItems->setCurrentIndex(Model->index(Row, NameColumn));
+}
+
+void TfrmSendList::UpdateButtons() {
+    const bool Idle = !FSequence.Running();
+    const int Row = CurrentRow();
+    const int Count = Model->rowCount();
+    btnAdd->setEnabled(Idle && static_cast<size_t>(Count) < MaxSendItems);
+    btnDelete->setEnabled(Idle && Row >= 0);
+    btnUp->setEnabled(Idle && Row > 0);
+    btnDown->setEnabled(Idle && Row >= 0 && Row + 1 < Count);
+    btnImport->setEnabled(Idle);
+    btnRun->setEnabled(Idle);
+    chkLoop->setEnabled(Idle);
+    spnRounds->setEnabled(Idle && chkLoop->isChecked());
+    chkWaitAnswer->setEnabled(Idle);
+    btnStop->setEnabled(!Idle);
+}
+
+void TfrmSendList::btnAddClick(QObject* /*Sender*/) {
+    const int Row = CurrentRow() >= 0 ? CurrentRow() + 1 : Model->rowCount();
+    if (!Model->InsertItem(Row, TSendItem{}))
+        return;
+    SelectRow(Row);
+}
+
+void TfrmSendList::btnDeleteClick(QObject* /*Sender*/) {
+    const int Row = CurrentRow();
+    if (Row < 0)
+        return;
+    Model->RemoveItem(Row);
+    SelectRow(std::min(Row, Model->rowCount() - 1));
+}
+
+void TfrmSendList::btnUpClick(QObject* /*Sender*/) {
+    const int Row = CurrentRow();
+    if (Model->MoveItem(Row, -1))
+        SelectRow(Row - 1);
+}
+
+void TfrmSendList::btnDownClick(QObject* /*Sender*/) {
+    const int Row = CurrentRow();
+    if (Model->MoveItem(Row, 1))
+        SelectRow(Row + 1);
+}
+
+void TfrmSendList::btnImportClick(QObject* /*Sender*/) {
+    const QString FileName = (ChooseImportFile ? ChooseImportFile : DefaultChooseImportFile)(this);
+    if (FileName.isEmpty())
+        return;
+    // A file that cannot be read leaves the list as it was.
+    SetItems(SendListFile::Load(FileName.toStdString()));
+    SelectRow(0);
+}
+
+void TfrmSendList::btnExportClick(QObject* /*Sender*/) {
+    const QString FileName = (ChooseExportFile ? ChooseExportFile : DefaultChooseExportFile)(this);
+    if (FileName.isEmpty())
+        return;
+    SendListFile::Save(FileName.toStdString(), Items());
+}
+
+void TfrmSendList::SendRow(int Row) {
+    if (FSequence.Running() || Row < 0 || Row >= Model->rowCount())
+        return;
+    const TBytes Bytes = SendItemBytes(Model->Items()[static_cast<size_t>(Row)], Row + 1);
+    if (!Bytes.empty())
+        FPort.Send(Bytes);
+}
+
+// Every ticked item is checked before anything is sent: one that cannot be sent stops the
+// start with its error.
+std::vector<TSequenceStep> TfrmSendList::SelectedSteps() const {
+    std::vector<TSequenceStep> Steps;
+    const std::vector<TSendItem>& All = Model->Items();
+    for (size_t Row = 0; Row < All.size(); ++Row) {
+        if (All[Row].Selected)
+            Steps.push_back(
+                {Row, SendItemBytes(All[Row], Row + 1), static_cast<uint32_t>(All[Row].Delay)});
+    }
+    return Steps;
+}
+
+void TfrmSendList::btnRunClick(QObject* /*Sender*/) {
+    if (FSequence.Running())
+        return;
+    std::vector<TSequenceStep> Steps = SelectedSteps();
+    if (Steps.empty()) {
+        lblStatus->setText(QStringLiteral("没有选用的条目"));
+        return;
+    }
+    TSequenceOptions Options;
+    Options.Loop = chkLoop->isChecked();
+    Options.Rounds = spnRounds->value();
+    Options.WaitForAnswer = chkWaitAnswer->isChecked();
+    FSequence.Start(std::move(Steps), Options);
+}
+
+void TfrmSendList::btnStopClick(QObject* /*Sender*/) {
+    FSequence.Stop(TSequenceEnd::Stopped);
+}
+
+void TfrmSendList::PortGone(TSequenceEnd Reason) {
+    FSequence.Stop(Reason);
+}
+
+void TfrmSendList::SendStep(const TSequenceStep& Step) {
+    AnswerWatch->Disarm();
+    // An empty item only pauses (or waits for an answer). A send the port did not take is
+    // passed over as the send box passes it over: a port going away reports itself.
+    if (!Step.Bytes.empty())
+        FPort.Send(Step.Bytes);
+    // Armed only once the bytes are handed over: what came before is no answer to them.
+    if (FSequence.Running() && FSequence.Options().WaitForAnswer)
+        AnswerWatch->Arm();
+}
+
+void TfrmSendList::SequenceChanged() {
+    const bool Running = FSequence.Running();
+    Model->SetLocked(Running);
+    if (Running) {
+        const int Row = static_cast<int>(FSequence.CurrentRow());
+        Model->SetRunningRow(Row);
+        tblItems->scrollTo(Model->index(Row, NameColumn));
+    } else {
+        AnswerWatch->Disarm();
+        Model->SetRunningRow(std::nullopt);
+    }
+    UpdateButtons();
+
+    QString Status = Running ? QStringLiteral("运行中") : EndText(FSequence);
+    const TSequenceOptions& Options = FSequence.Options();
+    Status += QStringLiteral("  第 %1").arg(FSequence.Round());
+    if (Options.Loop && Options.Rounds > 0)
+        Status += QStringLiteral("/%1").arg(Options.Rounds);
+    Status += QStringLiteral(" 轮  第 %1 条").arg(FSequence.CurrentRow() + 1);
+    if (Options.WaitForAnswer) {
+        Status +=
+            QStringLiteral("  应答 %1  超时 %2").arg(FSequence.Answers()).arg(FSequence.Timeouts());
+        if (FSequence.Timeouts() > 0)
+            Status += QStringLiteral("（最近超时：第 %1 条）").arg(FSequence.LastTimeoutRow() + 1);
+    }
+    lblStatus->setText(Status);
+}
+
+void TfrmSendList::closeEvent(QCloseEvent* Event) {
+    FSequence.Stop(TSequenceEnd::Stopped);
+    QWidget::closeEvent(Event);
+}
