@@ -284,9 +284,13 @@ std::vector<TSequenceStep> TfrmSendList::SelectedSteps() const {
     std::vector<TSequenceStep> Steps;
     const std::vector<TSendItem>& All = Model->Items();
     for (size_t Row = 0; Row < All.size(); ++Row) {
-        if (All[Row].Selected)
-            Steps.push_back(
-                {Row, SendItemBytes(All[Row], Row + 1), static_cast<uint32_t>(All[Row].Delay)});
+        if (!All[Row].Selected)
+            continue;
+        TSequenceStep Step;
+        Step.Row = Row;
+        Step.Bytes = SendItemBytes(All[Row], Row + 1);
+        Step.Delay = static_cast<uint32_t>(All[Row].Delay);
+        Steps.push_back(std::move(Step));
     }
     return Steps;
 }

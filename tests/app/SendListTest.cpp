@@ -60,10 +60,12 @@ protected:
     }
     // A command of the list's window, run through the top-level handler as Qt would.
     void Run(void (TfrmSendList::*Handler)(QObject*)) {
-        RunGuarded([&] { (List->*Handler)(List); });
+        TfrmSendList* Target = List;
+        RunGuarded([Target, Handler] { (Target->*Handler)(Target); });
     }
     void SendRow(int Row) {
-        RunGuarded([&] { List->SendRow(Row); });
+        TfrmSendList* Target = List;
+        RunGuarded([Target, Row] { Target->SendRow(Row); });
     }
     bool WaitUntilStopped() {
         return PumpUntil([&] { return !List->Sequence().Running(); });
