@@ -2,7 +2,9 @@
 
 #include "AnswerWatchUnit.h"
 #include "CodePageUnit.h"
+#include "CommUnit.h"
 #include "ErrorBoxUnit.h"
+#include "MeterUnit.h"
 #include "SendListModelUnit.h"
 
 #include <QCheckBox>
@@ -17,6 +19,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -78,6 +82,8 @@ TfrmSendList::TfrmSendList(TSendListPort Port, QWidget* Parent)
 TfrmSendList::~TfrmSendList() {
     FSequence.OnChange = nullptr;
     AnswerWatch->Disarm();
+    if (FWatchedPort)
+        FWatchedPort->OnSendDataEmpty = nullptr;
 }
 
 void TfrmSendList::BuildControls() {
@@ -173,14 +179,17 @@ void TfrmSendList::ConnectHandlers() {
     connect(Model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateButtons(); });
     connect(Model, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
     connect(tmrSequence, &QTimer::timeout, this,
-            [this] { RunGuarded([this] { FSequence.TimerElapsed(); }); });
+            [this] { RunGuarded([this] { tmrSequenceTimer(); }); });
 
     AnswerWatch->OnAnswer = [this] { FSequence.AnswerReceived(); };
     FSequence.OnSend = [this](const TSequenceStep& Step) { SendStep(Step); };
     FSequence.OnStartTimer = [this](uint32_t Milliseconds) {
         tmrSequence->start(static_cast<int>(Milliseconds));
     };
-    FSequence.OnStopTimer = [this] { tmrSequence->stop(); };
+    FSequence.OnStopTimer = [this] {
+        tmrSequence->stop();
+        FTimeUpWhileWriting = false;
+    };
     FSequence.OnChange = [this] { SequenceChanged(); };
 }
 
@@ -322,8 +331,8 @@ void TfrmSendList::SendStep(const TSequenceStep& Step) {
     AnswerWatch->Disarm();
     // An empty item only pauses (or waits for an answer). A send the port did not take is
     // passed over as the send box passes it over: a port going away reports itself.
-    if (!Step.Bytes.empty())
-        FPort.Send(Step.Bytes);
+    if (!Step.Bytes.empty() && FPort.Send(Step.Bytes))
+        WatchWrite();
     // Armed only once the bytes are handed over: what came before is no answer to them.
     if (FSequence.Running() && FSequence.Options().WaitForAnswer)
         AnswerWatch->Arm();
@@ -339,6 +348,7 @@ void TfrmSendList::SequenceChanged() {
     } else {
         AnswerWatch->Disarm();
         Model->SetRunningRow(std::nullopt);
+        FWritePending = false;
     }
     UpdateButtons();
 
@@ -355,6 +365,38 @@ void TfrmSendList::SequenceChanged() {
             Status += QStringLiteral("（最近超时：第 %1 条）").arg(FSequence.LastTimeoutRow() + 1);
     }
     lblStatus->setText(Status);
+}
+
+void TfrmSendList::WatchWrite() {
+    TMeter* Meter = FPort.Meter ? FPort.Meter() : nullptr;
+    TComm* Port = Meter != nullptr ? Meter->Comm() : nullptr;
+    if (Port == nullptr)
+        return;
+    if (Port != FWatchedPort) {
+        if (FWatchedPort)
+            FWatchedPort->OnSendDataEmpty = nullptr;
+        // The port object outlives the window; its event makes sure the window is still there.
+        Port->OnSendDataEmpty = [Window = QPointer<TfrmSendList>(this)](TComm* /*Sender*/) {
+            if (Window)
+                RunGuarded([&] { Window->PortWritten(); });
+        };
+        FWatchedPort = Port;
+    }
+    FWritePending = true;
+}
+
+void TfrmSendList::PortWritten() {
+    FWritePending = false;
+    if (std::exchange(FTimeUpWhileWriting, false))
+        FSequence.TimerElapsed();
+}
+
+void TfrmSendList::tmrSequenceTimer() {
+    if (FWritePending) {
+        FTimeUpWhileWriting = true;
+        return;
+    }
+    FSequence.TimerElapsed();
 }
 
 void TfrmSendList::closeEvent(QCloseEvent* Event) {

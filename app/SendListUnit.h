@@ -9,6 +9,7 @@
 #include "SendListFileUnit.h"
 #include "SendSequenceUnit.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ class QSpinBox;
 class QTableView;
 class QTimer;
 class TAnswerWatch;
+class TComm;
 class TMeter;
 class TSendListModel;
 
@@ -96,7 +98,15 @@ private:
     void SendStep(const TSequenceStep& Step);
     void SequenceChanged();
     void UpdateButtons();
+    // A step's time is over only once the port has written its bytes: a pause or a wait shorter
+    // than the line needs never piles blocks up in the port's queue.
+    void WatchWrite();
+    void PortWritten();
+    void tmrSequenceTimer();
 
     TSendListPort FPort;
     TSendSequence FSequence;
+    QPointer<TComm> FWatchedPort; // whose OnSendDataEmpty leads here
+    bool FWritePending = false;   // the last step's bytes are still in the port's queue
+    bool FTimeUpWhileWriting = false;
 };

@@ -224,6 +224,26 @@ TEST_F(SendListTest, ASequenceStopsWhenThePortClosesOrTheWindowDoes) {
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
 }
 
+TEST_F(SendListTest, ASequenceGoesNoFasterThanTheLineTakesItsBytes) {
+    // The device reads nothing for a while: once the line is full, the port cannot write, and
+    // the sequence waits instead of piling items up in the port's queue.
+    const std::string Kilobyte(1024, 'U');
+    List->SetItems({Item(false, Kilobyte, TSendCheck::None, 0)});
+    List->chkLoop->setChecked(true);
+    Run(&TfrmSendList::btnRunClick);
+    PumpFor(300ms);
+    EXPECT_TRUE(List->Sequence().Running());
+    const int64_t Counted = Window->SendCount;
+    EXPECT_GT(Counted, 0);
+    EXPECT_LT(Counted, 512 * 1024) << "items piled up behind a full line";
+    Run(&TfrmSendList::btnStopClick);
+    // What was counted reaches the device, and nothing after the stop.
+    const int64_t Sent = Window->SendCount;
+    EXPECT_EQ(Device.Receive(static_cast<size_t>(Sent)).size(), static_cast<size_t>(Sent));
+    EXPECT_EQ(Device.ReceiveWithin(100ms), "");
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+}
+
 TEST_F(SendListTest, ASequenceStopsWhenTheDeviceIsLost) {
     List->SetItems({Item(true, "01", TSendCheck::None, 10)});
     List->chkLoop->setChecked(true);
