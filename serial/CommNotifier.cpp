@@ -37,10 +37,11 @@ QEvent::Type WakeEventType() {
 
 } // namespace
 
-TCommNotice::TCommNotice(TNoticeKind Kind, uint32_t Param) : FKind(Kind), FParam(Param) {}
+TCommNotice::TCommNotice(uint32_t Open, TNoticeKind Kind, uint32_t Param)
+    : FOpen(Open), FKind(Kind), FParam(Param) {}
 
-TCommNotice::TCommNotice(std::unique_ptr<uint8_t[]> Block, uint16_t Count)
-    : FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)), FCount(Count) {}
+TCommNotice::TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count)
+    : FOpen(Open), FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)), FCount(Count) {}
 
 TCommNotifier::TCommNotifier(TComm& Owner) : FOwner(Owner) {}
 
@@ -122,7 +123,7 @@ std::unique_ptr<uint8_t[]> TCommNotifier::NewBlock(size_t Size) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[Size]);
 }
 
-bool TCommNotifier::PostData(const uint8_t* Data, uint16_t Count, TWake When) {
+bool TCommNotifier::PostData(uint32_t Open, const uint8_t* Data, uint16_t Count, TWake When) {
     std::unique_ptr<uint8_t[]> Block = NewBlock(size_t{Count} + 1);
     if (!Block) {
         return false;
@@ -130,15 +131,15 @@ bool TCommNotifier::PostData(const uint8_t* Data, uint16_t Count, TWake When) {
     std::memcpy(Block.get(), Data, Count);
     Block[Count] = 0;            // lets a text block be read as a zero-terminated string
     FBlocksWaiting.fetch_add(1); // before the owner can take it
-    if (!Post(TCommNotice(std::move(Block), Count), When)) {
+    if (!Post(TCommNotice(Open, std::move(Block), Count), When)) {
         FBlocksWaiting.fetch_sub(1);
         return false;
     }
     return true;
 }
 
-bool TCommNotifier::PostSignal(TNoticeKind Kind, uint32_t Param) {
-    return Post(TCommNotice(Kind, Param));
+bool TCommNotifier::PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param) {
+    return Post(TCommNotice(Open, Kind, Param));
 }
 
 void TCommNotifier::PostWake() {

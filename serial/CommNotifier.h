@@ -42,12 +42,15 @@ enum class TNoticeKind : uint8_t {
 // for later calls WakeOwner before it waits, so nothing is held back for longer than that.
 enum class TWake : uint8_t { Now, Later };
 
+// Open: the open of the port that the notice belongs to (TThreadLink::Open), so that the port
+// object can drop what a thread of an earlier open posted.
 class TCommNotice {
 public:
-    TCommNotice(TNoticeKind Kind, uint32_t Param);
+    TCommNotice(uint32_t Open, TNoticeKind Kind, uint32_t Param);
     // A received block: Count bytes followed by a zero byte.
-    TCommNotice(std::unique_ptr<uint8_t[]> Block, uint16_t Count);
+    TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count);
 
+    uint32_t Open() const { return FOpen; }
     TNoticeKind Kind() const { return FKind; }
     bool HasBlock() const { return FBlock != nullptr; }
     std::unique_ptr<uint8_t[]> TakeBlock() { return std::move(FBlock); }
@@ -56,6 +59,7 @@ public:
     uint16_t Count() const { return FCount; }
 
 private:
+    uint32_t FOpen;
     TNoticeKind FKind;
     uint32_t FParam = 0;
     std::unique_ptr<uint8_t[]> FBlock;
@@ -68,9 +72,10 @@ public:
 
     // Any thread; never waits for the owner thread. False when the notice cannot be delivered
     // (no application object, so no event loop to run it, or no memory for the block).
-    // A block holding a copy of Count bytes and a zero byte after them.
-    bool PostData(const uint8_t* Data, uint16_t Count, TWake When = TWake::Now);
-    bool PostSignal(TNoticeKind Kind, uint32_t Param = 0);
+    // A block holding a copy of Count bytes and a zero byte after them. Open: the open the
+    // poster belongs to.
+    bool PostData(uint32_t Open, const uint8_t* Data, uint16_t Count, TWake When = TWake::Now);
+    bool PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param = 0);
     // Any thread: wakes the owner for notices that were posted for later.
     void WakeOwner();
 

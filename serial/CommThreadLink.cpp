@@ -11,6 +11,7 @@
 std::atomic<TCommFailPoint> CommFailPoint{TCommFailPoint::None};
 std::atomic<size_t> CommWriteLimit{0};
 std::atomic<uint64_t> CommBytesRead{0};
+std::atomic<TCommWriteCall> CommWriteCall{&write};
 
 THeldThread::~THeldThread() {
     Join();
@@ -70,7 +71,7 @@ bool IsStopSignalled(int StopEvent) {
 }
 
 void ReportHangup(const TThreadLink& Link) {
-    (void)Link.Notifier->PostSignal(TNoticeKind::RequestHangup);
+    (void)Link.Notifier->PostSignal(Link.Open, TNoticeKind::RequestHangup);
 }
 
 void RaiseThreadPriority(int Steps) {

@@ -2,7 +2,9 @@
 // What the read and write threads share with the port object for one open: copies of the
 // descriptor and the stop eventfd, the notification channel and the read time-outs (atomics, so
 // that a new value written on the owner thread reaches a running read). A lost device is
-// reported by the read thread alone, behind the last block it read, so it is one hang-up.
+// reported by the read thread alone, behind the last block it read, so it is one hang-up. Every
+// notice carries the number of its open, so that one handled after a close and a new open is
+// dropped instead of acting on the new open.
 
 #include <atomic>
 #include <condition_variable>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 class TCommNotifier;
@@ -26,6 +29,7 @@ struct TThreadLink {
     TCommNotifier* Notifier = nullptr;
     // The line marks bytes in error (the parity check is on): the read thread unmarks them.
     const std::atomic<bool>* InputMarked = nullptr;
+    uint32_t Open = 0; // which open of the port object this is
 };
 
 // An eventfd that, once signalled, stays readable until it is closed.
@@ -72,3 +76,7 @@ extern std::atomic<size_t> CommWriteLimit;
 // Test seam: the bytes all read threads have taken from their ports, so that a test knows when
 // bytes it sent have left the kernel (a pseudo-terminal passes them on through a work queue).
 extern std::atomic<uint64_t> CommBytesRead;
+// Test seam: the call that writes to the port (write(2) unless a test fails it on purpose, as a
+// driver does whose device is going away).
+using TCommWriteCall = ssize_t (*)(int Fd, const void* Data, size_t Length);
+extern std::atomic<TCommWriteCall> CommWriteCall;

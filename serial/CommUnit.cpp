@@ -106,7 +106,8 @@ void TComm::OpenPort() {
         ReleaseOpenResources();
         Fail("Unable to create event", Error);
     }
-    const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FInputMarked};
+    ++FOpenCount; // from here on, notices of the earlier opens are dropped
+    const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FInputMarked, FOpenCount};
     // Both threads are made before either runs: when the write thread cannot be made, the read
     // thread ends without having read or flushed anything.
     try {
@@ -200,8 +201,12 @@ void TComm::SetEventExceptionHandler(std::function<void(std::exception_ptr)> Han
 }
 
 // Runs on the owner thread. A handler is copied before the call, so it may replace or clear
-// itself while it runs.
+// itself while it runs. A notice that a thread of an earlier open posted (handled only after a
+// close and a new open) would otherwise pass that open's bytes or its hang-up to the new one.
 void TComm::HandleNotice(const TCommNotice& Notice) {
+    if (Notice.Open() != FOpenCount) {
+        return;
+    }
     switch (Notice.Kind()) {
     case TNoticeKind::ReceiveData:
         if (TReceiveDataEvent Handler = OnReceiveData) {

@@ -17,7 +17,8 @@
 // - write thread: poll/write on the descriptor, takes blocks from its own mutex-guarded queue
 //   (SendBytes adds to it from the owner thread), posts to the notification channel.
 // - ClosePort (and the destructor) signal the stop eventfd and join both threads before the
-//   descriptor is closed, so no thread outlives the open or touches a released object.
+//   descriptor is closed, so no thread outlives the open or touches a released object. Notices
+//   still queued then are delivered until the next open; from there on they are dropped.
 // SetEventExceptionHandler may be called from any thread.
 // Priorities: the read thread asks for two nice levels above the process and the write thread
 // for one; without CAP_SYS_NICE the kernel refuses and both run at normal priority.
@@ -175,7 +176,8 @@ private:
     std::unique_ptr<class TReadThread> FRxThread;
     std::unique_ptr<class TWriteThread> FTxThread;
     int FPortHandle = 0;
-    int FStopEvent = -1;                            // eventfd; readable once a stop is signalled
+    uint32_t FOpenCount = 0; // the opens so far; the latest one's notices are delivered
+    int FStopEvent = -1;     // eventfd; readable once a stop is signalled
     std::unique_ptr<class TCommNotifier> FNotifier; // lives on the owner thread
     TSavedLine FSavedLine;                          // the device's settings before the open
     TReadTimeouts FReadTimeouts;                    // shared with the read thread

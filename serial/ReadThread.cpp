@@ -96,7 +96,8 @@ void TReadThread::Run() {
 }
 
 bool TReadThread::PostBlock(const uint8_t* Data, size_t Count, TWake When) {
-    return Count == 0 || FLink.Notifier->PostData(Data, static_cast<uint16_t>(Count), When);
+    return Count == 0 ||
+           FLink.Notifier->PostData(FLink.Open, Data, static_cast<uint16_t>(Count), When);
 }
 
 // With the parity check on, the block comes back without the marks; returns how many of its
@@ -267,10 +268,10 @@ bool TReadThread::ReportLineEvents(size_t MarkedErrors) {
     }
     bool Posted = true;
     if (Errors != 0) {
-        Posted = FLink.Notifier->PostSignal(TNoticeKind::ReceiveError, Errors);
+        Posted = FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ReceiveError, Errors);
     }
     if (Posted && Modem != 0) {
-        Posted = FLink.Notifier->PostSignal(TNoticeKind::ModemStateChange, Modem);
+        Posted = FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ModemStateChange, Modem);
     }
     return Posted;
 }

@@ -55,7 +55,8 @@ void TWriteThread::Run() {
         std::optional<TBlock> Block = Take();
         TEnd End = TEnd::Done;
         if (!Block) {
-            if (NotifyEmpty && !FLink.Notifier->PostSignal(TNoticeKind::SendDataEmpty)) {
+            if (NotifyEmpty &&
+                !FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::SendDataEmpty)) {
                 ReportHangup(FLink);
                 break;
             }
@@ -67,12 +68,9 @@ void TWriteThread::Run() {
             End = WriteBlock(*Block);
             NotifyEmpty = true;
         }
-        // A lost device is reported by the read thread, behind the bytes it read before the
-        // loss: a report from here could overtake a block the read thread still holds, and the
-        // owner may close the port on the report. The read thread always sees the hang-up too.
-        if (End == TEnd::Failed) {
-            ReportHangup(FLink);
-        }
+        // Nothing is reported from here: a report could overtake a block the read thread still
+        // holds, and the owner may close the port on it. A lost device shows to the read thread
+        // too; on a device that is still there, the sends refused from now on tell the failure.
         if (End != TEnd::Done && End != TEnd::Work) {
             break;
         }
@@ -128,7 +126,7 @@ TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
         const size_t Limit = CommWriteLimit.load();
         const size_t Length =
             Limit == 0 ? Block.size() - Offset : std::min(Limit, Block.size() - Offset);
-        const ssize_t Written = write(FLink.Port, Block.data() + Offset, Length);
+        const ssize_t Written = CommWriteCall.load()(FLink.Port, Block.data() + Offset, Length);
         if (Written > 0) {
             Offset += static_cast<size_t>(Written); // the rest goes from the new offset
             continue;

@@ -2,9 +2,11 @@
 // The write thread of an open port: owns a queue of blocks that SendBytes fills from the owner
 // thread, writes them in order, each completely (a partial write goes on from the new offset),
 // reports an empty queue once after the start and once each time it runs empty after writing,
-// and ends on the stop signal (silently), on a lost device (silently: the read thread reports
-// it) or on a failure (with one hang-up request; none for an invalid descriptor). While idle it
-// sleeps in poll on the stop and wake-up eventfds.
+// and ends silently on the stop signal, on a lost device and on a failed write, whatever its
+// error: a USB serial driver fails a write with ENODEV before the tty hangs up, so a write error
+// cannot tell a lost device from a failure, and only the read thread reports a loss, behind the
+// bytes it still holds. After the end the port refuses further sends (SendBytes is false). While
+// idle it sleeps in poll on the stop and wake-up eventfds.
 
 #include "CommThreadLink.h"
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -112,6 +114,118 @@ TEST(CommDeviceGone, BlockHeldAtTheLossComesBeforeTheHangup) {
         EXPECT_EQ(Log.Hangups, 1);
         EXPECT_EQ(Log.AllReceived(), BytesOf(Pattern(100)));
     }
+}
+
+// A port object that closes itself on the hang-up, as the window does, and records the bytes
+// that had arrived by then.
+struct TClosingOwner {
+    TComm Comm;
+    TCommEventLog Log;
+    size_t ReceivedAtHangup = SIZE_MAX;
+
+    explicit TClosingOwner(const std::string& Path) {
+        Comm.SetCommName(Path);
+        Comm.SetOutx_XonXoffFlow(false);
+        Comm.SetInx_XonXoffFlow(false);
+        Comm.SetReadIntervalTimeout(60000); // the read thread holds what it read
+        Log.Attach(Comm);
+        Comm.OnRequestHangup = [this](QObject*) {
+            ++Log.Hangups;
+            ReceivedAtHangup = Log.BytesReceived();
+            Comm.ClosePort();
+        };
+    }
+};
+
+// Sends the device's bytes and waits until the read thread holds them.
+void HandToTheReadThread(TPtyDevice& Device, const std::string& Bytes) {
+    const uint64_t ReadBefore = CommBytesRead.load();
+    ASSERT_TRUE(Device.Send(Bytes));
+    ASSERT_TRUE(PumpUntil([&] { return CommBytesRead.load() - ReadBefore >= Bytes.size(); }));
+}
+
+std::atomic<int> InjectedWriteError{0};
+std::atomic<int> FailedWrites{0};
+
+ssize_t FailingWrite(int, const void*, size_t) {
+    ++FailedWrites;
+    errno = InjectedWriteError.load();
+    return -1;
+}
+
+// A write fails, whatever the error: a USB serial driver fails it with ENODEV as the adapter goes,
+// before the tty hangs up, while the read thread may still hold bytes. The write thread ends
+// without a word; the port stays open, refuses further sends (a failed send, not a lost device)
+// and goes on receiving. When the device then goes, the read thread reports it behind the block
+// it held, so an owner that closes on the hang-up loses nothing.
+class WriteFailure : public testing::TestWithParam<int> {
+protected:
+    void TearDown() override { CommWriteCall = &write; }
+};
+
+TEST_P(WriteFailure, EndsTheSendQuietlyAndLeavesTheLossToTheReadThread) {
+    TPtyDevice Device;
+    TClosingOwner Owner(Device.SlavePath());
+    TComm& Comm = Owner.Comm;
+    Comm.OpenPort();
+    ASSERT_TRUE(PumpUntil([&] { return Owner.Log.SendDataEmpty == 1; })) << "write thread idle";
+    HandToTheReadThread(Device, Pattern(100));
+
+    InjectedWriteError = GetParam();
+    FailedWrites = 0;
+    CommWriteCall = &FailingWrite;
+    const uint8_t Byte = 'x';
+    ASSERT_TRUE(Comm.SendBytes(&Byte, 1));
+    ASSERT_TRUE(PumpUntil([&] { return FailedWrites.load() > 0 && !Comm.SendBytes(&Byte, 1); }))
+        << "the write thread ends on the failed write";
+    CommWriteCall = &write;
+    PumpFor(50ms);
+    EXPECT_EQ(Owner.Log.Hangups, 0) << "a failed write is no lost device";
+    EXPECT_NE(Comm.PortHandle(), 0);
+    EXPECT_EQ(Owner.Log.BytesReceived(), 0u) << "the read thread still holds its block";
+
+    Device.CloseMaster();
+    ASSERT_TRUE(PumpUntil([&] { return Owner.Log.Hangups > 0; }));
+    EXPECT_EQ(Owner.ReceivedAtHangup, 100u);
+    PumpFor(20ms);
+    EXPECT_EQ(Owner.Log.Hangups, 1);
+    EXPECT_EQ(Owner.Log.AllReceived(), BytesOf(Pattern(100)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, WriteFailure, testing::Values(ENODEV, EIO, EPROTO, ENOSPC),
+                         [](const testing::TestParamInfo<int>& Info) {
+                             return std::string(strerrorname_np(Info.param));
+                         });
+
+// The device goes while the read thread holds a block: block and hang-up are posted together.
+// The owner closes and opens the port on another device when it gets the block, before the
+// hang-up is handled; that hang-up belongs to the earlier open and must not close the new one.
+TEST(CommOpens, NoticeOfAnEarlierOpenIsDropped) {
+    TPtyDevice First;
+    TPtyDevice Second;
+    TClosingOwner Owner(First.SlavePath());
+    TComm& Comm = Owner.Comm;
+    bool Reopened = false;
+    Comm.OnReceiveData = [&](TComm*, const uint8_t* Buffer, uint16_t Length) {
+        Owner.Log.Blocks.emplace_back(Buffer, Buffer + Length);
+        if (!Reopened) {
+            Reopened = true;
+            Comm.ClosePort(); // the read thread has posted its hang-up when this returns
+            Comm.SetCommName(Second.SlavePath());
+            Comm.SetReadIntervalTimeout(15);
+            Comm.OpenPort();
+        }
+    };
+    Comm.OpenPort();
+    HandToTheReadThread(First, Pattern(100));
+    First.CloseMaster();
+    ASSERT_TRUE(PumpUntil([&] { return Reopened; }));
+    PumpFor(100ms);
+    EXPECT_EQ(Owner.Log.Hangups, 0) << "the hang-up of the first open reached the second";
+    ASSERT_NE(Comm.PortHandle(), 0);
+    ASSERT_TRUE(Second.Send("after"));
+    EXPECT_TRUE(PumpUntil([&] { return Owner.Log.BytesReceived() == 105; }));
+    EXPECT_EQ(Owner.Log.AllReceived(), BytesOf(Pattern(100) + "after"));
 }
 
 TEST_F(CommLifecycle, DestroyingAnOpenPortStopsEverythingAndDropsItsEvents) {

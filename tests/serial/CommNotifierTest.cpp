@@ -31,7 +31,7 @@ struct TTag {
 bool PostTag(TCommNotifier& Notifier, TTag Tag) {
     uint8_t Bytes[sizeof Tag];
     std::memcpy(Bytes, &Tag, sizeof Tag);
-    return Notifier.PostData(Bytes, sizeof Bytes);
+    return Notifier.PostData(0, Bytes, sizeof Bytes);
 }
 
 TTag TagOf(const std::vector<uint8_t>& Block) {
@@ -57,7 +57,7 @@ TEST_F(CommNotifier, NoticesFromTwoThreadsArriveEachOnceInPostingOrder) {
         for (uint32_t I = 0; I < PerSender; ++I) {
             ASSERT_TRUE(PostTag(Notifier, {Sender, I}));
             if (I % 1000 == 999) {
-                ASSERT_TRUE(Notifier.PostSignal(TNoticeKind::ReceiveError, Sender));
+                ASSERT_TRUE(Notifier.PostSignal(0, TNoticeKind::ReceiveError, Sender));
             }
         }
     };

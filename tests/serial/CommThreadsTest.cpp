@@ -27,7 +27,8 @@ protected:
         close(StopEvent);
     }
 
-    TThreadLink Link(int Port) { return TThreadLink{Port, StopEvent, &Notifier, &InputMarked}; }
+    // Open 0: the notices of a port object that was never opened are delivered.
+    TThreadLink Link(int Port) { return TThreadLink{Port, StopEvent, &Notifier, &InputMarked, 0}; }
 
     TComm Comm; // owns the events the threads raise
     TCommNotifier Notifier{Comm};
