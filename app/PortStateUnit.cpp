@@ -31,6 +31,9 @@ QString OpenFailureAdvice(int ErrorCode, const std::string& Reason) {
 }
 
 QString OpenFailureAdvice(const std::exception& Error) {
+    if (dynamic_cast<const ESessionTerminal*>(&Error) != nullptr)
+        return QStringLiteral(
+            "This is the terminal of a running session (a shell or a login), not a serial port.");
     const auto* PortError = dynamic_cast<const ECommsError*>(&Error);
     if (PortError == nullptr)
         return {};

@@ -13,7 +13,8 @@ class QWidget;
 // port object kept (ErrorCode, 0 for none) and its system text (Reason). Empty when the failure
 // carries no system reason.
 QString OpenFailureAdvice(int ErrorCode, const std::string& Reason);
-// The same for any failure of the open command: only the port object's failures carry a reason.
+// The same for any failure of the open command: only the port object's failures carry a reason,
+// and its refusal of a session's terminal says what that terminal is.
 QString OpenFailureAdvice(const std::exception& Error);
 
 // Whether the device node that a port name points to exists now; a link counts only when its

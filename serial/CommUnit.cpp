@@ -2,6 +2,7 @@
 
 #include "CommNotifier.h"
 #include "CommPortName.h"
+#include "CommSession.h"
 #include "ReadThread.h"
 #include "WriteThread.h"
 
@@ -44,6 +45,12 @@ int AvoidDescriptorZero(int Fd) {
     return Moved;
 }
 
+// A shell's or a login's terminal: raw mode and the lock would take it from its session.
+bool BelongsToASession(int Fd) {
+    struct stat Info {};
+    return fstat(Fd, &Info) == 0 && S_ISCHR(Info.st_mode) && IsSessionTerminal(Info.st_rdev);
+}
+
 // Opens Path for reading and writing and takes an flock on it. The lock is advisory: it keeps
 // out the other programs that take an flock on the port too (another copy of this one, some
 // terminal programs), root ones included, but not a program that takes no lock. TIOCEXCL, added
@@ -54,6 +61,10 @@ int OpenExclusive(const std::string& Path) {
         AvoidDescriptorZero(open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (Fd < 0) {
         Fail("Error opening serial port", errno);
+    }
+    if (BelongsToASession(Fd)) {
+        close(Fd);
+        throw ESessionTerminal();
     }
     if (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
         const int Error = errno;

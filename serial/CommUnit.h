@@ -69,6 +69,14 @@ private:
     int FErrorCode = 0;
 };
 
+// OpenPort's refusal of a tty that is the controlling terminal of a running session (a shell's
+// terminal, a login console): it fails as an open that the system refused, with the same message.
+class ESessionTerminal : public ECommsError {
+public:
+    ESessionTerminal()
+        : ECommsError("Error opening serial port", "the terminal of a running session") {}
+};
+
 class TComm;
 
 using TReceiveDataEvent =

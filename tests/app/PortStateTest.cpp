@@ -5,11 +5,14 @@
 #include "CommUnit.h"
 #include "PortNameBoxUnit.h"
 #include "PortStateUnit.h"
+#include "RadioGroupUnit.h"
+#include "SessionChild.h"
 #include "StatusTextUnit.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cerrno>
@@ -24,6 +27,8 @@ const QString PermissionLine =
     QStringLiteral("Permission denied: add your user to the dialout group "
                    "(sudo usermod -aG dialout $USER), then log in again");
 const QString BusyLine = QStringLiteral("Device or resource busy: another program holds the port");
+const QString SessionLine = QStringLiteral(
+    "This is the terminal of a running session (a shell or a login), not a serial port.");
 const QString NoDeviceLine =
     QStringLiteral("No such device: the port list shows the ports present now");
 
@@ -157,6 +162,40 @@ TEST_F(PortStateTest, TooltipNamesAPortThatAnotherProgramHolds) {
     Holder.ClosePort();
     ClickOpen();
     EXPECT_EQ(Tip(), Device.SlavePath() + "串口已打开");
+}
+
+// A shell's terminal is refused wherever the name comes from, as any failed open is.
+TEST_F(PortStateTest, SessionsTerminalIsRefusedWithItsLine) {
+    ASSERT_TRUE(Device.Valid());
+    TSessionChild Shell(Device.SlavePath());
+    ASSERT_TRUE(Shell.Holds());
+    const std::string Name = Device.SlavePath();
+    const std::string Refused = "打开串口失败 Error opening serial port";
+    const std::string Line = "\n" + Utf8(SessionLine);
+
+    StartOn(Name); // from Config.ini
+    EXPECT_EQ(Panel(0), Refused);
+    EXPECT_EQ(Tip(), Refused + Line);
+
+    CloseWindow();
+    WriteConfig(Path("none"));
+    StartWindow(QString::fromStdString(Name)); // --port
+    EXPECT_EQ(Tip(), Refused + Line);
+
+    Window->cbbCOMName->setEditText(QStringLiteral("/dev/null"));
+    ClickOpen();
+    Window->cbbCOMName->setEditText(QString::fromStdString(Name)); // typed
+    ClickOpen();
+    EXPECT_EQ(Tip(), Refused + Line);
+
+    // A send opens a closed port by itself: it fails as a send to a port that will not open.
+    Window->rgSend->SetItemIndex(0);
+    Window->mmoSend->setPlainText(QStringLiteral("secret"));
+    Run(&TfrmMain::btnSendClick);
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Utf8(Errors.value(0)), Name + "打开串口出错.");
+    EXPECT_EQ(Device.Drain(), "") << "nothing reached the shell's terminal";
+    EXPECT_EQ(Utf8(Window->btnOpen->text()), "打开");
 }
 
 TEST_F(PortStateTest, TooltipTellsHowToGetPermission) {
