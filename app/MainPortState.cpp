@@ -4,6 +4,8 @@
 #include "MainUnit.h"
 
 #include "CodePageUnit.h"
+#include "CommIdentity.h"
+#include "CommPortName.h"
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MeterUnit.h"
@@ -16,6 +18,20 @@
 #include <QPointer>
 #include <QTimer>
 
+namespace {
+
+const QString PtyClosedLine =
+    QStringLiteral("The program that made this pseudo-terminal closed it; its number may now "
+                   "belong to another program, so it is not opened again by itself.");
+
+QString AnotherDeviceLine(const std::string& Mark) {
+    return QStringLiteral("Another device is at this name now (%1); waiting for the one that was "
+                          "unplugged. Click 打开 to use it.")
+        .arg(QString::fromStdString(Mark));
+}
+
+} // namespace
+
 void TfrmMain::ShowPortState(const std::string& Text, const QString& Advice) {
     SetStatusText(statHint, Text, 0);
     // The panel is narrow; its tooltip shows the whole text, and the reason after a failure.
@@ -26,8 +42,14 @@ void TfrmMain::ShowPortState(const std::string& Text, const QString& Advice) {
         SetPlainToolTip(Panel, Tip);
 }
 
+// Each name with what its device says it is, beside it in the list.
 void TfrmMain::FillPortNames() {
-    SetPortNames(cbbCOMName, ListComPorts ? ListComPorts() : TSysMethod::GetComPortNames());
+    const std::vector<std::string> Names =
+        ListComPorts ? ListComPorts() : TSysMethod::GetComPortNames();
+    std::vector<std::string> Descriptions;
+    for (const std::string& Name : Names)
+        Descriptions.push_back(DescribeDevice(ReadPortIdentity(CommPortPath(Name), SysRoot)));
+    SetPortNames(cbbCOMName, Names, Descriptions);
 }
 
 void TfrmMain::cbbCOMNameDropDown(QObject* /*Sender*/) {
@@ -55,23 +77,72 @@ void TfrmMain::CommRequestHangup(QObject* Sender) {
         return;
     }
     ClosePortAndUnregister();
+    // A pseudo-terminal's number goes to the next terminal made: one reached by its bare name
+    // is not waited for.
+    if (FOpenedIdentity.Kind == TPortIdentity::TKind::Pty && !FOpenedIdentity.ThroughLink) {
+        ShowPortState(Port->CommName() + Utf8ToGbk("串口已断开"), PtyClosedLine);
+        return;
+    }
     ShowPortState(Port->CommName() + Utf8ToGbk("串口已断开"));
     StartWaitingForDevice(Port->CommName());
 }
 
 void TfrmMain::tmrReconnectTimer(QObject* /*Sender*/) {
-    if (!PortDeviceExists(FLostPortName))
-        return;
-    if (Meter != nullptr && Meter->Comm() != nullptr && Meter->Comm()->PortHandle() != 0) {
+    if (PortOpenedBySendMeanwhile()) {
         // A send meanwhile opened the port through the port layer: it is back, take it as it is.
         StopWaitingForDevice();
         Meter->AddObserver(this);
         ShowPortOpened(Meter->Comm()->CommName());
         return;
     }
+    const std::string Found = FindLostDevice();
+    if (!Found.empty())
+        OpenFoundDevice(Found);
+}
+
+bool TfrmMain::PortOpenedBySendMeanwhile() const {
+    return PortDeviceExists(FLostPortName) && Meter != nullptr && Meter->Comm() != nullptr &&
+           Meter->Comm()->PortHandle() != 0;
+}
+
+// The device that went away, by what identifies it: a device with a sysfs identity under its
+// name or, re-enumerated, under another; a pseudo-terminal only through a link made anew; a port
+// with neither by its name, as soon as the name leads somewhere.
+std::string TfrmMain::FindLostDevice() {
+    const TPortIdentity Now = ReadPortIdentity(CommPortPath(FLostPortName), SysRoot);
+    switch (FOpenedIdentity.Kind) {
+    case TPortIdentity::TKind::None:
+        return PortDeviceExists(FLostPortName) ? FLostPortName : std::string();
+    case TPortIdentity::TKind::Pty:
+        return LinkMadeAnewToPty(FOpenedIdentity, Now) ? FLostPortName : std::string();
+    case TPortIdentity::TKind::Device:
+    case TPortIdentity::TKind::Usb:
+        break;
+    }
+    if (SameDevice(FOpenedIdentity, Now))
+        return FLostPortName;
+    const bool Other =
+        Now.Kind == TPortIdentity::TKind::Device || Now.Kind == TPortIdentity::TKind::Usb;
+    ShowLostAdvice(Other ? AnotherDeviceLine(DeviceMark(Now)) : QString());
+    return FindPortOf(FOpenedIdentity, SysRoot, DevDir); // a node's name, as the port list has it
+}
+
+void TfrmMain::ShowLostAdvice(const QString& Advice) {
+    if (Advice == FLostAdvice)
+        return;
+    FLostAdvice = Advice;
+    ShowPortState(FLostPortName + Utf8ToGbk("串口已断开"), Advice);
+}
+
+// Opens the device where it was found. Found under another name, the name box follows it, and
+// that name is saved as any choice; a failed try leaves the box as it was, to try again.
+void TfrmMain::OpenFoundDevice(const std::string& CommName) {
+    const QString Before = cbbCOMName->currentText();
+    cbbCOMName->setEditText(QString::fromStdString(GbkToUtf8(CommName)));
     try {
         OpenPortBranch();
     } catch (const std::exception&) {
+        cbbCOMName->setEditText(Before);
         return; // stays silent and tries again: a new device node may not be ready at once
     }
     StopWaitingForDevice();
@@ -84,6 +155,7 @@ bool TfrmMain::WaitingForDevice() const {
 
 void TfrmMain::StartWaitingForDevice(const std::string& CommName) {
     FLostPortName = CommName;
+    FLostAdvice.clear();
     tmrReconnect->start();
 }
 

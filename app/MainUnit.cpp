@@ -2,10 +2,13 @@
 
 #include "MainUnit.h"
 
+#include "CommPortName.h"
+
 #include "CaptureFileUnit.h"
 #include "CodePageUnit.h"
 #include "ComHandlerUnit.h"
 #include "CommManagerUnit.h"
+#include "CommPortName.h"
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MeterUnit.h"
@@ -190,6 +193,7 @@ void TfrmMain::OpenPortBranch() {
 }
 
 void TfrmMain::ShowPortOpened(const std::string& ComName) {
+    FOpenedIdentity = ReadPortIdentity(CommPortPath(ComName), SysRoot);
     btnSend->setEnabled(true);
     btnOpen->setText(CloseCaption);
     ShowPortState(ComName + Utf8ToGbk("串口已打开"));

@@ -7,6 +7,7 @@
 // failure ends in the error box. Only btnOpenClick catches its own failures and shows them in
 // status panel 0.
 
+#include "CommIdentity.h"
 #include "MeterObserverUnit.h"
 #include "SendListFileUnit.h"
 #include "SysUtilsUnit.h"
@@ -106,6 +107,10 @@ public:
     // The machine's port names (GBK) for the port-name box: TSysMethod::GetComPortNames. Tests
     // replace it, since pseudo-terminals are not listed.
     std::function<std::vector<std::string>()> ListComPorts;
+    // Where the machine describes its devices (sysfs) and where their nodes are: the identity of
+    // the device behind a port, and where it is now, are read there. Tests use a fixture tree.
+    std::string SysRoot = "/sys";
+    std::string DevDir = "/dev";
 
     // Window state.
     TMeter* Meter = nullptr; // created by the first open command, owned by the window
@@ -188,6 +193,11 @@ private:
     void HookHangup(class TComm* Port);
     void StartWaitingForDevice(const std::string& CommName);
     void StopWaitingForDevice();
+    bool PortOpenedBySendMeanwhile() const;
+    // Where the unplugged device is now (GBK); empty while it is not back.
+    std::string FindLostDevice();
+    void ShowLostAdvice(const QString& Advice);
+    void OpenFoundDevice(const std::string& CommName);
 
     // Receiving.
     void ShowRecvText();
@@ -218,4 +228,7 @@ private:
     void CloseSendList();
     // A running sequence of the send list ends: the port was closed, or its device lost.
     void SendListPortGone(bool Lost);
+    QString FLostAdvice; // the line panel 0's tooltip adds while the window waits
+    // The device behind the port when the window last showed it open.
+    TPortIdentity FOpenedIdentity;
 };

@@ -8,12 +8,16 @@
 #include "RadioGroupUnit.h"
 #include "SessionChild.h"
 #include "StatusTextUnit.h"
+#include "SysfsFixture.h"
 #include "WindowFixture.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 
 #include <cerrno>
 #include <cstring>
@@ -106,6 +110,47 @@ TEST_F(PortStateTest, DropDownListsThePortsPresentNowAndKeepsTheText) {
     Box->setCurrentIndex(1);
     EXPECT_EQ(Box->currentText(), LaterName);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// Beside each name the list shows what the device says it is; the entry, the box's text and what
+// is opened and saved stay the bare name.
+TEST_F(PortStateTest, DropDownDescribesEachPortBesideItsName) {
+    ASSERT_TRUE(Device.Valid());
+    std::filesystem::create_directory(Path("sys"));
+    TSysfsFixture Sys(Path("sys"));
+    struct stat Info {};
+    ASSERT_EQ(stat(Device.SlavePath().c_str(), &Info), 0);
+    Sys.AddUsbTty("ttyUSB0", Info.st_rdev, TUsbAdapter{}); // the pseudo-terminal plays it
+    const std::string Adapter = Path("ttyUSB0");
+    std::filesystem::create_symlink(Device.SlavePath(), Adapter);
+    StartOn(Path("none"));
+    Window->SysRoot = Sys.Root();
+    Window->ListComPorts = [&] { return std::vector<std::string>{Adapter, "/dev/null"}; };
+    TPortNameBox* Box = static_cast<TPortNameBox*>(Window->cbbCOMName);
+    Box->showPopup();
+    Box->hidePopup();
+    ASSERT_EQ(Items(), QStringList({QString::fromStdString(Adapter), "/dev/null"}));
+    EXPECT_EQ(Utf8(Box->itemData(0, PortDescriptionRole).toString()),
+              "FT232R USB UART · FTDI · A50285BI");
+    EXPECT_FALSE(Box->itemData(1, PortDescriptionRole).isValid()) << "no device: no description";
+
+    // The list is wide enough for the description.
+    QStyleOptionViewItem Option;
+    Option.initFrom(Box->view());
+    const QModelIndex Described = Box->model()->index(0, 0);
+    QAbstractItemDelegate* Delegate = Box->itemDelegate();
+    Box->setItemData(0, QVariant(), PortDescriptionRole);
+    const int Bare = Delegate->sizeHint(Option, Described).width();
+    Box->setItemData(0, QStringLiteral("FT232R USB UART · FTDI · A50285BI"), PortDescriptionRole);
+    EXPECT_GT(Delegate->sizeHint(Option, Described).width(),
+              Bare + Option.fontMetrics.horizontalAdvance(QStringLiteral("FT232R USB UART")));
+
+    Box->setCurrentIndex(0);
+    EXPECT_EQ(Utf8(Box->currentText()), Adapter);
+    ClickOpen();
+    EXPECT_EQ(Panel(0), Adapter + "串口已打开");
+    CloseWindow();
+    EXPECT_NE(ReadFile(ConfigPath).find("ComName=" + Adapter + "\n"), std::string::npos);
 }
 
 TEST_F(PortStateTest, TooltipShowsTheWholePanelText) {

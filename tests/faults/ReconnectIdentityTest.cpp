@@ -1,0 +1,240 @@
+// Waiting for an unplugged device opens only that device again: a USB adapter by its identity,
+// also when it comes back under another name, never another adapter under the lost name; a
+// pseudo-terminal only through a link made anew, never by a number that another program may have
+// got since.
+
+#include "CommUnit.h"
+#include "FaultWindow.h"
+#include "MeterUnit.h"
+#include "PortStateUnit.h"
+#include "RadioGroupUnit.h"
+#include "StatusTextUnit.h"
+#include "SysfsFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough for several looks for the device (one every 500 ms).
+constexpr auto SeveralLooks = 1100ms;
+
+const std::string PtyClosedLine =
+    "The program that made this pseudo-terminal closed it; its number may now belong to another "
+    "program, so it is not opened again by itself.";
+
+dev_t DeviceOf(const std::string& Path) {
+    struct stat Info {};
+    EXPECT_EQ(stat(Path.c_str(), &Info), 0);
+    return Info.st_rdev;
+}
+
+// A new pseudo-terminal with the number of Path, as the next terminal another program opens
+// gets it; null when the number went elsewhere (the tries made meanwhile are let go).
+std::unique_ptr<TPtyDevice> TakeNumberOf(const std::string& Path) {
+    std::vector<std::unique_ptr<TPtyDevice>> Others;
+    for (int Try = 0; Try < 64; ++Try) {
+        auto Next = std::make_unique<TPtyDevice>();
+        if (!Next->Valid())
+            return nullptr;
+        if (Next->SlavePath() == Path)
+            return Next;
+        Others.push_back(std::move(Next));
+    }
+    return nullptr;
+}
+
+class ReconnectTest : public TFaultWindowTest {
+protected:
+    std::string Tip() const { return PlainToolTip(StatusPanel(Window->statHint, 0)).toStdString(); }
+    // Starts the window on Name, its devices described by the fixture tree.
+    void StartOn(const std::string& Name) {
+        WriteConfig(Path("none"));
+        StartWindow();
+        Window->SysRoot = Fixture->Root();
+        Window->DevDir = DevDir;
+        Window->cbbCOMName->setEditText(QString::fromStdString(Name));
+        ClickOpen();
+        ASSERT_TRUE(ShowsOpen()) << Panel(0);
+    }
+    void Link(const std::string& Target, const std::string& Name) {
+        std::error_code Ignored;
+        fs::remove(Name, Ignored);
+        fs::create_symlink(Target, Name);
+    }
+    // The adapter is pulled out: its node and sysfs entries go, and the port sees the hang-up.
+    void Unplug(TPtyDevice& Pty, const std::string& TtyName) {
+        Fixture->RemoveTty(TtyName, DeviceOf(Pty.SlavePath()));
+        fs::remove(DevDir + "/" + TtyName);
+        Comm = &Port();
+        Pty.CloseMaster();
+        ASSERT_TRUE(PumpUntil([&] { return Hangups > 0; }));
+    }
+    // An adapter plugged in as TtyName, played by a new pseudo-terminal.
+    std::unique_ptr<TPtyDevice> PlugIn(const std::string& TtyName, const TUsbAdapter& Adapter) {
+        auto Pty = std::make_unique<TPtyDevice>();
+        Fixture->AddUsbTty(TtyName, DeviceOf(Pty->SlavePath()), Adapter);
+        Link(Pty->SlavePath(), DevDir + "/" + TtyName);
+        return Pty;
+    }
+
+    void SetUp() override {
+        TFaultWindowTest::SetUp();
+        DevDir = Path("dev");
+        fs::create_directory(DevDir);
+        fs::create_directory(Path("sys"));
+        Fixture = std::make_unique<TSysfsFixture>(Path("sys"));
+    }
+
+    std::string DevDir;
+    std::unique_ptr<TSysfsFixture> Fixture; // in the test's directory, made with it
+    TComm* Comm = nullptr;
+};
+
+// Each in a USB port of its own, as two adapters plugged in at once are.
+TUsbAdapter AnotherAdapter() {
+    TUsbAdapter Other;
+    Other.Serial = "FT9XQ2LM";
+    Other.UsbPort = "1-3";
+    return Other;
+}
+
+TUsbAdapter InAnotherPort() {
+    TUsbAdapter Same;
+    Same.UsbPort = "1-4";
+    return Same;
+}
+
+// Another adapter shows up under the lost name: it is left alone, and the tooltip says so. The
+// one unplugged comes back as ttyUSB1: the window follows it there and saves that name.
+TEST_F(ReconnectTest, OnlyTheSameAdapterIsOpenedAndFollowedToItsNewName) {
+    const std::string Lost = DevDir + "/ttyUSB0";
+    std::unique_ptr<TPtyDevice> First = PlugIn("ttyUSB0", TUsbAdapter{});
+    StartOn(Lost);
+    Window->rgSend->SetItemIndex(0);
+    Window->mmoSend->setPlainText(QStringLiteral("tick"));
+    Window->lbledtAutoSend->setText(QStringLiteral("50"));
+    Window->chkAutoSend->click();
+    Unplug(*First, "ttyUSB0");
+    EXPECT_EQ(Panel(0), Lost + "串口已断开");
+    EXPECT_TRUE(Window->WaitingForDevice());
+
+    std::unique_ptr<TPtyDevice> Other = PlugIn("ttyUSB0", AnotherAdapter());
+    PumpFor(SeveralLooks);
+    EXPECT_FALSE(ShowsOpen());
+    EXPECT_TRUE(Window->WaitingForDevice());
+    EXPECT_EQ(Panel(0), Lost + "串口已断开");
+    EXPECT_EQ(Tip(), Panel(0) +
+                         "\nAnother device is at this name now (0403:6001 FT9XQ2LM); waiting for "
+                         "the one that was unplugged. Click 打开 to use it.");
+    EXPECT_EQ(Other->Drain(), "") << "auto-send went to another adapter";
+
+    std::unique_ptr<TPtyDevice> Back = PlugIn("ttyUSB1", InAnotherPort());
+    ASSERT_TRUE(PumpUntil([&] { return ShowsOpen(); })) << Panel(0);
+    const std::string NewName = DevDir + "/ttyUSB1";
+    EXPECT_EQ(Window->cbbCOMName->currentText().toStdString(), NewName);
+    EXPECT_EQ(Panel(0), NewName + "串口已打开");
+    EXPECT_EQ(Tip(), Panel(0));
+    EXPECT_TRUE(PumpUntil([&] { return Back->Pending() >= 4; })) << "auto-send resumes";
+    EXPECT_EQ(Other->Drain(), "");
+    ASSERT_TRUE(Back->Send("back"));
+    EXPECT_TRUE(PumpUntil([&] { return Window->RecvCount >= 4; }));
+    Window->chkAutoSend->click();
+    CloseWindow();
+    EXPECT_NE(ReadFile(ConfigPath).find("ComName=" + NewName + "\n"), std::string::npos)
+        << ReadFile(ConfigPath);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// The same adapter back under the same name opens as before; another one opens on a click.
+TEST_F(ReconnectTest, SameAdapterUnderTheSameNameOpensAndAnotherOpensOnAClick) {
+    const std::string Name = DevDir + "/ttyUSB0";
+    std::unique_ptr<TPtyDevice> First = PlugIn("ttyUSB0", TUsbAdapter{});
+    StartOn(Name);
+    Unplug(*First, "ttyUSB0");
+    std::unique_ptr<TPtyDevice> Again = PlugIn("ttyUSB0", TUsbAdapter{});
+    ASSERT_TRUE(PumpUntil([&] { return ShowsOpen(); })) << Panel(0);
+    EXPECT_EQ(Panel(0), Name + "串口已打开");
+
+    Hangups = 0;
+    Unplug(*Again, "ttyUSB0");
+    std::unique_ptr<TPtyDevice> Other = PlugIn("ttyUSB0", AnotherAdapter());
+    PumpFor(SeveralLooks);
+    EXPECT_FALSE(ShowsOpen());
+    ClickOpen();
+    EXPECT_TRUE(ShowsOpen()) << Panel(0);
+    EXPECT_EQ(Panel(0), Name + "串口已打开");
+    EXPECT_FALSE(Window->WaitingForDevice());
+    SendText(QStringLiteral("hi"), 0);
+    EXPECT_EQ(Other->Receive(2), "hi");
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// A bare /dev/pts/N is not waited for: the next terminal another program opens gets its number.
+TEST_F(ReconnectTest, BarePseudoTerminalIsNotWaitedFor) {
+    auto Device = std::make_unique<TPtyDevice>();
+    const std::string Name = Device->SlavePath();
+    StartOn(Name);
+    Comm = &Port();
+    Device->CloseMaster();
+    ASSERT_TRUE(PumpUntil([&] { return Hangups > 0; }));
+    EXPECT_EQ(Panel(0), Name + "串口已断开");
+    EXPECT_EQ(Tip(), Panel(0) + "\n" + PtyClosedLine);
+    EXPECT_FALSE(Window->WaitingForDevice());
+    EXPECT_FALSE(ShowsOpen());
+
+    Device.reset();
+    std::unique_ptr<TPtyDevice> Shell = TakeNumberOf(Name);
+    ASSERT_NE(Shell, nullptr) << "the number went to another program";
+    PumpFor(SeveralLooks);
+    EXPECT_FALSE(ShowsOpen());
+    EXPECT_EQ(Comm->PortHandle(), 0);
+    ASSERT_TRUE(Shell->Send("secret\r"));
+    PumpFor(100ms);
+    EXPECT_EQ(Shell->PortPending(), 7) << "the new terminal's input was taken";
+    EXPECT_EQ(Window->RecvCount, 0);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// A link that the device's program left behind starts to lead somewhere again when its old number
+// goes to another program: that is not the device back. A link made anew is.
+TEST_F(ReconnectTest, DanglingLinkToAReusedNumberIsNotOpened) {
+    const std::string LinkName = Path("ttyV0");
+    auto Device = std::make_unique<TPtyDevice>();
+    const std::string Number = Device->SlavePath();
+    Link(Number, LinkName);
+    StartOn(LinkName);
+    Comm = &Port();
+    Device->CloseMaster();
+    ASSERT_TRUE(PumpUntil([&] { return Hangups > 0; }));
+    EXPECT_TRUE(Window->WaitingForDevice());
+
+    Device.reset(); // the link stays, as after a program that was killed
+    std::unique_ptr<TPtyDevice> Other = TakeNumberOf(Number);
+    ASSERT_NE(Other, nullptr) << "the number went to another program";
+    PumpFor(SeveralLooks);
+    EXPECT_FALSE(ShowsOpen());
+    EXPECT_EQ(Comm->PortHandle(), 0);
+    EXPECT_TRUE(Window->WaitingForDevice());
+
+    TPtyDevice Again;
+    Link(Again.SlavePath(), LinkName);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsOpen(); })) << Panel(0);
+    EXPECT_EQ(Panel(0), LinkName + "串口已打开");
+    ASSERT_TRUE(Again.Send("back"));
+    EXPECT_TRUE(PumpUntil([&] { return Window->RecvCount == 4; }));
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The identity of the device behind a port name, read from a sysfs tree: a USB adapter is the
+// same one wherever it comes back, another adapter is not, and a pseudo-terminal is known only by
+// a link made anew.
+#include "CommIdentity.h"
+#include "PtyDevice.h"
+#include "SysfsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+using TKind = TPortIdentity::TKind;
+
+class CommIdentity : public testing::Test {
+protected:
+    dev_t DeviceOf(const std::string& Path) {
+        struct stat Info {};
+        EXPECT_EQ(stat(Path.c_str(), &Info), 0);
+        return Info.st_rdev;
+    }
+
+    QTemporaryDir Dir;
+    std::string Root = Dir.path().toStdString() + "/sys";
+    TSysfsFixture Sys{Root};
+};
+
+TEST_F(CommIdentity, UsbAdapterIsKnownByItsIdsAndSerialNumber) {
+    Sys.AddUsbTty("ttyUSB0", makedev(188, 0), TUsbAdapter{});
+    const TPortIdentity Adapter = ReadTtyIdentity("ttyUSB0", Root);
+    EXPECT_EQ(Adapter.Kind, TKind::Usb);
+    EXPECT_EQ(Adapter.VendorId, "0403");
+    EXPECT_EQ(Adapter.ProductId, "6001");
+    EXPECT_EQ(Adapter.Interface, "00");
+    EXPECT_EQ(Adapter.Serial, "A50285BI");
+    EXPECT_EQ(Adapter.DevicePath, "devices/pci0000:00/0000:00:14.0/usb1/1-2");
+    EXPECT_EQ(DescribeDevice(Adapter), "FT232R USB UART · FTDI · A50285BI");
+    EXPECT_EQ(DeviceMark(Adapter), "0403:6001 A50285BI");
+
+    struct TCase {
+        const char* What;
+        TUsbAdapter Other;
+        bool Same;
+    };
+    TUsbAdapter OtherPort;
+    OtherPort.UsbPort = "1-3";
+    TUsbAdapter OtherSerial;
+    OtherSerial.Serial = "B1";
+    TUsbAdapter OtherProduct;
+    OtherProduct.ProductId = "6015";
+    TUsbAdapter OtherInterface;
+    OtherInterface.Interface = "01";
+    const TCase Cases[] = {
+        {"the same adapter in another USB port", OtherPort, true},
+        {"another adapter of the same kind", OtherSerial, false},
+        {"another product", OtherProduct, false},
+        {"another interface of the device", OtherInterface, false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        QTemporaryDir OtherDir;
+        TSysfsFixture Other(OtherDir.path().toStdString());
+        Other.AddUsbTty("ttyUSB1", makedev(188, 1), Case.Other);
+        EXPECT_EQ(SameDevice(Adapter, ReadTtyIdentity("ttyUSB1", Other.Root())), Case.Same);
+    }
+}
+
+TEST_F(CommIdentity, AdapterWithoutSerialNumberIsKnownByItsUsbPort) {
+    TUsbAdapter NoSerial;
+    NoSerial.Serial.clear();
+    Sys.AddUsbTty("ttyUSB0", makedev(188, 0), NoSerial);
+    NoSerial.UsbPort = "1-3";
+    Sys.AddUsbTty("ttyUSB1", makedev(188, 1), NoSerial);
+    const TPortIdentity First = ReadTtyIdentity("ttyUSB0", Root);
+    EXPECT_EQ(DeviceMark(First), "0403:6001");
+    EXPECT_TRUE(SameDevice(First, ReadTtyIdentity("ttyUSB0", Root)));
+    EXPECT_FALSE(SameDevice(First, ReadTtyIdentity("ttyUSB1", Root)));
+}
+
+TEST_F(CommIdentity, PlainPortIsKnownByItsDevicePath) {
+    Sys.AddPlainTty("ttyS0", makedev(4, 64), "serial8250");
+    Sys.AddPlainTty("ttyS1", makedev(4, 65), "serial8250");
+    const TPortIdentity First = ReadTtyIdentity("ttyS0", Root);
+    EXPECT_EQ(First.Kind, TKind::Device);
+    EXPECT_EQ(First.DevicePath, "devices/platform/serial8250/tty/ttyS0");
+    EXPECT_EQ(DescribeDevice(First), "");
+    EXPECT_TRUE(SameDevice(First, ReadTtyIdentity("ttyS0", Root)));
+    EXPECT_FALSE(SameDevice(First, ReadTtyIdentity("ttyS1", Root)));
+    EXPECT_EQ(ReadTtyIdentity("ttyS9", Root).Kind, TKind::None);
+    EXPECT_FALSE(SameDevice(ReadTtyIdentity("ttyS9", Root), ReadTtyIdentity("ttyS9", Root)));
+}
+
+TEST_F(CommIdentity, ReenumeratedAdapterIsFoundUnderItsNewName) {
+    const std::string DevDir = Dir.path().toStdString() + "/dev";
+    std::filesystem::create_directory(DevDir);
+    Sys.AddUsbTty("ttyUSB0", makedev(188, 0), TUsbAdapter{});
+    const TPortIdentity Lost = ReadTtyIdentity("ttyUSB0", Root);
+    Sys.RemoveTty("ttyUSB0", makedev(188, 0));
+    EXPECT_EQ(FindPortOf(Lost, Root, DevDir), "");
+    TUsbAdapter Other;
+    Other.Serial = "OTHER";
+    Sys.AddUsbTty("ttyUSB0", makedev(188, 0), Other);
+    Sys.AddUsbTty("ttyUSB1", makedev(188, 1), TUsbAdapter{});
+    EXPECT_EQ(FindPortOf(Lost, Root, DevDir), "") << "no node in the device directory yet";
+    std::ofstream(DevDir + "/ttyUSB1").put('\n');
+    EXPECT_EQ(FindPortOf(Lost, Root, DevDir), DevDir + "/ttyUSB1");
+}
+
+// A pseudo-terminal reads as one unless sysfs lists its number (then it plays an adapter here).
+TEST_F(CommIdentity, PortPathLeadsThroughTheDeviceNumber) {
+    TPtyDevice Pty;
+    ASSERT_TRUE(Pty.Valid());
+    EXPECT_EQ(ReadPortIdentity(Pty.SlavePath(), Root).Kind, TKind::Pty);
+    Sys.AddUsbTty("ttyUSB0", DeviceOf(Pty.SlavePath()), TUsbAdapter{});
+    const TPortIdentity Adapter = ReadPortIdentity(Pty.SlavePath(), Root);
+    EXPECT_EQ(Adapter.Kind, TKind::Usb);
+    EXPECT_TRUE(SameDevice(Adapter, ReadTtyIdentity("ttyUSB0", Root)));
+    EXPECT_FALSE(Adapter.ThroughLink);
+    EXPECT_EQ(ReadPortIdentity(Dir.path().toStdString() + "/missing", Root).Kind, TKind::None);
+    EXPECT_EQ(ReadPortIdentity("/dev/null", Root).Kind, TKind::None) << "no tty";
+}
+
+// The link a program makes anew for each new pseudo-terminal (velmora-device --link, socat
+// link=) tells a new terminal under the name from an old number that another program got since.
+TEST_F(CommIdentity, PseudoTerminalIsKnownByALinkMadeAnew) {
+    const std::string Link = Dir.path().toStdString() + "/port";
+    TPtyDevice First;
+    std::filesystem::create_symlink(First.SlavePath(), Link);
+    const TPortIdentity Then = ReadPortIdentity(Link, Root);
+    EXPECT_EQ(Then.Kind, TKind::Pty);
+    EXPECT_TRUE(Then.ThroughLink);
+    EXPECT_FALSE(LinkMadeAnewToPty(Then, ReadPortIdentity(Link, Root)))
+        << "the same link: its number may have gone to another program";
+    EXPECT_FALSE(LinkMadeAnewToPty(Then, ReadPortIdentity(First.SlavePath(), Root)));
+
+    TPtyDevice Second;
+    std::filesystem::remove(Link);
+    std::filesystem::create_symlink(Dir.path().toStdString() + "/nothing", Link);
+    EXPECT_FALSE(LinkMadeAnewToPty(Then, ReadPortIdentity(Link, Root))) << "leads nowhere";
+    std::filesystem::remove(Link);
+    std::filesystem::create_symlink("/dev/null", Link);
+    EXPECT_FALSE(LinkMadeAnewToPty(Then, ReadPortIdentity(Link, Root))) << "leads to no pty";
+    std::filesystem::remove(Link);
+    std::filesystem::create_symlink(Second.SlavePath(), Link);
+    EXPECT_TRUE(LinkMadeAnewToPty(Then, ReadPortIdentity(Link, Root)));
+
+    const TPortIdentity Bare = ReadPortIdentity(First.SlavePath(), Root);
+    EXPECT_FALSE(LinkMadeAnewToPty(Bare, ReadPortIdentity(First.SlavePath(), Root)));
+}
+
+} // namespace
