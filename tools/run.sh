@@ -2,9 +2,10 @@
 # Installs what the build needs, builds, and starts the program.
 #
 #   tools/run.sh                      no hardware needed: builds only the program and the virtual
-#                                     device, starts velmora-device in echo mode and the program on
-#                                     its port with a throw-away settings file; closing the window
-#                                     stops the device
+#                                     device, starts velmora-device in echo mode with a link to its
+#                                     port and the program on that link with a throw-away settings
+#                                     file (no /dev/pts number is saved anywhere); closing the
+#                                     window stops the device
 #   tools/run.sh OPTION...            builds only the program and starts it alone with the options
 #                                     and the normal settings file, e.g. --port /dev/ttyUSB0
 set -euo pipefail
@@ -28,7 +29,9 @@ stop_device() {
 }
 trap stop_device EXIT
 
-"$build/device/velmora-device" --mode echo >"$work/device.out" &
+# The program is given the link, not the /dev/pts number that another terminal gets next.
+link="$work/port"
+"$build/device/velmora-device" --mode echo --link "$link" >"$work/device.out" &
 device=$!
 # Its first line is the port to open.
 for _ in $(seq 100); do
@@ -38,8 +41,8 @@ for _ in $(seq 100); do
 done
 port=$(head -n 1 "$work/device.out")
 [ -n "$port" ] || { echo "velmora-device printed no port" >&2; exit 1; }
-echo "velmora-device (echo) on $port; closing the window stops it."
+echo "velmora-device (echo) on $port, linked as $link; closing the window stops it."
 
 status=0
-"$build/app/velmora" --port "$port" --config "$work/Config.ini" || status=$?
+"$build/app/velmora" --port "$link" --config "$work/Config.ini" || status=$?
 exit "$status"
