@@ -4,6 +4,8 @@
 #include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MainUnit.h"
+#include "TrafficRecorderUnit.h"
+#include "TrafficTapUnit.h"
 
 #include <QApplication>
 
@@ -40,6 +42,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     InstallErrorHandler();
 
+    // The traffic record runs from the start, whether its window is ever opened or not, and
+    // hears the port objects until the manager has freed them.
+    TTrafficRecorder Recorder;
+    TrafficRecorder = &Recorder;
+    TTrafficTap Tap(Recorder);
     // The port manager outlives the window, whose meter refers to its port objects.
     CommManager = new TCommManager(nullptr);
     int ExitCode = 0;
@@ -51,5 +58,6 @@ int main(int argc, char* argv[]) {
     }
     delete CommManager;
     CommManager = nullptr;
+    TrafficRecorder = nullptr;
     return ExitCode;
 }

@@ -40,8 +40,13 @@ QEvent::Type WakeEventType() {
 TCommNotice::TCommNotice(uint32_t Open, TNoticeKind Kind, uint32_t Param)
     : FOpen(Open), FKind(Kind), FParam(Param) {}
 
-TCommNotice::TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count)
-    : FOpen(Open), FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)), FCount(Count) {}
+TCommNotice::TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count,
+                         std::vector<TReadMark> Marks)
+    : FOpen(Open), FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)), FCount(Count),
+      FMarks(std::move(Marks)) {}
+
+TCommNotice::TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When)
+    : FOpen(Open), FKind(TNoticeKind::DataSent), FSent(std::move(Sent)), FWhen(When) {}
 
 TCommNotifier::TCommNotifier(TComm& Owner) : FOwner(Owner) {}
 
@@ -123,7 +128,8 @@ std::unique_ptr<uint8_t[]> TCommNotifier::NewBlock(size_t Size) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[Size]);
 }
 
-bool TCommNotifier::PostData(uint32_t Open, const uint8_t* Data, uint16_t Count, TWake When) {
+bool TCommNotifier::PostData(uint32_t Open, const uint8_t* Data, uint16_t Count, TWake When,
+                             std::vector<TReadMark> Marks) {
     std::unique_ptr<uint8_t[]> Block = NewBlock(size_t{Count} + 1);
     if (!Block) {
         return false;
@@ -131,11 +137,15 @@ bool TCommNotifier::PostData(uint32_t Open, const uint8_t* Data, uint16_t Count,
     std::memcpy(Block.get(), Data, Count);
     Block[Count] = 0;            // lets a text block be read as a zero-terminated string
     FBlocksWaiting.fetch_add(1); // before the owner can take it
-    if (!Post(TCommNotice(Open, std::move(Block), Count), When)) {
+    if (!Post(TCommNotice(Open, std::move(Block), Count, std::move(Marks)), When)) {
         FBlocksWaiting.fetch_sub(1);
         return false;
     }
     return true;
+}
+
+bool TCommNotifier::PostSent(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When) {
+    return Post(TCommNotice(Open, std::move(Sent), When));
 }
 
 bool TCommNotifier::PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param) {

@@ -12,6 +12,8 @@
 // none is pending, also while a notice is being handled: a handler may run an event loop of its
 // own (a message box) that sleeps until an event comes.
 
+#include "CommTimes.h"
+
 #include <QEvent>
 #include <QObject>
 
@@ -34,7 +36,8 @@ enum class TNoticeKind : uint8_t {
     ReceiveError,
     RequestHangup,
     ModemStateChange,
-    SendDataEmpty
+    SendDataEmpty,
+    DataSent // a block the write thread began to write, for the traffic record
 };
 
 // When a posted notice wakes the owner thread: at once, or together with the notices right
@@ -47,8 +50,11 @@ enum class TWake : uint8_t { Now, Later };
 class TCommNotice {
 public:
     TCommNotice(uint32_t Open, TNoticeKind Kind, uint32_t Param);
-    // A received block: Count bytes followed by a zero byte.
-    TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count);
+    // A received block: Count bytes followed by a zero byte, and the times of its reads.
+    TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count,
+                std::vector<TReadMark> Marks = {});
+    // A block the write thread began to write at When.
+    TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When);
 
     uint32_t Open() const { return FOpen; }
     TNoticeKind Kind() const { return FKind; }
@@ -57,6 +63,9 @@ public:
     uint32_t Param() const { return FParam; }
     const uint8_t* Data() const { return FBlock.get(); }
     uint16_t Count() const { return FCount; }
+    const std::vector<TReadMark>& Marks() const { return FMarks; }
+    const std::vector<uint8_t>& Sent() const { return FSent; }
+    TCommTime When() const { return FWhen; }
 
 private:
     uint32_t FOpen;
@@ -64,6 +73,9 @@ private:
     uint32_t FParam = 0;
     std::unique_ptr<uint8_t[]> FBlock;
     uint16_t FCount = 0;
+    std::vector<TReadMark> FMarks;
+    std::vector<uint8_t> FSent;
+    TCommTime FWhen;
 };
 
 class TCommNotifier : public QObject {
@@ -72,9 +84,11 @@ public:
 
     // Any thread; never waits for the owner thread. False when the notice cannot be delivered
     // (no application object, so no event loop to run it, or no memory for the block).
-    // A block holding a copy of Count bytes and a zero byte after them. Open: the open the
-    // poster belongs to.
-    bool PostData(uint32_t Open, const uint8_t* Data, uint16_t Count, TWake When = TWake::Now);
+    // A block holding a copy of Count bytes and a zero byte after them, and the times of its
+    // reads. Open: the open the poster belongs to.
+    bool PostData(uint32_t Open, const uint8_t* Data, uint16_t Count, TWake When = TWake::Now,
+                  std::vector<TReadMark> Marks = {});
+    bool PostSent(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When);
     bool PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param = 0);
     // Any thread: wakes the owner for notices that were posted for later.
     void WakeOwner();

@@ -30,6 +30,16 @@ struct TThreadLink {
     // The line marks bytes in error (the parity check is on): the read thread unmarks them.
     const std::atomic<bool>* InputMarked = nullptr;
     uint32_t Open = 0; // which open of the port object this is
+    // What the read thread has read and not yet delivered; none when null.
+    struct TReadProgress* Progress = nullptr;
+};
+
+// Bytes the read thread has read and the owner has not had yet: a frame being received may still
+// grow. The read thread writes; the owner reads.
+struct TReadProgress {
+    std::atomic<int64_t> LatestReadMonoNs{0}; // CLOCK_MONOTONIC of the newest read with bytes
+    std::atomic<size_t> HeldBytes{0};         // read and not yet posted
+    std::atomic<uint64_t> PostedBlocks{0};    // posted over the port object's life
 };
 
 // An eventfd that, once signalled, stays readable until it is closed.

@@ -3,6 +3,7 @@
 #include "CommNotifier.h"
 #include "CommPortName.h"
 #include "CommSession.h"
+#include "CommTrafficTap.h"
 #include "ReadThread.h"
 #include "WriteThread.h"
 
@@ -95,6 +96,20 @@ TComm::~TComm() {
 }
 
 void TComm::OpenPort() {
+    try {
+        OpenUntapped();
+    } catch (const ECommsError& Error) {
+        if (ICommTrafficTap* Tap = CommTrafficTap()) {
+            Tap->PortOpenFailed(this, Error);
+        }
+        throw;
+    }
+    if (ICommTrafficTap* Tap = CommTrafficTap()) {
+        Tap->PortOpened(this);
+    }
+}
+
+void TComm::OpenUntapped() {
     if (FPortHandle != 0) {
         throw ECommsError("This serial port already opened");
     }
@@ -117,8 +132,10 @@ void TComm::OpenPort() {
         ReleaseOpenResources();
         Fail("Unable to create event", Error);
     }
-    ++FOpenCount; // from here on, notices of the earlier opens are dropped
-    const TThreadLink Link{FPortHandle, FStopEvent, FNotifier.get(), &FInputMarked, FOpenCount};
+    ++FOpenCount;                     // from here on, notices of the earlier opens are dropped
+    FReadProgress.HeldBytes.store(0); // bytes held at the last close were dropped
+    const TThreadLink Link{FPortHandle,   FStopEvent, FNotifier.get(),
+                           &FInputMarked, FOpenCount, &FReadProgress};
     // Both threads are made before either runs: when the write thread cannot be made, the read
     // thread ends without having read or flushed anything.
     try {
@@ -151,6 +168,9 @@ void TComm::ClosePort() {
     StopReadThread();
     StopWriteThread();
     ReleaseOpenResources();
+    if (ICommTrafficTap* Tap = CommTrafficTap()) {
+        Tap->PortClosed(this);
+    }
 }
 
 // The stop is signalled first, so the thread wakes on it and ends without a hang-up request;
@@ -203,6 +223,12 @@ bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
     return FTxThread->Post(std::move(Block));
 }
 
+bool TComm::ReceiveUnderWay(int64_t LastByteMonoNs) const {
+    return FReadProgress.LatestReadMonoNs.load() > LastByteMonoNs ||
+           FReadProgress.HeldBytes.load() > 0 ||
+           FReadProgress.PostedBlocks.load() != FDeliveredBlocks;
+}
+
 int TComm::PortHandle() const {
     return FPortHandle;
 }
@@ -216,13 +242,14 @@ void TComm::SetEventExceptionHandler(std::function<void(std::exception_ptr)> Han
 // close and a new open) would otherwise pass that open's bytes or its hang-up to the new one.
 void TComm::HandleNotice(const TCommNotice& Notice) {
     if (Notice.Open() != FOpenCount) {
+        if (Notice.Kind() == TNoticeKind::ReceiveData) {
+            ++FDeliveredBlocks; // on its way no more (ReceiveUnderWay)
+        }
         return;
     }
     switch (Notice.Kind()) {
     case TNoticeKind::ReceiveData:
-        if (TReceiveDataEvent Handler = OnReceiveData) {
-            Handler(this, Notice.Data(), Notice.Count());
-        }
+        HandleReceived(Notice);
         break;
     case TNoticeKind::ReceiveError:
         if (TReceiveErrorEvent Handler = OnReceiveError) {
@@ -230,6 +257,9 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
         }
         break;
     case TNoticeKind::RequestHangup:
+        if (ICommTrafficTap* Tap = CommTrafficTap()) {
+            Tap->PortLost(this);
+        }
         if (TNotifyEvent Handler = OnRequestHangup) {
             Handler(this);
         }
@@ -244,6 +274,32 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
             Handler(this);
         }
         break;
+    case TNoticeKind::DataSent:
+        if (ICommTrafficTap* Tap = CommTrafficTap()) {
+            Tap->PortSent(this, Notice.Sent().data(), Notice.Sent().size(), Notice.When());
+        }
+        break;
+    }
+}
+
+// The traffic record hears of the block first; a failure there is reported once the port's own
+// handler has had the block, so that it never costs the handler a block.
+void TComm::HandleReceived(const TCommNotice& Notice) {
+    ++FDeliveredBlocks;
+    std::exception_ptr TapFailure;
+    if (ICommTrafficTap* Tap = CommTrafficTap()) {
+        try {
+            Tap->PortReceived(this, Notice.Data(), Notice.Count(), Notice.Marks().data(),
+                              Notice.Marks().size());
+        } catch (...) {
+            TapFailure = std::current_exception();
+        }
+    }
+    if (TReceiveDataEvent Handler = OnReceiveData) {
+        Handler(this, Notice.Data(), Notice.Count());
+    }
+    if (TapFailure) {
+        std::rethrow_exception(TapFailure);
     }
 }
 

@@ -99,6 +99,9 @@ public:
 
     // The open descriptor; 0 while closed.
     int PortHandle() const;
+    // Whether bytes read after the CLOCK_MONOTONIC time LastByteMonoNs, or bytes read and not
+    // yet delivered as events, are on their way to the owner thread.
+    bool ReceiveUnderWay(int64_t LastByteMonoNs) const;
     // Writes every line setting to an open port now; nothing while closed. A Parity written
     // while open reaches the line this way or with the next new value of a line property.
     void ApplyLineSettings();
@@ -172,6 +175,8 @@ public:
 private:
     friend class TCommNotifier;
     void HandleNotice(const class TCommNotice& Notice);
+    void OpenUntapped();
+    void HandleReceived(const class TCommNotice& Notice);
     void ApplyTimeouts();
     void StopReadThread();
     void StopWriteThread();
@@ -190,6 +195,8 @@ private:
     TSavedLine FSavedLine;                          // the device's settings before the open
     TReadTimeouts FReadTimeouts;                    // shared with the read thread
     std::atomic<bool> FInputMarked{false};          // shared with the read thread
+    TReadProgress FReadProgress;                    // written by the read thread
+    uint64_t FDeliveredBlocks = 0;                  // owner thread: blocks handed to the events
 
     std::string FCommName = "COM2";
     uint32_t FBaudRate = 9600;

@@ -78,11 +78,12 @@ void TReadThread::Run() {
         const size_t MarkedErrors = Unmark(Buffer, BlockSize);
         // A full block has more bytes right behind it: the window is woken for several at once.
         const TWake When = FLastBlockFull ? TWake::Later : TWake::Now;
-        const bool Posted = PostBlock(Buffer, BlockSize, When);
+        const bool Posted = PostBlock(Buffer, BlockSize, When, TakeMarks(Taken, BlockSize, Count));
         // What a read took beyond the block starts the next one. A block that ends on the
         // device's loss or a failure was short of full, so nothing is carried then.
         Count -= Taken;
         std::memmove(Buffer, Buffer + Taken, Count);
+        NoteHeld(Count);
         // The device has gone (read of 0 bytes, EIO, POLLHUP), or the read failed: the bytes
         // read before are delivered ahead of the hang-up.
         if (!Posted || End == TBlockEnd::DeviceGone || End == TBlockEnd::Failed ||
@@ -95,9 +96,69 @@ void TReadThread::Run() {
     FlushInput(FLink.Port);
 }
 
-bool TReadThread::PostBlock(const uint8_t* Data, size_t Count, TWake When) {
-    return Count == 0 ||
-           FLink.Notifier->PostData(FLink.Open, Data, static_cast<uint16_t>(Count), When);
+bool TReadThread::PostBlock(const uint8_t* Data, size_t Count, TWake When,
+                            std::vector<TReadMark> Marks) {
+    if (Count == 0) {
+        return true;
+    }
+    if (FLink.Progress != nullptr) {
+        FLink.Progress->PostedBlocks.fetch_add(1); // before the owner can have it
+    }
+    if (FLink.Notifier->PostData(FLink.Open, Data, static_cast<uint16_t>(Count), When,
+                                 std::move(Marks))) {
+        return true;
+    }
+    if (FLink.Progress != nullptr) {
+        FLink.Progress->PostedBlocks.fetch_sub(1);
+    }
+    return false;
+}
+
+void TReadThread::NoteHeld(size_t Count) {
+    if (FLink.Progress != nullptr) {
+        FLink.Progress->HeldBytes.store(Count);
+    }
+}
+
+// A read brought bytes to Buffer from Offset on: they carry its time. A read that follows the
+// last one closely only moves that mark's end.
+void TReadThread::MarkRead(size_t Offset) {
+    const TCommTime Now = TCommTime::Now();
+    if (FLink.Progress != nullptr) {
+        FLink.Progress->LatestReadMonoNs.store(Now.MonoNs);
+    }
+    if (!FReadTimes.empty() && Now.MonoNs - FReadTimes.back().LastMonoNs < MarkMergeNs) {
+        FReadTimes.back().LastMonoNs = Now.MonoNs;
+        return;
+    }
+    FReadTimes.push_back(TReadMark{static_cast<uint32_t>(Offset), Now, Now.MonoNs});
+}
+
+// The marks of the block of the first Taken of Count bytes (BlockSize of them once unmarked); the
+// marks of the bytes carried over stay, moved to the start of the buffer.
+std::vector<TReadMark> TReadThread::TakeMarks(size_t Taken, size_t BlockSize, size_t Count) {
+    std::vector<TReadMark> Block;
+    size_t Kept = 0;
+    while (Kept < FReadTimes.size() && FReadTimes[Kept].Offset < Taken) {
+        ++Kept;
+    }
+    Block.assign(FReadTimes.begin(), FReadTimes.begin() + static_cast<std::ptrdiff_t>(Kept));
+    // Unmarking shortens the block: a mark past its end goes with its last byte.
+    for (TReadMark& Mark : Block) {
+        Mark.Offset = std::min(Mark.Offset, static_cast<uint32_t>(BlockSize));
+    }
+    std::vector<TReadMark> Rest;
+    const bool CarriedOver = Count > Taken;
+    if (CarriedOver && Kept > 0 && (Kept == FReadTimes.size() || FReadTimes[Kept].Offset > Taken)) {
+        Rest.push_back(FReadTimes[Kept - 1]); // the read that brought both blocks' bytes
+        Rest.back().Offset = 0;
+    }
+    for (size_t Index = Kept; Index < FReadTimes.size(); ++Index) {
+        Rest.push_back(FReadTimes[Index]);
+        Rest.back().Offset -= static_cast<uint32_t>(Taken);
+    }
+    FReadTimes.swap(Rest);
+    return Block;
 }
 
 // With the parity check on, the block comes back without the marks; returns how many of its
@@ -191,7 +252,9 @@ size_t TReadThread::ReadLimit() const {
 TReadThread::TBlockEnd TReadThread::ReadAvailable(uint8_t* Buffer, size_t& Count) {
     const ssize_t Got = read(FLink.Port, Buffer + Count, ReadLimit() - Count);
     if (Got > 0) {
+        MarkRead(Count);
         Count += static_cast<size_t>(Got);
+        NoteHeld(Count);
         CommBytesRead.fetch_add(static_cast<uint64_t>(Got), std::memory_order_relaxed);
         return TBlockEnd::Full;
     }

@@ -7,11 +7,13 @@
 
 #include "CommNotifier.h"
 #include "CommThreadLink.h"
+#include "CommTimes.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "CommTermios.h"
 #include "ParityMarks.h"
@@ -21,6 +23,8 @@ public:
     static constexpr size_t ReadBufferSize = 2048;
     // What one read call may take: several blocks' bytes.
     static constexpr size_t ReadChunkSize = 4 * ReadBufferSize;
+    // Reads closer together than this share one time mark: no frame gap is this short.
+    static constexpr int64_t MarkMergeNs = 500'000;
 
     TReadThread(TThreadLink Link, const TReadTimeouts& Timeouts);
     ~TReadThread(); // joins a started thread
@@ -45,10 +49,13 @@ private:
     TBlockEnd ReadAvailable(uint8_t* Buffer, size_t& Count);
     bool TakeWhatIsThere() const;
     size_t ReadLimit() const;
-    bool PostBlock(const uint8_t* Data, size_t Count, TWake When);
+    bool PostBlock(const uint8_t* Data, size_t Count, TWake When, std::vector<TReadMark> Marks);
     int PollTimeout(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     bool BlockTimedOut(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     size_t Unmark(uint8_t* Buffer, size_t& Count);
+    void MarkRead(size_t Offset);
+    void NoteHeld(size_t Count);
+    std::vector<TReadMark> TakeMarks(size_t Taken, size_t BlockSize, size_t Count);
     bool ReportLineEvents(size_t MarkedErrors = 0);
 
     TThreadLink FLink;
@@ -57,6 +64,8 @@ private:
     TLineCounters FCounters;
     TMarkState FMarks;           // a mark cut off at the end of the last read
     bool FLastBlockFull = false; // more bytes are likely waiting: the next block reads first
+    // When the bytes in the buffer were read, by offset (TReadMark), rising.
+    std::vector<TReadMark> FReadTimes;
     std::atomic<bool> FStopRequested{false};
     THeldThread FThread; // last: joined before the members its body uses go
 };

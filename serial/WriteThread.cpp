@@ -2,9 +2,11 @@
 
 #include "CommNotifier.h"
 #include "CommTermios.h"
+#include "CommTrafficTap.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -126,8 +128,12 @@ TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
         const size_t Limit = CommWriteLimit.load();
         const size_t Length =
             Limit == 0 ? Block.size() - Offset : std::min(Limit, Block.size() - Offset);
+        const TCommTime Start = TCommTime::Now();
         const ssize_t Written = CommWriteCall.load()(FLink.Port, Block.data() + Offset, Length);
         if (Written > 0) {
+            if (Offset == 0) {
+                ReportSent(Block, Start);
+            }
             Offset += static_cast<size_t>(Written); // the rest goes from the new offset
             continue;
         }
@@ -147,6 +153,19 @@ TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
         return errno == EBADF ? TEnd::InvalidHandle : TEnd::Failed;
     }
     return TEnd::Done;
+}
+
+// The traffic record gets the block as soon as its first bytes are on their way: an answer to
+// them can only come later, so it is recorded behind the block. Its time is that of the first
+// write call. A refused post costs the record this block and nothing else.
+void TWriteThread::ReportSent(const TBlock& Block, TCommTime Start) {
+    if (!CommTrafficTapped()) {
+        return;
+    }
+    try {
+        (void)FLink.Notifier->PostSent(FLink.Open, Block, Start);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // Waits for room in the output; the stop wins and cuts the block off.

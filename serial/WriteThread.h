@@ -9,6 +9,7 @@
 // idle it sleeps in poll on the stop and wake-up eventfds.
 
 #include "CommThreadLink.h"
+#include "CommTimes.h"
 
 #include <cstdint>
 #include <deque>
@@ -42,6 +43,7 @@ private:
     TEnd WaitForWork();
     TEnd WriteBlock(const TBlock& Block);
     TEnd WaitWritable();
+    void ReportSent(const TBlock& Block, TCommTime Start);
     void Finish();
 
     TThreadLink FLink;

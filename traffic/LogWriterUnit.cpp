@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -27,8 +26,6 @@ std::string OldFileName(const std::string& FileName, int Number) {
 
 std::unique_ptr<TLogWriter> TLogWriter::Open(const std::string& FileName, std::string& Error,
                                              uint64_t RotateBytes) {
-    // A file grown past the process's size limit must fail its write, not end the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     const int Fd = OpenForAppend(FileName);
     if (Fd < 0) {
         Error = std::strerror(errno);
