@@ -130,9 +130,15 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
         QStringLiteral("config"),
         QStringLiteral("Read and save the settings in <file> instead of Config.ini."),
         QStringLiteral("file"));
+    const QCommandLineOption LogOption(
+        QStringLiteral("log"),
+        QStringLiteral("Append every frame sent and received to <file> from the start (as "
+                       "\"记录到文件\" in the traffic window)."),
+        QStringLiteral("file"));
     Parser.addOption(PortOption);
     Parser.addOption(BaudOption);
     Parser.addOption(ConfigOption);
+    Parser.addOption(LogOption);
     AddQtOptions(Parser);
 
     if (!Parser.parse(Arguments))
@@ -177,6 +183,12 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
         // Checked now rather than found out at exit, when the settings would be lost.
         if (const int Error = SettingsPath::SettingsFileError(Result.ConfigFileName))
             return OneLineFailure(ConfigFileErrorText(Result.ConfigFileName, Error));
+    }
+    if (Parser.isSet(LogOption)) {
+        const QString File = Parser.value(LogOption);
+        if (File.isEmpty())
+            return Failure(QStringLiteral("--log needs a file name."), Parser);
+        Result.LogFileName = QFile::encodeName(File).toStdString();
     }
     return Result;
 }

@@ -28,6 +28,9 @@ struct TCommandLine {
     // not given. A file whose folder is missing or cannot be written fails at once (one line),
     // rather than losing the settings at exit.
     std::string ConfigFileName;
+    // --log FILE: the continuous log of the traffic record, started before the first open;
+    // empty when not given.
+    std::string LogFileName;
 };
 
 // Arguments as the process got them, the program's name first. Qt's own options (-platform,

@@ -2,6 +2,11 @@
 
 #include "MainUnit.h"
 
+#include "TrafficRecorderUnit.h"
+#include "TrafficSettingsUnit.h"
+#include "TrafficTapUnit.h"
+#include "TrafficWindowUnit.h"
+
 #include "CaptureFileUnit.h"
 #include "PortNameBoxUnit.h"
 #include "ProgramIconUnit.h"
@@ -140,6 +145,8 @@ void TfrmMain::BuildToolBar() {
     btnBmpDraw = AddButton("btnBmpDraw", QStringLiteral("BMP描点"),
                            ToolIcon("image-x-generic", QStyle::SP_DesktopIcon));
     btnBmpDraw->setToolTip(QStringLiteral("把收到的像素数据打印在屏幕上"));
+    btnTraffic = AddButton("btnTraffic", QStringLiteral("报文"),
+                           ToolIcon("utilities-system-monitor", QStyle::SP_FileDialogListView));
 
     btnSendList = AddButton("btnSendList", QStringLiteral("多条发送"),
                             ToolIcon("mail-send", QStyle::SP_FileDialogDetailedView));

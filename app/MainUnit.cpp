@@ -3,6 +3,10 @@
 #include "MainUnit.h"
 
 #include "CommPortName.h"
+#include "TrafficRecorderUnit.h"
+#include "TrafficSettingsUnit.h"
+#include "TrafficTapUnit.h"
+#include "TrafficWindowUnit.h"
 
 #include "CaptureFileUnit.h"
 #include "CodePageUnit.h"
@@ -66,6 +70,7 @@ void TfrmMain::ConnectHandlers() {
             Guard(&TfrmMain::btnClearFileClick, btnClearFile));
     connect(btnCheck, &QToolButton::clicked, this, Guard(&TfrmMain::mniCSCheckClick, btnCheck));
     connect(btnBmpDraw, &QToolButton::clicked, this, Guard(&TfrmMain::btnBmpDrawClick, btnBmpDraw));
+    connect(btnTraffic, &QToolButton::clicked, this, Guard(&TfrmMain::btnTrafficClick, btnTraffic));
     connect(btnSendList, &QToolButton::clicked, this,
             Guard(&TfrmMain::btnSendListClick, btnSendList));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
@@ -126,6 +131,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
                                             : new TSysParameters(this, FConfigFileName);
     SysParameters->LoadParams();
     LoadSendList();
+    LoadTraffic();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -137,8 +143,18 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         cbbCOMName->setEditText(*FStartPortName);
     if (FStartBaudRate)
         cbbBaud->setEditText(QString::number(*FStartBaudRate));
+    std::exception_ptr LogFailure;
+    try {
+        StartTrafficAtShow();
+    } catch (const std::exception&) {
+        LogFailure = std::current_exception();
+    }
     btnZeroClick(btnZero);
     btnOpenClick(btnOpen);
+    if (FTrafficSettings && FTrafficSettings->Open)
+        btnTrafficClick(btnTraffic);
+    if (LogFailure)
+        std::rethrow_exception(LogFailure);
 }
 
 void TfrmMain::FormDestroy(QObject* /*Sender*/) {
@@ -156,6 +172,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         ShowException(std::current_exception());
     }
     SaveSendList(); // after the settings, which make their folder
+    SaveTraffic();
     delete SysParameters;
     SysParameters = nullptr;
 }

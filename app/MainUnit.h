@@ -100,6 +100,13 @@ public:
     // Hands Bytes to the meter as the send box does (opening a closed port) and counts them in
     // SendCount and panel 2; false when there is no meter or the port did not take them.
     bool SendBytes(const TBytes& Bytes);
+    // The traffic window (MainTraffic.cpp): opened, or raised when it is open.
+    void btnTrafficClick(QObject* Sender);
+    class TfrmTraffic* TrafficWindow() const {
+        return FTrafficWindow.get();
+    }
+    // --log FILE: the continuous log starts with the window, before its first open.
+    void LogAtStart(std::string FileName) { FStartLogFile = std::move(FileName); }
 
     // The browse command's file dialog: returns the chosen path, empty when cancelled. Tests
     // replace it.
@@ -125,6 +132,7 @@ public:
     QToolButton* btnClearFile;
     QToolButton* btnCheck;
     QToolButton* btnBmpDraw;
+    QToolButton* btnTraffic;
     QToolButton* btnSendList;
     QToolButton* btnExit;
     QWidget* Panel1;
@@ -231,4 +239,18 @@ private:
     QString FLostAdvice; // the line panel 0's tooltip adds while the window waits
     // The device behind the port when the window last showed it open.
     TPortIdentity FOpenedIdentity;
+
+    // The traffic record's window, log and settings (MainTraffic.cpp). The record is the
+    // program's (TrafficRecorder); where none was made, the window makes its own when needed.
+    class TTrafficRecorder& Traffic();
+    void LoadTraffic();
+    void StartTrafficAtShow();
+    void SaveTraffic();
+    std::unique_ptr<class TTrafficRecorder> FOwnRecorder;
+    std::unique_ptr<class TTrafficTap> FOwnTap;
+    std::unique_ptr<class TTrafficLogHolder> FTrafficLog;
+    std::unique_ptr<class TfrmTraffic> FTrafficWindow;
+    std::unique_ptr<struct TTrafficSettings> FTrafficSettings;
+    bool FTrafficUsed = false; // the window or the log was used: [Traffic] is saved
+    std::string FStartLogFile;
 };

@@ -53,6 +53,7 @@ int main(int argc, char* argv[]) {
     {
         TfrmMain frmMain(CommandLine.ConfigFileName);
         frmMain.ChooseAtStart(CommandLine.PortName, CommandLine.BaudRate);
+        frmMain.LogAtStart(CommandLine.LogFileName);
         frmMain.show();
         ExitCode = QApplication::exec();
     }

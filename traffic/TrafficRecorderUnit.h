@@ -50,6 +50,8 @@ public:
     // brought bytes after its last one (LatestReadMonoNs: the newest read with bytes, as the read
     // thread tells it; its bytes may still be on their way). True when it ended.
     bool EndQuietFrame(int64_t NowMonoNs, int64_t LatestReadMonoNs = 0);
+    // Ends the open frame now, whatever the gap (the record's log is about to stop).
+    void EndOpenFrame() { CloseOpen(); }
     // The monotonic time at which the open frame ends if no byte comes; none without one.
     std::optional<int64_t> OpenFrameEnd() const;
     // The frame still taking bytes, shown after the rows; null without one.

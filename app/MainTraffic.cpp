@@ -1,0 +1,92 @@
+// The main window's part in the traffic record: the button "报文" that opens its window, the
+// log started from the command line, and the [Traffic] settings.
+
+#include "MainUnit.h"
+
+#include "CodePageUnit.h"
+#include "ErrorBoxUnit.h"
+#include "SysParametersUnit.h"
+#include "SysUtilsUnit.h"
+#include "TrafficRecorderUnit.h"
+#include "TrafficSettingsUnit.h"
+#include "TrafficTapUnit.h"
+#include "TrafficWindowUnit.h"
+
+TTrafficRecorder& TfrmMain::Traffic() {
+    if (TrafficRecorder == nullptr) {
+        FOwnRecorder = std::make_unique<TTrafficRecorder>();
+        FOwnTap = std::make_unique<TTrafficTap>(*FOwnRecorder);
+        TrafficRecorder = FOwnRecorder.get();
+    }
+    if (!FTrafficLog)
+        FTrafficLog = std::make_unique<TTrafficLogHolder>(*TrafficRecorder);
+    return *TrafficRecorder;
+}
+
+// The record takes the saved frame gap, Modbus tick and row bound from the start, and the log
+// goes on into the file it wrote at the last exit.
+void TfrmMain::LoadTraffic() {
+    FTrafficSettings =
+        std::make_unique<TTrafficSettings>(LoadTrafficSettings(SysParameters->IniFileName()));
+    if (!FTrafficSettings->Present)
+        return;
+    TTrafficRecorder& Recorder = Traffic();
+    Recorder.SetFrameGapMs(FTrafficSettings->FrameGapMs);
+    Recorder.SetModbus(FTrafficSettings->Modbus);
+    Recorder.Ring().SetLimit(static_cast<size_t>(FTrafficSettings->MostRows));
+    if (!FTrafficSettings->LogFile.empty() && FStartLogFile.empty())
+        FStartLogFile = FTrafficSettings->LogFile;
+}
+
+// Before the first open, so that the log has it; a log that cannot start is reported after it.
+void TfrmMain::StartTrafficAtShow() {
+    if (FStartLogFile.empty())
+        return;
+    std::string Error;
+    FTrafficUsed = true;
+    Traffic();
+    if (!FTrafficLog->Start(FStartLogFile, Error))
+        throw Exception(Utf8ToGbk("记录到文件失败：") + FStartLogFile + " " + Error);
+}
+
+void TfrmMain::btnTrafficClick(QObject* /*Sender*/) {
+    FTrafficUsed = true;
+    if (!FTrafficWindow) {
+        TTrafficRecorder& Recorder = Traffic();
+        FTrafficWindow = std::make_unique<TfrmTraffic>(Recorder, *FTrafficLog);
+        if (FTrafficSettings && FTrafficSettings->Present)
+            FTrafficWindow->ApplySettings(*FTrafficSettings);
+    }
+    FTrafficWindow->show();
+    FTrafficWindow->raise();
+    FTrafficWindow->activateWindow();
+}
+
+void TfrmMain::SaveTraffic() {
+    if (FTrafficSettings && (FTrafficUsed || FTrafficSettings->Present)) {
+        TTrafficSettings Settings = *FTrafficSettings;
+        Settings.Open = FTrafficWindow && FTrafficWindow->isVisible();
+        if (FTrafficWindow)
+            FTrafficWindow->CollectSettings(Settings);
+        else if (TrafficRecorder != nullptr) {
+            Settings.FrameGapMs = TrafficRecorder->FrameGapMs();
+            Settings.Modbus = TrafficRecorder->Modbus();
+            Settings.MostRows = static_cast<int>(TrafficRecorder->Ring().Limit());
+        }
+        Settings.LogFile = FTrafficLog ? FTrafficLog->FileName() : std::string();
+        try {
+            SaveTrafficSettings(SysParameters->IniFileName(), Settings);
+        } catch (...) {
+            ShowException(std::current_exception());
+        }
+    }
+    FTrafficWindow.reset();
+    if (FTrafficLog && FTrafficLog->Running())
+        TrafficRecorder->EndOpenFrame(); // the last frame belongs in the log
+    FTrafficLog.reset();                 // writes what is queued
+    if (FOwnRecorder) {
+        FOwnTap.reset();
+        TrafficRecorder = nullptr;
+        FOwnRecorder.reset();
+    }
+}

@@ -1,0 +1,397 @@
+#include "TrafficWindowUnit.h"
+
+#include "CodePageUnit.h"
+#include "ErrorBoxUnit.h"
+#include "SysUtilsUnit.h"
+#include "TrafficLogUnit.h"
+#include "TrafficTextUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+constexpr int SyncInterval = 16; // once a frame at 60 Hz
+const QString PauseCaption = QStringLiteral("暂停");
+const QString GoOnCaption = QStringLiteral("继续");
+const QString CsvFilter = QStringLiteral("CSV (*.csv)");
+const QString LogFilter = QStringLiteral("日志 (*.log *.txt)");
+
+template <typename T> T* Named(T* Object, const char* Name) {
+    Object->setObjectName(QString::fromLatin1(Name));
+    return Object;
+}
+
+QString Shown(const std::string& Utf8) {
+    return QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
+}
+
+QString DefaultChooseExportFile(QWidget* Owner, QString& SelectedFilter) {
+    return QFileDialog::getSaveFileName(Owner, QStringLiteral("导出..."), QString(),
+                                        LogFilter + QStringLiteral(";;") + CsvFilter,
+                                        &SelectedFilter);
+}
+
+QString DefaultChooseLogFile(QWidget* Owner) {
+    return QFileDialog::getSaveFileName(Owner, QStringLiteral("记录到文件"), QString(), LogFilter,
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+std::string LocalPath(const QString& FileName) {
+    return QFile::encodeName(FileName).toStdString();
+}
+
+} // namespace
+
+TTrafficLogHolder::~TTrafficLogHolder() = default;
+
+bool TTrafficLogHolder::Start(const std::string& FileName, std::string& Error) {
+    Stop();
+    std::unique_ptr<TLogWriter> Writer = TLogWriter::Open(FileName, Error);
+    if (!Writer)
+        return false;
+    FLog = std::make_unique<TTrafficLog>(FRecorder, std::move(Writer));
+    FFileName = FileName;
+    return true;
+}
+
+void TTrafficLogHolder::Stop() {
+    FLog.reset(); // writes what is queued
+    FFileName.clear();
+}
+
+std::string TTrafficLogHolder::TakeFailure() {
+    if (!FLog)
+        return {};
+    std::string Failure = FLog->Writer().Failure();
+    if (!Failure.empty())
+        Stop(); // the log has stopped: nothing more goes to it
+    return Failure;
+}
+
+TfrmTraffic::TfrmTraffic(TTrafficRecorder& Recorder, TTrafficLogHolder& Log, QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FRecorder(Recorder), FLog(Log) {
+    setObjectName(QStringLiteral("frmTraffic"));
+    setWindowTitle(QStringLiteral("报文记录"));
+    ChooseExportFile = DefaultChooseExportFile;
+    ChooseLogFile = DefaultChooseLogFile;
+    Model = new TTrafficModel(Recorder, this);
+    BuildControls();
+    ConnectHandlers();
+    resize(900, 520);
+    Model->Sync();
+    ShowStatus();
+}
+
+TfrmTraffic::~TfrmTraffic() = default;
+
+void TfrmTraffic::BuildControls() {
+    auto* Column = new QVBoxLayout(this);
+    auto* Bar = new QHBoxLayout();
+    Column->addLayout(Bar);
+
+    btnPause = Named(new QPushButton(PauseCaption, this), "btnPause");
+    btnClear = Named(new QPushButton(QStringLiteral("清空"), this), "btnClear");
+    auto* GapLabel = new QLabel(QStringLiteral("帧间隔(ms)"), this);
+    spnGap = Named(new QSpinBox(this), "spnGap");
+    spnGap->setRange(TTrafficRecorder::LeastGapMs, TTrafficRecorder::MostGapMs);
+    spnGap->setValue(static_cast<int>(FRecorder.FrameGapMs()));
+    GapLabel->setBuddy(spnGap);
+    chkModbus = Named(new QCheckBox(QStringLiteral("Modbus RTU"), this), "chkModbus");
+    chkModbus->setChecked(FRecorder.Modbus());
+    cbbFilter = Named(new QComboBox(this), "cbbFilter");
+    cbbFilter->addItems({QStringLiteral("全部"), QStringLiteral("收"), QStringLiteral("发"),
+                         QStringLiteral("CRC错误")});
+    auto* FindLabel = new QLabel(QStringLiteral("查找"), this);
+    edtFind = Named(new QLineEdit(this), "edtFind");
+    FindLabel->setBuddy(edtFind);
+    btnExport = Named(new QPushButton(QStringLiteral("导出..."), this), "btnExport");
+    chkLog = Named(new QCheckBox(QStringLiteral("记录到文件"), this), "chkLog");
+    chkLog->setChecked(FLog.Running());
+    auto* RowsLabel = new QLabel(QStringLiteral("最多保留行数"), this);
+    spnMostRows = Named(new QSpinBox(this), "spnMostRows");
+    spnMostRows->setRange(static_cast<int>(TFrameRing::LeastLimit),
+                          static_cast<int>(TFrameRing::MostLimit));
+    spnMostRows->setValue(static_cast<int>(FRecorder.Ring().Limit()));
+    RowsLabel->setBuddy(spnMostRows);
+
+    for (QWidget* Control : std::initializer_list<QWidget*>{
+             btnPause, btnClear, GapLabel, spnGap, chkModbus, cbbFilter, FindLabel, edtFind,
+             btnExport, chkLog, RowsLabel, spnMostRows})
+        Bar->addWidget(Control);
+    Bar->addStretch();
+
+    tblRows = Named(new QTableView(this), "tblRows");
+    tblRows->setModel(Model);
+    tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblRows->setWordWrap(false);
+    tblRows->setTextElideMode(Qt::ElideRight);
+    tblRows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblRows->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    tblRows->verticalHeader()->hide();
+    tblRows->horizontalHeader()->setStretchLastSection(true);
+    const int Widths[] = {96, 70, 40, 56, 300, 160};
+    for (int Col = 0; Col < 6; ++Col)
+        tblRows->setColumnWidth(Col, Widths[Col]);
+    Column->addWidget(tblRows, 1);
+
+    edtDetail = Named(new QLineEdit(this), "edtDetail");
+    edtDetail->setReadOnly(true);
+    Column->addWidget(edtDetail);
+    lblStatus = Named(new QLabel(this), "lblStatus");
+    lblStatus->setTextFormat(Qt::PlainText);
+    Column->addWidget(lblStatus);
+
+    tmrSync = Named(new QTimer(this), "tmrSync");
+    tmrSync->setInterval(SyncInterval);
+}
+
+void TfrmTraffic::ConnectHandlers() {
+    const auto Guard = [](auto Handler) {
+        return [Handler](auto&&... Args) { RunGuarded([&] { Handler(Args...); }); };
+    };
+    connect(btnPause, &QPushButton::clicked, this, Guard([this](bool) { btnPauseClick(); }));
+    connect(btnClear, &QPushButton::clicked, this, Guard([this](bool) { btnClearClick(); }));
+    connect(spnGap, &QSpinBox::valueChanged, this, Guard([this](int V) { spnGapChange(V); }));
+    connect(chkModbus, &QCheckBox::clicked, this, Guard([this](bool) { chkModbusClick(); }));
+    connect(cbbFilter, &QComboBox::currentIndexChanged, this,
+            Guard([this](int I) { cbbFilterChange(I); }));
+    connect(edtFind, &QLineEdit::textChanged, this,
+            Guard([this](const QString& T) { edtFindChange(T); }));
+    connect(edtFind, &QLineEdit::returnPressed, this, Guard([this] { FindNext(false); }));
+    connect(btnExport, &QPushButton::clicked, this, Guard([this](bool) { btnExportClick(); }));
+    connect(chkLog, &QCheckBox::clicked, this, Guard([this](bool) { chkLogClick(); }));
+    connect(spnMostRows, &QSpinBox::valueChanged, this,
+            Guard([this](int V) { spnMostRowsChange(V); }));
+    connect(tmrSync, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrSyncTimer(); }); });
+    connect(tblRows->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            Guard([this](const QModelIndex&, const QModelIndex&) { ShowDetail(); }));
+
+    auto* Find = new QShortcut(QKeySequence::Find, this);
+    connect(Find, &QShortcut::activated, this, [this] {
+        edtFind->setFocus();
+        edtFind->selectAll();
+    });
+    auto* Next = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(Next, &QShortcut::activated, this, Guard([this] { FindNext(false); }));
+    auto* Previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(Previous, &QShortcut::activated, this, Guard([this] { FindNext(true); }));
+    auto* Copy = new QShortcut(QKeySequence::Copy, tblRows);
+    Copy->setContext(Qt::WidgetShortcut);
+    connect(Copy, &QShortcut::activated, this, Guard([this] { CopySelection(); }));
+}
+
+void TfrmTraffic::ApplySettings(const TTrafficSettings& Settings) {
+    if (!Settings.Geometry.isEmpty())
+        restoreGeometry(Settings.Geometry);
+    spnGap->setValue(static_cast<int>(Settings.FrameGapMs));
+    chkModbus->setChecked(Settings.Modbus);
+    chkModbusClick();
+    for (int Col = 0; Col < Settings.ColumnWidths.size() && Col < TTrafficModel::ColumnCount; ++Col)
+        tblRows->setColumnWidth(Col, Settings.ColumnWidths[Col]);
+    cbbFilter->setCurrentIndex(Settings.Filter);
+    spnMostRows->setValue(Settings.MostRows);
+}
+
+void TfrmTraffic::CollectSettings(TTrafficSettings& Settings) const {
+    Settings.Geometry = saveGeometry();
+    Settings.FrameGapMs = static_cast<uint32_t>(spnGap->value());
+    Settings.Modbus = chkModbus->isChecked();
+    Settings.ColumnWidths.clear();
+    for (int Col = 0; Col < TTrafficModel::ColumnCount; ++Col)
+        Settings.ColumnWidths << tblRows->columnWidth(Col);
+    Settings.Filter = cbbFilter->currentIndex();
+    Settings.MostRows = spnMostRows->value();
+}
+
+void TfrmTraffic::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    tmrSyncTimer();
+    tblRows->scrollToBottom();
+    tmrSync->start();
+}
+
+void TfrmTraffic::hideEvent(QHideEvent* Event) {
+    tmrSync->stop(); // nothing to paint: the rows wait in the record
+    QWidget::hideEvent(Event);
+}
+
+void TfrmTraffic::tmrSyncTimer() {
+    QScrollBar* Bar = tblRows->verticalScrollBar();
+    const bool Following = Bar->value() >= Bar->maximum();
+    if (Model->Sync(FPaused) && Following)
+        tblRows->scrollToBottom();
+    ShowStatus();
+}
+
+void TfrmTraffic::ShowStatus() {
+    const std::string Failure = FLog.TakeFailure();
+    if (!Failure.empty()) {
+        FLogFailure = QStringLiteral("记录到文件失败：") + Shown(Failure);
+        chkLog->setChecked(false);
+    }
+    QString Text = QStringLiteral("保留 %1 行，丢弃 %2 行，收 %3 字节，发 %4 字节")
+                       .arg(FRecorder.Ring().Size())
+                       .arg(FRecorder.Ring().Dropped())
+                       .arg(FRecorder.BytesReceived())
+                       .arg(FRecorder.BytesSent());
+    if (!FLogFailure.isEmpty())
+        Text += QStringLiteral("  ") + FLogFailure;
+    if (lblStatus->text() != Text)
+        lblStatus->setText(Text);
+}
+
+void TfrmTraffic::btnPauseClick() {
+    FPaused = !FPaused;
+    btnPause->setText(FPaused ? GoOnCaption : PauseCaption);
+    if (!FPaused) {
+        Model->Sync();
+        tblRows->scrollToBottom();
+    }
+}
+
+void TfrmTraffic::btnClearClick() {
+    FRecorder.Clear();
+    Model->Reset();
+    edtDetail->clear();
+    ShowStatus();
+}
+
+void TfrmTraffic::spnGapChange(int Value) {
+    FRecorder.SetFrameGapMs(static_cast<uint32_t>(Value));
+}
+
+void TfrmTraffic::chkModbusClick() {
+    FRecorder.SetModbus(chkModbus->isChecked());
+    spnGap->setEnabled(!chkModbus->isChecked()); // the line's rate sets the gap then
+    if (Model->rowCount() > 0)
+        emit Model->dataChanged(Model->index(0, TTrafficModel::ColNote),
+                                Model->index(Model->rowCount() - 1, TTrafficModel::ColNote));
+    ShowDetail();
+}
+
+void TfrmTraffic::cbbFilterChange(int Index) {
+    const uint64_t Current = tblRows->currentIndex().isValid()
+                                 ? Model->Serial(tblRows->currentIndex().row())
+                                 : UINT64_MAX;
+    Model->SetFilter(static_cast<TTrafficFilter>(std::clamp(Index, 0, 3)));
+    const int Row = Current == UINT64_MAX ? -1 : Model->RowOfSerial(Current);
+    if (Row >= 0)
+        tblRows->setCurrentIndex(Model->index(Row, 0));
+    else
+        tblRows->scrollToBottom();
+}
+
+void TfrmTraffic::edtFindChange(const QString& Text) {
+    Model->SetFindText(Text);
+}
+
+void TfrmTraffic::FindNext(bool Backwards) {
+    const QModelIndex Current = tblRows->currentIndex();
+    const int From = Current.isValid() ? Current.row() : (Backwards ? Model->rowCount() : -1);
+    const int Row = Model->FindNext(From, Backwards);
+    if (Row < 0)
+        return;
+    const QModelIndex Found = Model->index(Row, 0);
+    tblRows->setCurrentIndex(Found);
+    tblRows->selectionModel()->select(Found, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    tblRows->scrollTo(Found, QAbstractItemView::PositionAtCenter);
+}
+
+void TfrmTraffic::CopySelection() {
+    std::set<int> Rows;
+    for (const QModelIndex& Index : tblRows->selectionModel()->selectedIndexes())
+        Rows.insert(Index.row());
+    std::string Text;
+    for (const int Row : Rows)
+        Text += LogLine(Model->Frame(Row), FRecorder.Modbus()) + "\n";
+    QApplication::clipboard()->setText(Shown(Text));
+}
+
+void TfrmTraffic::btnExportClick() {
+    QString Filter = LogFilter;
+    const QString FileName = ChooseExportFile(this, Filter);
+    if (FileName.isEmpty())
+        return;
+    ExportTo(FileName,
+             Filter == CsvFilter || FileName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive));
+}
+
+// Every kept row, whatever the filter shows.
+void TfrmTraffic::ExportTo(const QString& FileName, bool Csv) {
+    std::FILE* File = std::fopen(LocalPath(FileName).c_str(), "wb");
+    if (File == nullptr)
+        throw Exception(Utf8ToGbk("无法写入 ") + LocalPath(FileName));
+    const TFrameRing& Ring = FRecorder.Ring();
+    std::string Chunk = Csv ? CsvHeading() : std::string();
+    bool Ok = true;
+    for (size_t Index = 0; Index < Ring.Size() && Ok; ++Index) {
+        Chunk += Csv ? CsvLine(Ring.At(Index), FRecorder.Modbus())
+                     : LogLine(Ring.At(Index), FRecorder.Modbus()) + "\n";
+        if (Chunk.size() >= (size_t{1} << 16)) {
+            Ok = std::fwrite(Chunk.data(), 1, Chunk.size(), File) == Chunk.size();
+            Chunk.clear();
+        }
+    }
+    Ok = Ok && std::fwrite(Chunk.data(), 1, Chunk.size(), File) == Chunk.size();
+    Ok = std::fclose(File) == 0 && Ok;
+    if (!Ok)
+        throw Exception(Utf8ToGbk("无法写入 ") + LocalPath(FileName));
+}
+
+void TfrmTraffic::chkLogClick() {
+    if (!chkLog->isChecked()) {
+        FLog.Stop();
+        return;
+    }
+    const QString FileName = ChooseLogFile(this);
+    chkLog->setChecked(false);
+    if (FileName.isEmpty())
+        return;
+    std::string Error;
+    if (!FLog.Start(LocalPath(FileName), Error)) {
+        FLogFailure = QStringLiteral("记录到文件失败：") + Shown(Error);
+        ShowStatus();
+        return;
+    }
+    FLogFailure.clear();
+    chkLog->setChecked(true);
+    ShowStatus();
+}
+
+void TfrmTraffic::spnMostRowsChange(int Value) {
+    FRecorder.Ring().SetLimit(static_cast<size_t>(Value));
+    Model->Sync(FPaused);
+    ShowStatus();
+}
+
+void TfrmTraffic::ShowDetail() {
+    const QModelIndex Current = tblRows->currentIndex();
+    if (!Current.isValid()) {
+        edtDetail->clear();
+        return;
+    }
+    edtDetail->setText(Shown(LogLine(Model->Frame(Current.row()), FRecorder.Modbus())));
+    edtDetail->setCursorPosition(0);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The traffic window "报文记录": the record's rows in a table that follows the newest row while
+// it is scrolled to the bottom and holds still while the user looks further up; pause, clear,
+// frame gap, Modbus RTU, filter, find, copy, export, the continuous log, a status line and a
+// detail line with the whole current row.
+//
+// The handlers carry the names of the controls and events they serve; Qt runs them through
+// RunGuarded (ErrorBoxUnit).
+
+#include "TrafficLogUnit.h"
+#include "TrafficModelUnit.h"
+#include "TrafficSettingsUnit.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTimer;
+
+// The log's owner outlives the window: the log goes on while the window is closed.
+class TTrafficLogHolder {
+public:
+    explicit TTrafficLogHolder(TTrafficRecorder& Recorder) : FRecorder(Recorder) {}
+    ~TTrafficLogHolder();
+    // Starts the log into FileName (appending); false with the reason in Error.
+    bool Start(const std::string& FileName, std::string& Error);
+    void Stop();
+    bool Running() const { return FLog != nullptr; }
+    const std::string& FileName() const { return FFileName; }
+    // The failure that stopped the log, once: empty afterwards and while it works.
+    std::string TakeFailure();
+
+private:
+    TTrafficRecorder& FRecorder;
+    std::unique_ptr<TTrafficLog> FLog;
+    std::string FFileName;
+};
+
+class TfrmTraffic : public QWidget {
+public:
+    TfrmTraffic(TTrafficRecorder& Recorder, TTrafficLogHolder& Log, QWidget* Parent = nullptr);
+    ~TfrmTraffic() override;
+
+    void ApplySettings(const TTrafficSettings& Settings);
+    // The settings as they stand (Open and LogFile are the owner's).
+    void CollectSettings(TTrafficSettings& Settings) const;
+
+    void btnPauseClick();
+    void btnClearClick();
+    void spnGapChange(int Value);
+    void chkModbusClick();
+    void cbbFilterChange(int Index);
+    void edtFindChange(const QString& Text);
+    void FindNext(bool Backwards);
+    void CopySelection();
+    void btnExportClick();
+    void chkLogClick();
+    void spnMostRowsChange(int Value);
+    // One frame's work: new and dropped rows, following the newest, the status line.
+    void tmrSyncTimer();
+    // The detail line: the whole current row.
+    void ShowDetail();
+
+    // The file dialogs: an empty name is a cancel. Tests replace them.
+    std::function<QString(QWidget* Owner, QString& SelectedFilter)> ChooseExportFile;
+    std::function<QString(QWidget* Owner)> ChooseLogFile;
+
+    TTrafficModel* Model;
+    QPushButton* btnPause;
+    QPushButton* btnClear;
+    QSpinBox* spnGap;
+    QCheckBox* chkModbus;
+    QComboBox* cbbFilter;
+    QLineEdit* edtFind;
+    QPushButton* btnExport;
+    QCheckBox* chkLog;
+    QSpinBox* spnMostRows;
+    QTableView* tblRows;
+    QLineEdit* edtDetail;
+    QLabel* lblStatus;
+    QTimer* tmrSync;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+    void ShowStatus();
+    void ExportTo(const QString& FileName, bool Csv);
+
+    TTrafficRecorder& FRecorder;
+    TTrafficLogHolder& FLog;
+    bool FPaused = false;
+    QString FLogFailure; // shown in the status line once it happened
+};

@@ -1,0 +1,310 @@
+// The traffic window: opened from the button "报文" (the main window's texts and toolbar stay as
+// they were), its model's filter, find and copy, the log from the window and from the command
+// line, and its settings in a section of their own.
+
+#include "CodePageUnit.h"
+#include "ConvertUnit.h"
+#include "TrafficRecorderUnit.h"
+#include "TrafficWindowUnit.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Bytes(const char* Hex) {
+    const TBytes Data = HexToBytes(Hex);
+    return std::string(Data.begin(), Data.end());
+}
+
+class TrafficWindow : public TWindowTest {
+protected:
+    TfrmTraffic& OpenTraffic() {
+        Run(&TfrmMain::btnTrafficClick);
+        TfrmTraffic* Traffic = Window->TrafficWindow();
+        EXPECT_NE(Traffic, nullptr);
+        Traffic->setUpdatesEnabled(false); // never painted, as the main window in these tests
+        return *Traffic;
+    }
+    TTrafficRecorder& Recorder() { return *TrafficRecorder; }
+};
+
+// The names and texts of the toolbar's items, in order; the separator as "|".
+std::vector<std::string> ToolBarItems(const QToolBar* Bar) {
+    std::vector<std::string> Items;
+    for (QAction* Action : Bar->actions()) {
+        QWidget* Item = Bar->widgetForAction(Action);
+        if (const auto* Button = qobject_cast<QToolButton*>(Item))
+            Items.push_back(Button->objectName().toStdString() + " " + Utf8(Button->text()));
+        else
+            Items.push_back("|");
+    }
+    return Items;
+}
+
+TEST_F(TrafficWindow, ButtonAfterThePlotOpensTheWindowAndRaisesItWhenOpen) {
+    WriteConfig("/dev/velmora-no-port");
+    StartWindow();
+    const std::vector<std::string> Expected = {"btnZero 计数清零",
+                                               "btnClear 清空接收区",
+                                               "btnClearFile 清空文件",
+                                               "btnCheck CS校验",
+                                               "btnBmpDraw BMP描点",
+                                               "btnTraffic 报文",
+                                               "|",
+                                               "btnExit 退出"};
+    EXPECT_EQ(ToolBarItems(Window->ToolBar1), Expected);
+    const QSize MainSize = Window->size();
+    const std::string PanelText = Panel(0);
+
+    TfrmTraffic& Traffic = OpenTraffic();
+    EXPECT_TRUE(Traffic.isVisible());
+    EXPECT_EQ(Utf8(Traffic.windowTitle()), "报文记录");
+    EXPECT_EQ(Utf8(Traffic.Model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()),
+              "间隔(ms)");
+    Traffic.hide();
+    Run(&TfrmMain::btnTrafficClick);
+    EXPECT_EQ(Window->TrafficWindow(), &Traffic); // the same window, shown again
+    EXPECT_TRUE(Traffic.isVisible());
+    EXPECT_EQ(Window->size(), MainSize);
+    EXPECT_EQ(Panel(0), PanelText);
+    EXPECT_EQ(Window->findChild<QWidget*>(QStringLiteral("frmTraffic")), nullptr); // its own window
+}
+
+TEST_F(TrafficWindow, ReceiveBoxCountersAndCaptureFileAreAsWithoutIt) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    OpenTraffic();
+    ASSERT_TRUE(Device.Send("AB\x01"));
+    ASSERT_TRUE(PumpUntil([&] { return Window->RecvCount == 3; }));
+    EXPECT_TRUE(WaitForReceiveBox());
+    EXPECT_EQ(Utf8(Window->mmoRecv->toPlainText()), "41 42 01 ");
+    EXPECT_EQ(Panel(1), "接收字节数：3");
+    EXPECT_EQ(Window->RecvText, "41 42 01 ");
+    ASSERT_TRUE(PumpUntil([&] { return Recorder().BytesReceived() == 3; }));
+}
+
+TEST_F(TrafficWindow, SendsAndAnswersAreRowsOfTheModel) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    TfrmTraffic& Traffic = OpenTraffic();
+    Window->mmoSend->setPlainText(QStringLiteral("01 03 00 00 00 01 84 0A"));
+    Run(&TfrmMain::btnSendClick);
+    ASSERT_EQ(Device.Receive(8).size(), 8u);
+    ASSERT_TRUE(Device.Send(Bytes("01 03 02 00 00 B8 44")));
+    ASSERT_TRUE(PumpUntil([&] {
+        Traffic.tmrSyncTimer();
+        return Traffic.Model->rowCount() >= 2; // the record began with the button: no open
+    }));
+    TTrafficModel& Model = *Traffic.Model;
+    const int Last = Model.rowCount() - 1;
+    EXPECT_EQ(Utf8(Model.data(Model.index(Last - 1, TTrafficModel::ColDirection), Qt::DisplayRole)
+                       .toString()),
+              "发");
+    EXPECT_EQ(
+        Utf8(Model.data(Model.index(Last, TTrafficModel::ColHex), Qt::DisplayRole).toString()),
+        "01 03 02 00 00 B8 44");
+    Traffic.chkModbus->click();
+    EXPECT_EQ(
+        Utf8(Model.data(Model.index(Last, TTrafficModel::ColNote), Qt::DisplayRole).toString()),
+        "地址 01 功能 03 CRC正确");
+    EXPECT_EQ(Window->SendCount, 8);
+}
+
+// Rows put into the record directly: two sends, two answers (one with a wrong CRC), an event.
+class TrafficModel : public TrafficWindow {
+protected:
+    void SetUp() override {
+        TrafficWindow::SetUp();
+        WriteConfig("/dev/velmora-no-port");
+        StartWindow();
+        Traffic = &OpenTraffic();
+        Recorder().Clear();
+        Traffic->btnClearClick();
+        const TCommTime Now = TCommTime::Now();
+        Recorder().Sent(Bytes("01 03 00 00 00 01 84 0A"), Now);
+        Recorder().Sent(Bytes("41 42 43"), Now);
+        const TReadMark Mark{0, Now, Now.MonoNs};
+        Recorder().Received(Bytes("01 03 02 00 00 B8 45"), &Mark, 1);
+        Recorder().Event("note", Now);
+        Recorder().Received(Bytes("01 03 02 00 00 B8 44"), &Mark, 1);
+        Recorder().Event("end", Now);
+        Traffic->tmrSyncTimer();
+    }
+    TfrmTraffic* Traffic = nullptr;
+};
+
+TEST_F(TrafficModel, FilterShowsTheRowsOfItsKind) {
+    TTrafficModel& Model = *Traffic->Model;
+    const struct {
+        const char* Filter;
+        int Rows;
+    } Cases[] = {{"全部", 6}, {"收", 2}, {"发", 2}, {"CRC错误", 1}, {"全部", 6}};
+    for (const auto& Case : Cases) {
+        Traffic->cbbFilter->setCurrentText(QString::fromUtf8(Case.Filter));
+        EXPECT_EQ(Model.rowCount(), Case.Rows) << Case.Filter;
+    }
+    Traffic->cbbFilter->setCurrentText(QStringLiteral("CRC错误"));
+    EXPECT_EQ(Model.Frame(0).Bytes, Bytes("01 03 02 00 00 B8 45"));
+    // New rows pass the filter as they come.
+    const TCommTime Now = TCommTime::Now();
+    Recorder().Sent(Bytes("01 03"), Now);
+    Recorder().Sent(Bytes("01 03 00 00 00 01 84 0B"), Now);
+    Traffic->tmrSyncTimer();
+    EXPECT_EQ(Model.rowCount(), 2);
+}
+
+TEST_F(TrafficModel, FindTakesHexBytesOrTextAndWraps) {
+    TTrafficModel& Model = *Traffic->Model;
+    Traffic->edtFind->setText(QStringLiteral("b8 44"));
+    EXPECT_FALSE(Model.Matches(2));
+    EXPECT_TRUE(Model.Matches(4));
+    Traffic->FindNext(false);
+    EXPECT_EQ(Traffic->tblRows->currentIndex().row(), 4);
+    Traffic->FindNext(false); // the only match: found again
+    EXPECT_EQ(Traffic->tblRows->currentIndex().row(), 4);
+    Traffic->edtFind->setText(QStringLiteral("0103"));
+    Traffic->FindNext(true); // back from row 4: row 2, then 0
+    EXPECT_EQ(Traffic->tblRows->currentIndex().row(), 2);
+    Traffic->FindNext(true);
+    EXPECT_EQ(Traffic->tblRows->currentIndex().row(), 0);
+    Traffic->FindNext(true); // wraps to the last match
+    EXPECT_EQ(Traffic->tblRows->currentIndex().row(), 4);
+    Traffic->edtFind->setText(QStringLiteral("ABC")); // not hex: text
+    Traffic->FindNext(false);
+    EXPECT_EQ(Traffic->tblRows->currentIndex().row(), 1);
+    EXPECT_NE(Utf8(Traffic->edtDetail->text()).find(" 发 3 41 42 43"), std::string::npos);
+}
+
+TEST_F(TrafficModel, CopyGivesTheSelectedRowsAsLogLines) {
+    Traffic->tblRows->selectRow(1);
+    Traffic->tblRows->selectionModel()->select(
+        Traffic->Model->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Traffic->CopySelection();
+    const std::string Text = Utf8(QApplication::clipboard()->text());
+    const size_t Line = Text.find('\n');
+    ASSERT_NE(Line, std::string::npos);
+    EXPECT_EQ(Text.substr(23, Line - 23), " 发 3 41 42 43");
+    EXPECT_EQ(Text.substr(Line + 1 + 23), " — note\n");
+}
+
+TEST_F(TrafficModel, PauseHoldsTheRowsAndGoOnBringsThemUpToDate) {
+    Traffic->btnPauseClick();
+    EXPECT_EQ(Utf8(Traffic->btnPause->text()), "继续");
+    Recorder().Sent("x", TCommTime::Now());
+    Traffic->tmrSyncTimer();
+    EXPECT_EQ(Traffic->Model->rowCount(), 6);
+    Traffic->btnPauseClick();
+    EXPECT_EQ(Utf8(Traffic->btnPause->text()), "暂停");
+    EXPECT_EQ(Traffic->Model->rowCount(), 7);
+    EXPECT_NE(Utf8(Traffic->lblStatus->text()).find("保留 7 行，丢弃 0 行"), std::string::npos);
+}
+
+TEST_F(TrafficModel, ExportWritesEveryKeptRowAsLogTextOrCsv) {
+    Traffic->cbbFilter->setCurrentText(QStringLiteral("收")); // the export is not filtered
+    Traffic->ChooseExportFile = [this](QWidget*, QString& Filter) {
+        Filter = QStringLiteral("CSV (*.csv)");
+        return QString::fromStdString(Path("rows.csv"));
+    };
+    Traffic->btnExportClick();
+    const std::string Csv = ReadFile(Path("rows.csv"));
+    EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 7);
+    EXPECT_EQ(Csv.rfind("时间,间隔(ms),方向,长度,十六进制,字符,说明\r\n", 0), 0u);
+    Traffic->ChooseExportFile = [this](QWidget*, QString&) {
+        return QString::fromStdString(Path("rows.log"));
+    };
+    Traffic->btnExportClick();
+    const std::string Log = ReadFile(Path("rows.log"));
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), '\n'), 6);
+    EXPECT_NE(Log.find(" — end\n"), std::string::npos);
+}
+
+TEST_F(TrafficModel, LogThatFailsIsShownOnceInTheStatusLineAndStops) {
+    Traffic->ChooseLogFile = [](QWidget*) { return QStringLiteral("/dev/full"); };
+    Traffic->chkLog->click();
+    EXPECT_TRUE(Traffic->chkLog->isChecked());
+    Recorder().Sent("x", TCommTime::Now());
+    ASSERT_TRUE(PumpUntil([&] {
+        Traffic->tmrSyncTimer();
+        return !Traffic->chkLog->isChecked();
+    }));
+    EXPECT_NE(Utf8(Traffic->lblStatus->text()).find("记录到文件失败：No space left on device"),
+              std::string::npos);
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(TrafficWindow, SettingsLiveInTheirOwnSectionOnlyOnceUsed) {
+    WriteConfig("/dev/velmora-no-port");
+    StartWindow();
+    CloseWindow();
+    EXPECT_EQ(ReadFile(ConfigPath).find("[Traffic]"), std::string::npos);
+
+    StartWindow();
+    TfrmTraffic& Traffic = OpenTraffic();
+    Traffic.spnGap->setValue(7);
+    Traffic.chkModbus->click();
+    Traffic.cbbFilter->setCurrentIndex(2);
+    Traffic.spnMostRows->setValue(5000);
+    CloseWindow();
+    const std::string Config = ReadFile(ConfigPath);
+    EXPECT_NE(Config.find("[Param]\nComName=/dev/velmora-no-port"), std::string::npos);
+    EXPECT_NE(Config.find("[Traffic]\nOpen=1\n"), std::string::npos);
+
+    StartWindow(); // open at exit: open again, as it was
+    ASSERT_NE(Window->TrafficWindow(), nullptr);
+    TfrmTraffic& Again = *Window->TrafficWindow();
+    Again.setUpdatesEnabled(false);
+    EXPECT_TRUE(Again.isVisible());
+    EXPECT_EQ(Again.spnGap->value(), 7);
+    EXPECT_TRUE(Again.chkModbus->isChecked());
+    EXPECT_EQ(Again.cbbFilter->currentIndex(), 2);
+    EXPECT_EQ(Recorder().Ring().Limit(), 5000u);
+    EXPECT_TRUE(Recorder().Modbus());
+}
+
+TEST_F(TrafficWindow, LogFromTheCommandLineHasTheFirstOpen) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    Window = std::make_unique<TfrmMain>(ConfigPath);
+    Window->LogAtStart(Path("traffic.log"));
+    Window->setUpdatesEnabled(false);
+    Window->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Device.Send("hi"));
+    ASSERT_TRUE(PumpUntil([&] { return Window->RecvCount == 2; }));
+    CloseWindow(); // the port closes, the log writes what it has
+    const std::string Log = ReadFile(Path("traffic.log"));
+    EXPECT_NE(Log.find("— " + Device.SlavePath() + " 串口已打开 波特率 9600"), std::string::npos)
+        << Log;
+    EXPECT_NE(Log.find(" 收 2 68 69\n"), std::string::npos) << Log;
+}
+
+TEST_F(TrafficWindow, LogFromTheCommandLineThatCannotStartIsReported) {
+    WriteConfig("/dev/velmora-no-port");
+    Window = std::make_unique<TfrmMain>(ConfigPath);
+    Window->LogAtStart(Path("no-such-folder/traffic.log"));
+    Window->setUpdatesEnabled(false);
+    Window->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_NE(Utf8(Errors[0]).find("记录到文件失败："), std::string::npos);
+    EXPECT_NE(Panel(0).find("打开串口失败"), std::string::npos); // the open went ahead
+}
+
+} // namespace
