@@ -184,6 +184,10 @@ void TfrmTraffic::ConnectHandlers() {
     connect(spnMostRows, &QSpinBox::valueChanged, this,
             Guard([this](int V) { spnMostRowsChange(V); }));
     connect(tmrSync, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrSyncTimer(); }); });
+    connect(tblRows->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int) { RowsRangeChange(); });
+    connect(tblRows->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int Value) { RowsScroll(Value); });
     connect(tblRows->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             Guard([this](const QModelIndex&, const QModelIndex&) { ShowDetail(); }));
 
@@ -237,11 +241,18 @@ void TfrmTraffic::hideEvent(QHideEvent* Event) {
 }
 
 void TfrmTraffic::tmrSyncTimer() {
-    QScrollBar* Bar = tblRows->verticalScrollBar();
-    const bool Following = Bar->value() >= Bar->maximum();
-    if (Model->Sync(FPaused) && Following)
-        tblRows->scrollToBottom();
+    Model->Sync(FPaused);
     ShowStatus();
+}
+
+// The view learns of new rows' room later than of the rows: it follows once the room is there.
+void TfrmTraffic::RowsRangeChange() {
+    if (FFollowing)
+        tblRows->verticalScrollBar()->setValue(tblRows->verticalScrollBar()->maximum());
+}
+
+void TfrmTraffic::RowsScroll(int Value) {
+    FFollowing = Value >= tblRows->verticalScrollBar()->maximum();
 }
 
 void TfrmTraffic::ShowStatus() {
@@ -266,6 +277,7 @@ void TfrmTraffic::btnPauseClick() {
     btnPause->setText(FPaused ? GoOnCaption : PauseCaption);
     if (!FPaused) {
         Model->Sync();
+        FFollowing = true;
         tblRows->scrollToBottom();
     }
 }

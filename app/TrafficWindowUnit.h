@@ -65,7 +65,7 @@ public:
     void btnExportClick();
     void chkLogClick();
     void spnMostRowsChange(int Value);
-    // One frame's work: new and dropped rows, following the newest, the status line.
+    // One frame's work: new and dropped rows, the status line.
     void tmrSyncTimer();
     // The detail line: the whole current row.
     void ShowDetail();
@@ -88,6 +88,7 @@ public:
     QLineEdit* edtDetail;
     QLabel* lblStatus;
     QTimer* tmrSync;
+    bool Following() const { return FFollowing; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -97,10 +98,13 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void ShowStatus();
+    void RowsRangeChange();
+    void RowsScroll(int Value);
     void ExportTo(const QString& FileName, bool Csv);
 
     TTrafficRecorder& FRecorder;
     TTrafficLogHolder& FLog;
     bool FPaused = false;
-    QString FLogFailure; // shown in the status line once it happened
+    bool FFollowing = true; // scrolled to the newest row: the view follows it
+    QString FLogFailure;    // shown in the status line once it happened
 };

@@ -216,6 +216,27 @@ TEST_F(TrafficModel, PauseHoldsTheRowsAndGoOnBringsThemUpToDate) {
     EXPECT_NE(Utf8(Traffic->lblStatus->text()).find("保留 7 行，丢弃 0 行"), std::string::npos);
 }
 
+TEST_F(TrafficModel, ViewFollowsTheNewestRowAtTheBottomAndHoldsStillAboveIt) {
+    QScrollBar* Bar = Traffic->tblRows->verticalScrollBar();
+    const auto AddRows = [&] {
+        for (int Index = 0; Index < 300; ++Index)
+            Recorder().Sent("x", TCommTime::Now());
+        Traffic->tmrSyncTimer();
+        QCoreApplication::processEvents();
+    };
+    AddRows();
+    ASSERT_GT(Bar->maximum(), 0);
+    EXPECT_EQ(Bar->value(), Bar->maximum());
+    Bar->setValue(10); // the user looks further up
+    AddRows();
+    EXPECT_EQ(Bar->value(), 10);
+    EXPECT_FALSE(Traffic->Following());
+    Bar->setValue(Bar->maximum()); // and back at the bottom
+    AddRows();
+    EXPECT_EQ(Bar->value(), Bar->maximum());
+    EXPECT_TRUE(Traffic->Following());
+}
+
 TEST_F(TrafficModel, ExportWritesEveryKeptRowAsLogTextOrCsv) {
     Traffic->cbbFilter->setCurrentText(QStringLiteral("收")); // the export is not filtered
     Traffic->ChooseExportFile = [this](QWidget*, QString& Filter) {
