@@ -287,10 +287,14 @@ TEST_F(TrafficWindow, SettingsLiveInTheirOwnSectionOnlyOnceUsed) {
     EXPECT_NE(Config.find("[Param]\nComName=/dev/velmora-no-port"), std::string::npos);
     EXPECT_NE(Config.find("[Traffic]\nOpen=1\n"), std::string::npos);
 
-    StartWindow(); // open at exit: open again, as it was
+    // Open at exit: open again, as it was (shown, so not painted: see StartWindow).
+    Window = std::make_unique<TfrmMain>(ConfigPath);
+    Window->setUpdatesEnabled(false);
+    Window->show();
     ASSERT_NE(Window->TrafficWindow(), nullptr);
     TfrmTraffic& Again = *Window->TrafficWindow();
     Again.setUpdatesEnabled(false);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(Again.isVisible());
     EXPECT_EQ(Again.spnGap->value(), 7);
     EXPECT_TRUE(Again.chkModbus->isChecked());
