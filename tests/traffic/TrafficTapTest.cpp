@@ -92,8 +92,10 @@ TEST_F(TrafficTap, BurstOfManyBlocksIsOneFrame) {
     Recorder.SetFrameGapMs(1);
     const std::string Burst = Pattern(20'000);
     ASSERT_TRUE(Device.Send(Burst));
-    ASSERT_TRUE(PumpUntil([&] { return Recorder.BytesReceived() == Burst.size(); }));
-    ASSERT_TRUE(WaitForRows(TTrafficDirection::Received, 1));
+    // Every byte here and the last frame ended.
+    ASSERT_TRUE(PumpUntil([&] {
+        return Recorder.BytesReceived() == Burst.size() && Recorder.OpenFrame() == nullptr;
+    }));
     std::string Joined;
     for (const std::string& Row : Rows(TTrafficDirection::Received))
         Joined += Row;
