@@ -37,7 +37,8 @@ TTrafficSettings LoadTrafficSettings(const std::string& IniFileName) {
     const TIniFile Ini(IniFileName);
     TTrafficSettings Settings;
     const std::string Missing = "\x01";
-    Settings.Present = Ini.ReadString(Section, "FrameGap", Missing) != Missing;
+    for (const char* Key : {"Open", "FrameGap", "Modbus", "MostRows", "LogFile"})
+        Settings.Present = Settings.Present || Ini.ReadString(Section, Key, Missing) != Missing;
     Settings.Open = Ini.ReadInteger(Section, "Open", 0) != 0;
     Settings.Geometry =
         QByteArray::fromBase64(QByteArray::fromStdString(Ini.ReadString(Section, "Geometry", "")));

@@ -266,6 +266,8 @@ void TfrmTraffic::ShowStatus() {
                        .arg(FRecorder.Ring().Dropped())
                        .arg(FRecorder.BytesReceived())
                        .arg(FRecorder.BytesSent());
+    if (FLog.DroppedLines() > 0)
+        Text += QStringLiteral("，记录到文件略去 %1 行").arg(FLog.DroppedLines());
     if (!FLogFailure.isEmpty())
         Text += QStringLiteral("  ") + FLogFailure;
     if (lblStatus->text() != Text)

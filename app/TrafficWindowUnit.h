@@ -36,6 +36,8 @@ public:
     void Stop();
     bool Running() const { return FLog != nullptr; }
     const std::string& FileName() const { return FFileName; }
+    // Lines the log could not queue while the disk fell behind.
+    uint64_t DroppedLines() const { return FLog ? FLog->Writer().DroppedLines() : 0; }
     // The failure that stopped the log, once: empty afterwards and while it works.
     std::string TakeFailure();
 

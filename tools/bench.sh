@@ -86,6 +86,12 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     row("hex view with blanks, random bytes: CPU s/MiB", fig("hex_random_cpu_s_per_mib", "%.4f"), "<= 0.015", atmost("hex_random_cpu_s_per_mib", 0.015))
     half = v["plain_mib_per_s"] / 2
     row("hex view with blanks, random bytes: MiB/s", fig("hex_random_mib_per_s", "%.1f"), sprintf(">= %.1f (half the loop)", half), atleast("hex_random_mib_per_s", half))
+    tw = ("hex_random_traffic_cpu_s_per_mib" in v && "hex_random_cpu_s_per_mib" in v) ? v["hex_random_traffic_cpu_s_per_mib"] / v["hex_random_cpu_s_per_mib"] : -1
+    row("hex view, traffic window open: CPU s/MiB", fig("hex_random_traffic_cpu_s_per_mib", "%.4f"), "", "")
+    row("  the same over the window closed: ratio", (tw < 0 ? "n/a" : sprintf("%.2f", tw)), "<= 1.5", (tw < 0 ? "n/a" : (tw <= 1.5 ? "yes" : "NO")))
+    lg = ("hex_random_log_mib_per_s" in v && "hex_random_mib_per_s" in v) ? v["hex_random_log_mib_per_s"] / v["hex_random_mib_per_s"] : -1
+    row("hex view, traffic log running: MiB/s", fig("hex_random_log_mib_per_s", "%.1f"), "", "")
+    row("  the same over the log off: ratio", (lg < 0 ? "n/a" : sprintf("%.2f", lg)), ">= 0.9", (lg < 0 ? "n/a" : (lg >= 0.9 ? "yes" : "NO")))
     row("plain read loop, same pty: CPU s/MiB", fig("plain_cpu_s_per_mib", "%.4f"), "(the limit)", "")
     row("plain read loop, same pty: MiB/s", fig("plain_mib_per_s", "%.1f"), "(the limit)", "")
     row("resident size while receiving, largest: MiB", fig("rss_during_mib", "%.1f"), "<= 40", atmost("rss_during_mib", 40))

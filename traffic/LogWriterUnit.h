@@ -21,7 +21,7 @@ public:
     static constexpr uint64_t DefaultRotateBytes = uint64_t{64} << 20;
     static constexpr int KeptOldFiles = 5;
     // Lines beyond this many queued bytes are dropped (and counted) rather than waited for.
-    static constexpr size_t MostQueuedBytes = size_t{16} << 20;
+    static constexpr size_t MostQueuedBytes = size_t{64} << 20;
 
     // Opens (or creates) FileName for appending and starts the writer thread. Null with the
     // system's reason in Error when the file cannot be opened.

@@ -226,11 +226,12 @@ struct TPty {
 class TProgram {
 public:
     TProgram(const TOptions& Options, const std::string& Dir, const TPty& Pty,
-             const std::string& View, size_t Expect)
+             const std::string& View, size_t Expect, const std::string& Traffic)
         : FDir(Dir) {
         WriteText(Dir + "/Config.ini", "[Param]\nComName=" + Pty.SlaveName +
                                            "\nBaudRate=921600\nParity=0\n"
-                                           "[socket]\nport=9999\nheart=1\n");
+                                           "[socket]\nport=9999\nheart=1\n" +
+                                           Traffic);
         WriteText(Dir + "/Tmp.txt", "");
         int Pipe[2];
         if (pipe2(Pipe, O_CLOEXEC) != 0)
@@ -428,10 +429,10 @@ bool Accounted(const std::string& Capture, const std::string& Expected) {
 
 TRun RunProgram(const TOptions& Options, const std::string& Dir, const std::string& View,
                 const std::string& Data, const std::string& Expected, bool MeasureIdle,
-                bool MeasureLatencyToo) {
+                bool MeasureLatencyToo, const std::string& Traffic) {
     TRun Run;
     TPty Pty;
-    TProgram Program(Options, Dir, Pty, View, Data.size());
+    TProgram Program(Options, Dir, Pty, View, Data.size(), Traffic);
     const std::optional<std::string> BoxText = Program.WaitFor("box", 60s);
     const std::optional<std::string> Ready = Program.WaitFor("ready", 60s);
     if (!Ready || !Pty.SlaveOpen())
@@ -551,6 +552,7 @@ struct TCase {
     const char* View; // hex or characters
     std::string Data;
     std::string Expected; // the display text of Data
+    std::string Traffic;  // the [Traffic] section: the traffic window open, or its log
 };
 
 } // namespace
@@ -571,9 +573,13 @@ int main(int argc, char** argv) {
     const std::string Random = RandomBytes(Options.Bytes);
     const std::string Log = LogLines(Options.Bytes);
     std::vector<TCase> Cases = {
-        {"hex_random", "hex", Random, HexWithBlanks(Random)},
-        {"chars_random", "characters", Random, Random},
-        {"chars_log", "characters", Log, Log},
+        {"hex_random", "hex", Random, HexWithBlanks(Random), ""},
+        {"chars_random", "characters", Random, Random, ""},
+        {"chars_log", "characters", Log, Log, ""},
+        // The same run with the traffic window open and following, and with its log running.
+        {"hex_random_traffic", "hex", Random, HexWithBlanks(Random), "[Traffic]\nOpen=1\n"},
+        {"hex_random_log", "hex", Random, HexWithBlanks(Random),
+         "[Traffic]\nOpen=0\nLogFile=" + Dir + "/traffic.log\n"},
     };
 
     std::map<std::string, std::vector<double>> Figures;
@@ -584,10 +590,11 @@ int main(int argc, char** argv) {
         for (const TCase& Case : Cases) {
             if (!Options.Only.empty() && Options.Only != Case.Key)
                 continue;
-            const bool Hex = std::string(Case.View) == "hex";
+            const bool Idle = std::string(Case.Key) == "hex_random";
             const bool Log = std::string(Case.Key) == "chars_log";
-            const TRun Run =
-                RunProgram(Options, Dir, Case.View, Case.Data, Case.Expected, Hex, Log);
+            const TRun Run = RunProgram(Options, Dir, Case.View, Case.Data, Case.Expected, Idle,
+                                        Log, Case.Traffic);
+            std::remove((Dir + "/traffic.log").c_str());
             const std::string Key = Case.Key;
             Figures[Key + "_cpu_s_per_mib"].push_back(Run.CpuSeconds / MiB);
             Figures[Key + "_mib_per_s"].push_back(MiB / Run.Seconds);
