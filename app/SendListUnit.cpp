@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -82,8 +83,7 @@ TfrmSendList::TfrmSendList(TSendListPort Port, QWidget* Parent)
 TfrmSendList::~TfrmSendList() {
     FSequence.OnChange = nullptr;
     AnswerWatch->Disarm();
-    if (FWatchedPort)
-        FWatchedPort->OnSendDataEmpty = nullptr;
+    UnwatchWrite();
 }
 
 void TfrmSendList::BuildControls() {
@@ -330,9 +330,16 @@ void TfrmSendList::PortGone(TSequenceEnd Reason) {
 void TfrmSendList::SendStep(const TSequenceStep& Step) {
     AnswerWatch->Disarm();
     // An empty item only pauses (or waits for an answer). A send the port did not take is
-    // passed over as the send box passes it over: a port going away reports itself.
-    if (!Step.Bytes.empty() && FPort.Send(Step.Bytes))
-        WatchWrite();
+    // passed over as the send box passes it over: a port going away reports itself. One that
+    // the port refuses after a failed write ends the sequence, since nothing more would go.
+    if (!Step.Bytes.empty()) {
+        if (FPort.Send(Step.Bytes)) {
+            WatchWrite();
+        } else if (!FSendFailure.empty()) {
+            FSequence.Fail(FSendFailure);
+            return;
+        }
+    }
     // Armed only once the bytes are handed over: what came before is no answer to them.
     if (FSequence.Running() && FSequence.Options().WaitForAnswer)
         AnswerWatch->Arm();
@@ -373,16 +380,36 @@ void TfrmSendList::WatchWrite() {
     if (Port == nullptr)
         return;
     if (Port != FWatchedPort) {
-        if (FWatchedPort)
-            FWatchedPort->OnSendDataEmpty = nullptr;
-        // The port object outlives the window; its event makes sure the window is still there.
+        UnwatchWrite();
+        // The port object outlives the window; its events make sure the window is still there.
         Port->OnSendDataEmpty = [Window = QPointer<TfrmSendList>(this)](TComm* /*Sender*/) {
             if (Window)
                 RunGuarded([&] { Window->PortWritten(); });
         };
+        Port->OnSendFailed = [Window = QPointer<TfrmSendList>(this)](TComm* /*Sender*/,
+                                                                     int ErrorCode) {
+            if (Window)
+                RunGuarded([&] { Window->PortSendFailed(ErrorCode); });
+        };
         FWatchedPort = Port;
     }
+    FSendFailure.clear();
     FWritePending = true;
+}
+
+void TfrmSendList::UnwatchWrite() {
+    if (!FWatchedPort)
+        return;
+    FWatchedPort->OnSendDataEmpty = nullptr;
+    FWatchedPort->OnSendFailed = nullptr;
+}
+
+// The step's bytes will never be written, so its time is not held up for them; the next send
+// is refused and ends the sequence, unless the port is lost and reported first.
+void TfrmSendList::PortSendFailed(int ErrorCode) {
+    // strerror writes in the locale's character set; the sequence keeps its texts in GBK.
+    FSendFailure = Utf8ToGbk(QString::fromLocal8Bit(std::strerror(ErrorCode)).toStdString());
+    PortWritten();
 }
 
 void TfrmSendList::PortWritten() {

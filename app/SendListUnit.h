@@ -102,11 +102,15 @@ private:
     // than the line needs never piles blocks up in the port's queue.
     void WatchWrite();
     void PortWritten();
+    // A write of the port failed: nothing more goes until it is opened again.
+    void PortSendFailed(int ErrorCode);
+    void UnwatchWrite();
     void tmrSequenceTimer();
 
     TSendListPort FPort;
     TSendSequence FSequence;
-    QPointer<TComm> FWatchedPort; // whose OnSendDataEmpty leads here
+    QPointer<TComm> FWatchedPort; // whose OnSendDataEmpty and OnSendFailed lead here
     bool FWritePending = false;   // the last step's bytes are still in the port's queue
     bool FTimeUpWhileWriting = false;
+    std::string FSendFailure; // why the port's last write failed, until a send goes again
 };

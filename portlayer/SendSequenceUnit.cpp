@@ -81,6 +81,13 @@ void TSendSequence::Stop(TSequenceEnd Reason) {
         Finish(Reason);
 }
 
+void TSendSequence::Fail(const std::string& Text) {
+    if (!FRunning)
+        return;
+    FFailureText = Text;
+    Finish(TSequenceEnd::SendFailed);
+}
+
 // The current step is done (its pause is over, or its answer came or did not).
 void TSendSequence::Advance() {
     FAwaiting = false;

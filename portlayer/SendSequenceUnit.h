@@ -58,6 +58,9 @@ public:
     void AnswerReceived();
     // Ends a running sequence for Reason; nothing when it is not running.
     void Stop(TSequenceEnd Reason);
+    // Ends a running sequence as SendFailed, with Text as its reason; nothing when it is not
+    // running. For a failure the port tells later than the send that handed it the bytes.
+    void Fail(const std::string& Text);
 
     bool Running() const { return FRunning; }
     // Waiting for an answer to the current step.

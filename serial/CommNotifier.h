@@ -37,7 +37,8 @@ enum class TNoticeKind : uint8_t {
     RequestHangup,
     ModemStateChange,
     SendDataEmpty,
-    DataSent // a block the write thread began to write, for the traffic record
+    DataSent,  // a block the write thread began to write, for the traffic record
+    SendFailed // a write failed and the write thread ended; Param is the errno
 };
 
 // When a posted notice wakes the owner thread: at once, or together with the notices right

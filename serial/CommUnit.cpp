@@ -274,6 +274,11 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
             Handler(this);
         }
         break;
+    case TNoticeKind::SendFailed:
+        if (TSendFailedEvent Handler = OnSendFailed) {
+            Handler(this, static_cast<int>(Notice.Param()));
+        }
+        break;
     case TNoticeKind::DataSent:
         if (ICommTrafficTap* Tap = CommTrafficTap()) {
             Tap->PortSent(this, Notice.Sent().data(), Notice.Sent().size(), Notice.When());

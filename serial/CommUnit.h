@@ -84,6 +84,7 @@ using TReceiveDataEvent =
 using TReceiveErrorEvent = std::function<void(TComm* Sender, uint32_t EventMask)>;
 using TModemStateChangeEvent = std::function<void(TComm* Sender, uint32_t ModemEvent)>;
 using TSendDataEmptyEvent = std::function<void(TComm* Sender)>;
+using TSendFailedEvent = std::function<void(TComm* Sender, int ErrorCode)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 
 class TComm : public QObject {
@@ -167,6 +168,11 @@ public:
     TReceiveErrorEvent OnReceiveError;
     TModemStateChangeEvent OnModemStateChange;
     TSendDataEmptyEvent OnSendDataEmpty;
+    // A write failed (ErrorCode is its errno): that block and the queued ones are dropped and
+    // every later send is refused until the port is opened again. The port stays open and goes
+    // on receiving; a device that has gone is reported by OnRequestHangup once the bytes read
+    // before are delivered, so a handler here should not close the port.
+    TSendFailedEvent OnSendFailed;
 
     // Where an exception thrown by an event handler ends, since none may cross the event loop.
     // The program installs its error box here; by default the message is logged.

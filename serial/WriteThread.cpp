@@ -69,10 +69,14 @@ void TWriteThread::Run() {
         } else {
             End = WriteBlock(*Block);
             NotifyEmpty = true;
+            if (End != TEnd::Done && End != TEnd::Stopped) {
+                ReportFailedSend();
+            }
         }
-        // Nothing is reported from here: a report could overtake a block the read thread still
+        // No hang-up is reported from here: it could overtake a block the read thread still
         // holds, and the owner may close the port on it. A lost device shows to the read thread
-        // too; on a device that is still there, the sends refused from now on tell the failure.
+        // too; on a device that is still there, the failed send and the sends refused from now
+        // on tell the failure.
         if (End != TEnd::Done && End != TEnd::Work) {
             break;
         }
@@ -147,12 +151,21 @@ TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
             }
             continue;
         }
+        FWriteError = errno;
         if (errno == EIO) {
             return TEnd::DeviceGone;
         }
         return errno == EBADF ? TEnd::InvalidHandle : TEnd::Failed;
     }
     return TEnd::Done;
+}
+
+// Tells the owner that the block was not written and that nothing more will be, so that one
+// waiting for the queue to run empty is not left waiting. It closes nothing: the port stays
+// open, and only the read thread reports a lost device. A refused post costs only this notice.
+void TWriteThread::ReportFailedSend() {
+    (void)FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::SendFailed,
+                                     static_cast<uint32_t>(FWriteError));
 }
 
 // The traffic record gets the block as soon as its first bytes are on their way: an answer to
@@ -176,15 +189,18 @@ TWriteThread::TEnd TWriteThread::WaitWritable() {
             if (errno == EINTR) {
                 continue;
             }
+            FWriteError = errno;
             return TEnd::Failed;
         }
         if (Fds[0].revents != 0) {
             return TEnd::Stopped;
         }
         if ((Fds[1].revents & POLLNVAL) != 0) {
+            FWriteError = EBADF;
             return TEnd::InvalidHandle;
         }
         if ((Fds[1].revents & (POLLHUP | POLLERR)) != 0) {
+            FWriteError = EIO;
             return TEnd::DeviceGone;
         }
         return TEnd::Work;

@@ -44,6 +44,7 @@ private:
     TEnd WriteBlock(const TBlock& Block);
     TEnd WaitWritable();
     void ReportSent(const TBlock& Block, TCommTime Start);
+    void ReportFailedSend();
     void Finish();
 
     TThreadLink FLink;
@@ -51,5 +52,6 @@ private:
     std::mutex FLock;    // guards FQueue and FEnded
     std::deque<TBlock> FQueue;
     bool FEnded = false;
+    int FWriteError = 0; // the thread's own: the errno of the block that failed
     THeldThread FThread; // last: joined before the members its body uses go
 };

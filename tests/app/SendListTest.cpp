@@ -3,6 +3,7 @@
 // through export and import, and the main window's send box left as it was.
 
 #include "CodePageUnit.h"
+#include "CommThreadLink.h"
 #include "ConvertUnit.h"
 #include "ErrorBoxUnit.h"
 #include "SendListFileUnit.h"
@@ -20,6 +21,10 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <atomic>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -253,6 +258,35 @@ TEST_F(SendListTest, ASequenceStopsWhenTheDeviceIsLost) {
     ASSERT_TRUE(WaitUntilStopped());
     EXPECT_EQ(List->Sequence().End(), TSequenceEnd::PortLost);
     EXPECT_EQ(Status().substr(0, std::string("串口已断开").size()), "串口已断开");
+}
+
+namespace {
+std::atomic<int> FailedWrites{0};
+ssize_t NoSpaceWrite(int, const void*, size_t) {
+    ++FailedWrites;
+    errno = ENOSPC;
+    return -1;
+}
+} // namespace
+
+// A write fails on a device that is still there (a USB driver's error, say): the port stays
+// open but takes nothing more, so the sequence must end rather than wait for the bytes to be
+// written.
+TEST_F(SendListTest, ASequenceEndsWhenAWriteFailsOnADeviceStillThere) {
+    List->SetItems({Item(true, "01", TSendCheck::None, 10)});
+    List->chkLoop->setChecked(true);
+    Run(&TfrmSendList::btnRunClick);
+    ASSERT_EQ(Device.Receive(2), "\x01\x01");
+    FailedWrites = 0;
+    CommWriteCall = &NoSpaceWrite;
+    const bool Stopped = WaitUntilStopped();
+    CommWriteCall = &write;
+    ASSERT_TRUE(Stopped) << "the sequence still runs after the write failed";
+    EXPECT_GT(FailedWrites.load(), 0);
+    EXPECT_EQ(List->Sequence().End(), TSequenceEnd::SendFailed);
+    EXPECT_EQ(Status().substr(0, std::string("发送失败：").size()), "发送失败：");
+    EXPECT_EQ(Utf8(Window->btnOpen->text()), "关闭") << "a failed write closes nothing";
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
 }
 
 TEST_F(SendListTest, ListIsKeptThroughExitAndStart) {

@@ -9,6 +9,7 @@ struct TCommEventLog {
     std::vector<std::vector<uint8_t>> Blocks;
     bool EveryBlockZeroTerminated = true;
     int SendDataEmpty = 0;
+    std::vector<int> SendFailures; // the errno of each failed send
     int Hangups = 0;
     std::vector<uint32_t> Errors;
     std::vector<uint32_t> ModemEvents;
@@ -19,6 +20,7 @@ struct TCommEventLog {
             EveryBlockZeroTerminated = EveryBlockZeroTerminated && Buffer[Length] == 0;
         };
         Comm.OnSendDataEmpty = [this](TComm*) { ++SendDataEmpty; };
+        Comm.OnSendFailed = [this](TComm*, int ErrorCode) { SendFailures.push_back(ErrorCode); };
         Comm.OnRequestHangup = [this](QObject*) { ++Hangups; };
         Comm.OnReceiveError = [this](TComm*, uint32_t Mask) { Errors.push_back(Mask); };
         Comm.OnModemStateChange = [this](TComm*, uint32_t Bits) { ModemEvents.push_back(Bits); };

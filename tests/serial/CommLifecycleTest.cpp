@@ -179,6 +179,10 @@ TEST_P(WriteFailure, EndsTheSendQuietlyAndLeavesTheLossToTheReadThread) {
     ASSERT_TRUE(PumpUntil([&] { return FailedWrites.load() > 0 && !Comm.SendBytes(&Byte, 1); }))
         << "the write thread ends on the failed write";
     CommWriteCall = &write;
+    ASSERT_TRUE(PumpUntil([&] { return !Owner.Log.SendFailures.empty(); }))
+        << "a send that failed is told, so that no one waits for it to be written";
+    EXPECT_EQ(Owner.Log.SendFailures, std::vector<int>{GetParam()});
+    EXPECT_EQ(Owner.Log.SendDataEmpty, 1) << "the failed block was not written";
     PumpFor(50ms);
     EXPECT_EQ(Owner.Log.Hangups, 0) << "a failed write is no lost device";
     EXPECT_NE(Comm.PortHandle(), 0);
