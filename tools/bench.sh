@@ -25,7 +25,7 @@ done
 bash tools/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target velmora routines_bench portlayer_bench serial_bench \
-  receive_driver receive_probe >/dev/null
+  receive_driver receive_probe traffic_bench >/dev/null
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
@@ -35,6 +35,9 @@ echo "receiving with the program under Xvfb ($runs x $mib MiB per view)..." >&2
 xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/receive/receive_driver" \
   --program "$build/app/velmora" --probe "$build/bench/receive/libreceive_probe.so" \
   --runs "$runs" --mib "$mib" >>"$results"
+
+echo "traffic record, a million rows..." >&2
+QT_QPA_PLATFORM=offscreen "$build/bench/traffic/traffic_bench" >>"$results"
 
 echo "conversion routines..." >&2
 min_time=0.5
@@ -92,6 +95,10 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     lg = ("hex_random_log_mib_per_s" in v && "hex_random_mib_per_s" in v) ? v["hex_random_log_mib_per_s"] / v["hex_random_mib_per_s"] : -1
     row("hex view, traffic log running: MiB/s", fig("hex_random_log_mib_per_s", "%.1f"), "", "")
     row("  the same over the log off: ratio", (lg < 0 ? "n/a" : sprintf("%.2f", lg)), ">= 0.9", (lg < 0 ? "n/a" : (lg >= 0.9 ? "yes" : "NO")))
+    row("traffic record, 1000000 rows of 16 bytes: RSS MiB", fig("traffic_rss_mib", "%.1f"), "<= 150", atmost("traffic_rss_mib", 150))
+    row("  jump to a row: ms", fig("traffic_jump_ms", "%.3f"), "<= 200", atmost("traffic_jump_ms", 200))
+    row("  filter change (CRC错误): ms", fig("traffic_filter_ms", "%.1f"), "<= 200", atmost("traffic_filter_ms", 200))
+    row("  find across every row: ms", fig("traffic_find_ms", "%.1f"), "<= 200", atmost("traffic_find_ms", 200))
     row("plain read loop, same pty: CPU s/MiB", fig("plain_cpu_s_per_mib", "%.4f"), "(the limit)", "")
     row("plain read loop, same pty: MiB/s", fig("plain_mib_per_s", "%.1f"), "(the limit)", "")
     row("resident size while receiving, largest: MiB", fig("rss_during_mib", "%.1f"), "<= 40", atmost("rss_during_mib", 40))

@@ -1,5 +1,6 @@
 #include "ModbusCheckUnit.h"
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -17,16 +18,25 @@ uint8_t At(std::string_view Frame, size_t Index) {
     return static_cast<uint8_t>(Frame[Index]);
 }
 
+// CRC-16/MODBUS a byte at a time: a filter over a million kept rows checks every one of them.
+constexpr std::array<uint16_t, 256> CrcTable = [] {
+    std::array<uint16_t, 256> Table{};
+    for (uint32_t Byte = 0; Byte < 256; ++Byte) {
+        uint16_t Crc = static_cast<uint16_t>(Byte);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc & 1) != 0 ? static_cast<uint16_t>((Crc >> 1) ^ 0xA001)
+                                 : static_cast<uint16_t>(Crc >> 1);
+        Table[Byte] = Crc;
+    }
+    return Table;
+}();
+
 } // namespace
 
 uint16_t ModbusCrc(std::string_view Data) {
     uint16_t Crc = 0xFFFF;
-    for (const char C : Data) {
-        Crc ^= static_cast<uint8_t>(C);
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = (Crc & 1) != 0 ? static_cast<uint16_t>((Crc >> 1) ^ 0xA001)
-                                 : static_cast<uint16_t>(Crc >> 1);
-    }
+    for (const char C : Data)
+        Crc = static_cast<uint16_t>((Crc >> 8) ^ CrcTable[(Crc ^ static_cast<uint8_t>(C)) & 0xFF]);
     return Crc;
 }
 
