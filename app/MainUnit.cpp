@@ -58,6 +58,8 @@ uint16_t KeyCode(const QKeyEvent* Event) {
 
 TfrmMain::~TfrmMain() {
     FormDestroy(this);
+    if (FOwnRecorder && TrafficRecorder == FOwnRecorder.get())
+        TrafficRecorder = nullptr; // the window's own record goes with it
 }
 
 void TfrmMain::ConnectHandlers() {

@@ -105,8 +105,12 @@ public:
     class TfrmTraffic* TrafficWindow() const {
         return FTrafficWindow.get();
     }
-    // --log FILE: the continuous log starts with the window, before its first open.
-    void LogAtStart(std::string FileName) { FStartLogFile = std::move(FileName); }
+    // --log FILE: the continuous log starts with the window, before its first open, into this
+    // file rather than the one it wrote at the last exit; an empty name changes nothing.
+    void LogAtStart(const std::string& FileName) {
+        if (!FileName.empty())
+            FStartLogFile = FileName;
+    }
 
     // The browse command's file dialog: returns the chosen path, empty when cancelled. Tests
     // replace it.

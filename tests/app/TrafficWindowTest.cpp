@@ -316,6 +316,29 @@ TEST_F(TrafficWindow, LogFromTheCommandLineHasTheFirstOpen) {
     EXPECT_NE(Log.find(" 收 2 68 69\n"), std::string::npos) << Log;
 }
 
+TEST_F(TrafficWindow, LogOfTheLastExitGoesOnUnlessTheCommandLineNamesAnother) {
+    WriteFile(ConfigPath, "[Param]\nComName=/dev/velmora-no-port\n[Traffic]\nLogFile=" +
+                              Path("last.log") + "\n");
+    Window = std::make_unique<TfrmMain>(ConfigPath);
+    Window->LogAtStart(""); // as main() does without --log
+    Window->setUpdatesEnabled(false);
+    Window->show();
+    QCoreApplication::processEvents();
+    CloseWindow();
+    EXPECT_NE(ReadFile(Path("last.log")).find(" 打开串口失败 "), std::string::npos);
+    EXPECT_NE(ReadFile(ConfigPath).find("LogFile=" + Path("last.log")), std::string::npos);
+    const std::string Last = ReadFile(Path("last.log"));
+
+    Window = std::make_unique<TfrmMain>(ConfigPath);
+    Window->LogAtStart(Path("named.log"));
+    Window->setUpdatesEnabled(false);
+    Window->show();
+    QCoreApplication::processEvents();
+    CloseWindow();
+    EXPECT_EQ(ReadFile(Path("last.log")), Last); // --log named another file
+    EXPECT_NE(ReadFile(Path("named.log")).find(" 打开串口失败 "), std::string::npos);
+}
+
 TEST_F(TrafficWindow, LogFromTheCommandLineThatCannotStartIsReported) {
     WriteConfig("/dev/velmora-no-port");
     Window = std::make_unique<TfrmMain>(ConfigPath);
