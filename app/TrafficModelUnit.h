@@ -27,7 +27,8 @@ public:
         ColumnCount
     };
     // A cell shows at most this many bytes of its row; the tooltip and the detail line the rest.
-    static constexpr size_t ShownBytes = 256;
+    // (64 bytes are 191 characters of hex: more than the widest cell shows.)
+    static constexpr size_t ShownBytes = 64;
 
     explicit TTrafficModel(TTrafficRecorder& Recorder, QObject* Parent = nullptr);
 

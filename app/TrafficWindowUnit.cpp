@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int SyncInterval = 16; // once a frame at 60 Hz
+constexpr int StatusEvery = 15;  // frames between two updates of the status line
 const QString PauseCaption = QStringLiteral("暂停");
 const QString GoOnCaption = QStringLiteral("继续");
 const QString CsvFilter = QStringLiteral("CSV (*.csv)");
@@ -242,7 +243,9 @@ void TfrmTraffic::hideEvent(QHideEvent* Event) {
 
 void TfrmTraffic::tmrSyncTimer() {
     Model->Sync(FPaused);
-    ShowStatus();
+    // Its counts change with every block: a few times a second is enough to read them.
+    if (++FTicks % StatusEvery == 0)
+        ShowStatus();
 }
 
 // The view learns of new rows' room later than of the rows: it follows once the room is there.
@@ -282,6 +285,7 @@ void TfrmTraffic::btnPauseClick() {
         FFollowing = true;
         tblRows->scrollToBottom();
     }
+    ShowStatus();
 }
 
 void TfrmTraffic::btnClearClick() {

@@ -107,6 +107,7 @@ private:
     TTrafficRecorder& FRecorder;
     TTrafficLogHolder& FLog;
     bool FPaused = false;
+    int FTicks = 0;
     bool FFollowing = true; // scrolled to the newest row: the view follows it
     QString FLogFailure;    // shown in the status line once it happened
 };
