@@ -83,14 +83,13 @@ std::string DirectionText(TTrafficDirection Direction) {
 std::string HexText(std::string_view Bytes, size_t MostBytes) {
     static const char Digits[] = "0123456789ABCDEF";
     const size_t Count = std::min(Bytes.size(), MostBytes);
-    std::string Text;
-    Text.reserve(Count * 3 + Ellipsis.size());
-    for (size_t Index = 0; Index < Count; ++Index) {
+    // Written in place: a log line holds the hex of up to 64 KiB.
+    std::string Text(Count == 0 ? 0 : Count * 3 - 1, ' ');
+    char* Out = Text.data();
+    for (size_t Index = 0; Index < Count; ++Index, Out += 3) {
         const auto Byte = static_cast<uint8_t>(Bytes[Index]);
-        if (Index > 0)
-            Text += ' ';
-        Text += Digits[Byte >> 4];
-        Text += Digits[Byte & 0x0F];
+        Out[0] = Digits[Byte >> 4];
+        Out[1] = Digits[Byte & 0x0F];
     }
     if (Count < Bytes.size())
         Text += (Count > 0 ? " " : "") + Ellipsis;
@@ -139,7 +138,8 @@ std::string LogLine(const TTrafficFrame& Frame, bool Modbus) {
     std::string Line = DateTimeText(Frame.StartRealNs) + " " + DirectionText(Frame.Direction);
     if (Frame.Direction == TTrafficDirection::Event)
         return Line + " " + Frame.Bytes;
-    Line += " " + std::to_string(Frame.Bytes.size()) + " " + HexText(Frame.Bytes);
+    Line += " " + std::to_string(Frame.Bytes.size()) + " ";
+    Line += HexText(Frame.Bytes);
     const std::string Note = NoteText(Frame, Modbus);
     if (!Note.empty())
         Line += " | " + Note;
