@@ -103,6 +103,26 @@ void TCommNotifier::WakeOwner() {
     }
 }
 
+std::optional<std::chrono::milliseconds> TCommNotifier::WakeOwnerSoon() {
+    const auto Now = std::chrono::steady_clock::now();
+    bool Wake = false;
+    {
+        std::lock_guard Lock(FLock);
+        if (FWaiting.empty() || FWakePosted) {
+            return std::nullopt;
+        }
+        const auto Due = FLastWake + LaterWait;
+        if (Now < Due) {
+            return std::chrono::ceil<std::chrono::milliseconds>(Due - Now);
+        }
+        Wake = ClaimWake(true);
+    }
+    if (Wake) {
+        PostWake();
+    }
+    return std::nullopt;
+}
+
 // FLock held. Whether the caller is to post a wake event: it is wanted, and none is in Qt's
 // queue already.
 bool TCommNotifier::ClaimWake(bool Wanted) {
@@ -110,6 +130,7 @@ bool TCommNotifier::ClaimWake(bool Wanted) {
         return false;
     }
     FWakePosted = true;
+    FLastWake = std::chrono::steady_clock::now();
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TComm;
@@ -43,7 +44,8 @@ enum class TNoticeKind : uint8_t {
 
 // When a posted notice wakes the owner thread: at once, or together with the notices right
 // behind it (a block that filled the read buffer, with more bytes waiting). A poster that posts
-// for later calls WakeOwner before it waits, so nothing is held back for longer than that.
+// for later calls WakeOwnerSoon before it waits and comes back when that says, so nothing is
+// held back for longer than LaterWait.
 enum class TWake : uint8_t { Now, Later };
 
 // Open: the open of the port that the notice belongs to (TThreadLink::Open), so that the port
@@ -93,6 +95,12 @@ public:
     bool PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param = 0);
     // Any thread: wakes the owner for notices that were posted for later.
     void WakeOwner();
+    // Any thread: as WakeOwner, but while a steady stream of full blocks keeps coming the owner
+    // is woken at most once every LaterWait, for all of them together: nothing else costs the
+    // owner as much per wake-up (a turn of its event loop, a count and a repaint). Returns how
+    // long until the wake is due when it is not yet, so that the poster comes back then.
+    std::optional<std::chrono::milliseconds> WakeOwnerSoon();
+    static constexpr std::chrono::milliseconds LaterWait{100};
 
     // The thread that posts blocks, before it reads the next one. While more than
     // MostBlocksWaiting blocks wait for the owner, it waits until the owner is down to
@@ -130,10 +138,11 @@ private:
     void KeepSpare(TCommNotice& Notice);
 
     TComm& FOwner;
-    std::mutex FLock; // guards the three below
+    std::mutex FLock; // guards the four below
     std::deque<TCommNotice> FWaiting;
     std::vector<std::unique_ptr<uint8_t[]>> FSpare;
     bool FWakePosted = false; // a wake event is in Qt's queue and has not begun
+    std::chrono::steady_clock::time_point FLastWake; // when the last wake event was posted
     // Owner thread only: notices taken from FWaiting and not yet delivered, which come before
     // any still waiting there, and blocks already delivered, to be handed back as spares.
     std::deque<TCommNotice> FTaken;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -34,6 +35,15 @@ std::optional<TClock::time_point> Earliest(std::optional<TClock::time_point> A,
         return A;
     }
     return std::min(*A, *B);
+}
+
+// A poll time-out (-1: none) cut short to Limit when there is one.
+int Sooner(int Timeout, std::optional<milliseconds> Limit) {
+    if (!Limit) {
+        return Timeout;
+    }
+    const int LimitMs = static_cast<int>(std::min<int64_t>(Limit->count(), INT32_MAX));
+    return Timeout < 0 ? LimitMs : std::min(Timeout, LimitMs);
 }
 
 } // namespace
@@ -180,9 +190,11 @@ size_t TReadThread::Unmark(uint8_t* Buffer, size_t& Count) {
 TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
     const TClock::time_point Start = TClock::now();
     TClock::time_point LastByte = Start;
-    // After a read that got bytes, or a block that filled the buffer, read again before polling:
-    // at high rates the bytes are there, and the poll would only cost a system call.
-    bool MoreMayBeWaiting = std::exchange(FLastBlockFull, false) || Count > 0;
+    // After a read that got all it asked for, read again before polling: at high rates the
+    // bytes are there, and the poll would only cost a system call. After a shorter one the
+    // device's buffer was empty, and a read again would only fail with EAGAIN.
+    FLastBlockFull = false;
+    bool MoreMayBeWaiting = FLastReadFilled;
     if (Count >= ReadBufferSize || (Count > 0 && TakeWhatIsThere())) {
         FLastBlockFull = Count >= ReadBufferSize;
         return TBlockEnd::Full;
@@ -192,9 +204,10 @@ TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
             return TBlockEnd::Stopped;
         }
         if (!MoreMayBeWaiting) {
-            FLink.Notifier->WakeOwner(); // nothing posted waits while this thread waits
+            // Nothing posted waits for longer than the notifier's pace while this thread waits.
+            const std::optional<milliseconds> WakeDue = FLink.Notifier->WakeOwnerSoon();
             pollfd Fds[2] = {{FLink.StopEvent, POLLIN, 0}, {FLink.Port, POLLIN, 0}};
-            const int Ready = poll(Fds, 2, PollTimeout(Count, Start, LastByte));
+            const int Ready = poll(Fds, 2, Sooner(PollTimeout(Count, Start, LastByte), WakeDue));
             if (Ready < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -218,12 +231,14 @@ TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
             }
         }
         const size_t Before = Count;
+        const size_t Asked = ReadLimit() - Count;
         const TBlockEnd End = ReadAvailable(Buffer, Count);
         if (End != TBlockEnd::Full) {
             return End;
         }
-        MoreMayBeWaiting = Count > Before;
-        if (MoreMayBeWaiting) {
+        FLastReadFilled = Count - Before == Asked;
+        MoreMayBeWaiting = FLastReadFilled;
+        if (Count > Before) {
             LastByte = TClock::now();
             if (TakeWhatIsThere()) {
                 break;

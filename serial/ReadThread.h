@@ -62,8 +62,9 @@ private:
     const TReadTimeouts& FTimeouts;
     bool FWatchLine = false; // the device keeps line-event counters
     TLineCounters FCounters;
-    TMarkState FMarks;           // a mark cut off at the end of the last read
-    bool FLastBlockFull = false; // more bytes are likely waiting: the next block reads first
+    TMarkState FMarks;            // a mark cut off at the end of the last read
+    bool FLastBlockFull = false;  // more bytes are likely waiting right behind the block
+    bool FLastReadFilled = false; // the last read got all it asked for: the next one reads first
     // When the bytes in the buffer were read, by offset (TReadMark), rising.
     std::vector<TReadMark> FReadTimes;
     std::atomic<bool> FStopRequested{false};
