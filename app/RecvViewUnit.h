@@ -1,16 +1,22 @@
 #pragma once
 // What the receive box shows. Blocks can arrive far faster than anyone can read them, and
 // laying the text out is the costly part of receiving, so the box is brought up to date at
-// most once a frame: a request made while the box was updated less than a frame ago waits for
-// the rest of that frame, and later requests only change what it will show. A request after a
-// quiet spell is carried out as soon as the window has handled the blocks waiting for it.
-// Whenever nothing is pending the box shows exactly what the last request asked for.
+// most every IntervalMs while blocks keep coming: a request made sooner after the last update
+// waits for the rest of that time, and later requests only change what it will show. A
+// request that comes QuietMs or more after the one before it (the first block after a quiet
+// line) is carried out as soon as the window has handled the blocks waiting for it. Whenever
+// nothing is pending the box shows exactly what the last request asked for.
+//
+// When the box still holds what the last update put there and the requested text only adds to
+// it, only the added text goes in, so that only the new lines are laid out; otherwise the whole
+// text replaces the box's content.
 //
 // The box stays editable, and what the user does to it acts on the text the rules say it
 // shows: a pending update is carried out before the box takes a key, a click or a drop.
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <string>
@@ -32,19 +38,27 @@ public:
     void Flush();
     bool Pending() const { return FPending; }
 
-    // Shortest time between two updates of the box, in milliseconds.
-    static constexpr int FrameMs = 16;
+    // Shortest time between two updates of the box while blocks keep coming, in milliseconds.
+    static constexpr int IntervalMs = 100;
+    // A request this long after the one before it is carried out at once.
+    static constexpr int QuietMs = 50;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void ShowNow();
+    bool AppendTo(const QString& Text);
+    void Replace(const QString& Text);
+    void Remember(const QString& Text);
 
     QPlainTextEdit* FBox;
     const std::string& FText;
     QTimer FTimer;
     QElapsedTimer FSinceShown;
+    QElapsedTimer FSinceRequest;
     size_t FLength = 0;
     bool FPending = false;
+    QString FShown;          // what the last update put into the box
+    int FShownRevision = -1; // the document's revision after it; any edit changes it
 };

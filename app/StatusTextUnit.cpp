@@ -35,6 +35,9 @@ int AddStatusPanel(QStatusBar* StatusBar, int Width) {
     Panel->setFrameShape(QFrame::StyledPanel);
     Panel->setFrameShadow(QFrame::Sunken);
     Panel->setIndent(3);
+    // A panel may change with every received block. Drawn over a background of its own, it is
+    // repainted alone, without the status bar and the window behind it.
+    Panel->setAutoFillBackground(true);
     StatusBar->addWidget(Panel);
     return Index;
 }

@@ -1,0 +1,121 @@
+// The receive box as TRecvView keeps it: after any sequence of requests the box holds exactly
+// what the whole requested text would put there, whether the update added only the new text or
+// replaced the box's content.
+
+#include "CodePageUnit.h"
+#include "RecvViewUnit.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecvView : public testing::Test {
+protected:
+    // What the box shows for Text after a request, as a box given the whole text at once.
+    static QString Expected(const std::string& Text) {
+        return QString::fromStdString(GbkToUtf8(Text.substr(0, Text.find('\0'))));
+    }
+
+    void Request() {
+        View.ShowPrefix(Text.size());
+        View.Flush();
+    }
+
+    // The box holds what a box given the whole text holds: the same text in the same lines,
+    // the caret at the start, and nothing to undo.
+    void ExpectLikeAFreshBox() const {
+        QPlainTextEdit Fresh;
+        Fresh.setPlainText(Expected(Text));
+        EXPECT_EQ(Box.toPlainText(), Fresh.toPlainText());
+        EXPECT_EQ(Box.blockCount(), Fresh.blockCount());
+        EXPECT_EQ(Box.textCursor().position(), Fresh.textCursor().position());
+        EXPECT_FALSE(Box.textCursor().hasSelection());
+        EXPECT_FALSE(Box.document()->isUndoAvailable());
+    }
+
+    QPlainTextEdit Box;
+    std::string Text;
+    TRecvView View{&Box, Text, nullptr};
+};
+
+// Pieces whose joins are where adding only the new text could go wrong: a CR LF pair split over
+// two requests, a GBK character split over two, an invalid byte whose meaning the next byte
+// changes, a zero byte (the box shows the text up to it), and a move that empties the text; now
+// and then the user selects text between two requests.
+TEST_F(RecvView, EveryRequestLeavesTheBoxAsTheWholeTextWould) {
+    const std::vector<std::string> Pieces = {
+        "log line\r\n",
+        "\r",
+        "\n",
+        "abc ",
+        "\xD6\xD0",
+        "\xD6",
+        "\xD0",
+        "\x80",
+        std::string(1, '\0'),
+        "\xB9\xFA\xBC\xD2",
+        std::string(300, 'x'),
+        "\t|",
+    };
+    std::mt19937 Random(20261216);
+    std::uniform_int_distribution<size_t> Pick(0, Pieces.size());
+    for (int Step = 0; Step < 2000; ++Step) {
+        const size_t Chosen = Pick(Random);
+        if (Chosen == Pieces.size() || Text.size() > 4096) {
+            Text.clear(); // moved to the capture file
+        } else {
+            Text += Pieces[Chosen];
+        }
+        if (Step % 7 == 0) {
+            Box.moveCursor(QTextCursor::End, QTextCursor::KeepAnchor); // a selection, no edit
+        }
+        Request();
+        SCOPED_TRACE("step " + std::to_string(Step));
+        ExpectLikeAFreshBox();
+        if (HasFailure())
+            return;
+    }
+}
+
+// While the box still shows what the last update put there, an update for a longer text only
+// adds the new text at the end; the lines already in the box are not laid out again.
+TEST_F(RecvView, AnUpdateThatOnlyAddsTextChangesOnlyTheEnd) {
+    Text = "first line\r\nsecond ";
+    Request();
+    int Removed = 0;
+    int ChangedFrom = -1;
+    QObject::connect(Box.document(), &QTextDocument::contentsChange,
+                     [&](int Position, int CharsRemoved, int) {
+                         Removed += CharsRemoved;
+                         if (ChangedFrom < 0)
+                             ChangedFrom = Position;
+                     });
+    const int EndBefore = Box.document()->characterCount() - 1;
+    Text += "line\r\nthird line\r\n";
+    Request();
+    EXPECT_EQ(Removed, 0);
+    EXPECT_EQ(ChangedFrom, EndBefore);
+    ExpectLikeAFreshBox();
+}
+
+// An edit by the user lasts until the next update, which shows the whole text again.
+TEST_F(RecvView, AnUpdateAfterAnEditReplacesTheEdit) {
+    Text = "received ";
+    Request();
+    Box.textCursor().insertText(QStringLiteral("typed"));
+    Box.moveCursor(QTextCursor::End);
+    Text += "more";
+    Request();
+    ExpectLikeAFreshBox();
+    EXPECT_EQ(Box.toPlainText(), QStringLiteral("received more"));
+}
+
+} // namespace
