@@ -4,21 +4,34 @@
 # the real program receiving under Xvfb (bench/receive), the serial component and the port
 # layer (bench/serial, bench/portlayer) and the conversion routines (bench/routines).
 # Never part of the test run. Options:
-#   --runs N   program runs per view (medians are printed; default 3)
-#   --mib N    MiB sent in each run (default 8)
-#   --quick    one run of 2 MiB, shorter component benchmarks
+# A second table gives the program's cost at a steady line rate (115200, 921600 and 3 Mbaud):
+# a driver writes log lines or random bytes at the rate, and the whole process's CPU share of
+# one core, its wake-ups and its resident size over the run are measured, beside the same run of
+# Debian's CuteCom when cutecom and xdotool are installed (nothing else uses them). Each figure
+# comes with the load average of its runs: the machine may be shared. Options:
+#   --runs N            program runs per view (medians are printed; default 3)
+#   --mib N             MiB sent in each burst run (default 8)
+#   --steady-seconds S  seconds of each steady run (default 60; 0 leaves the steady table out)
+#   --burst-only        the first table only
+#   --quick             one run of 2 MiB, shorter component benchmarks, steady runs of 10 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
 runs=3
 mib=8
 quick=0
+steady_seconds=60
+steady_only=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --mib) mib=$2; shift 2 ;;
-    --quick) quick=1; runs=1; mib=2; shift ;;
-    *) echo "usage: $0 [--runs N] [--mib N] [--quick]" >&2; exit 2 ;;
+    --steady-seconds) steady_seconds=$2; shift 2 ;;
+    --burst-only) steady_seconds=0; shift ;;
+    --steady-only) steady_only=1; shift ;;
+    --quick) quick=1; runs=1; mib=2; steady_seconds=10; shift ;;
+    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--burst-only] [--steady-only] [--quick]" >&2
+       exit 2 ;;
   esac
 done
 
@@ -28,7 +41,69 @@ cmake --build "$build" -j"$(nproc)" --target velmora routines_bench portlayer_be
   receive_driver receive_probe traffic_bench >/dev/null
 
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+steady=$(mktemp)
+trap 'rm -f "$results" "$steady"' EXIT
+
+steady_table() {
+  cutecom=$(command -v cutecom || true)
+  [ -n "$cutecom" ] && ! command -v xdotool >/dev/null && cutecom=
+  echo "steady line rates under Xvfb ($runs x $steady_seconds s per rate and view${cutecom:+, CuteCom too})..." >&2
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/receive/receive_driver" \
+    --program "$build/app/velmora" --probe "$build/bench/receive/libreceive_probe.so" \
+    --steady 1 --seconds "$steady_seconds" --runs "$runs" ${cutecom:+--cutecom "$cutecom"} >"$steady"
+  # One row per rate and view: CPU share (median) against its target and against a quarter of
+  # CuteCom's, wake-ups, resident size (largest, and its growth over the run), load average.
+  awk -v secs="$steady_seconds" -v runs="$runs" '
+    { v[$1] = $2 }
+    function f(key, fmt) { return (key in v) ? sprintf(fmt, v[key]) : "n/a" }
+    END {
+      printf "\nSteady line rates: %s s a run, medians of %s runs; CPU is the whole process, %% of one core\n\n", secs, runs
+      printf "| %-44s | %6s | %-6s | %-4s | %7s | %-12s | %10s | %12s | %4s |\n", "line rate, view, data", "CPU %", "target", "met", "CuteCom", "<= 1/4 of it", "wake-ups/s", "RSS MiB (+)", "load"
+      printf "|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", "----------------------------------------------", "--------", "--------", "------", "---------", "--------------", "------------", "--------------", "------"
+      split("115200 921600 3000000", rates, " ")
+      split("chars_log chars_random hex_random", cases, " ")
+      names["chars_log"] = "characters, log lines"; names["chars_random"] = "characters, random bytes"
+      names["hex_random"] = "hex with blanks, random bytes"
+      limit["chars_log", 115200] = 0.5; limit["chars_log", 921600] = 1.5; limit["chars_log", 3000000] = 3
+      limit["chars_random", 115200] = 0.5; limit["chars_random", 921600] = 1.5; limit["chars_random", 3000000] = 3
+      limit["hex_random", 115200] = 1; limit["hex_random", 921600] = 2; limit["hex_random", 3000000] = 4
+      for (r = 1; r <= 3; r++) for (c = 1; c <= 5; c++) {
+        rate = rates[r]; cs = cases[c]
+        if (c == 4) {
+          # The traffic window open: at most 1.5 times the same run without it.
+          t = "steady_" rate "_chars_log_traffic_velmora"; k = "steady_" rate "_chars_log_velmora"
+          if ((t "_cpu_pct") in v && (k "_cpu_pct") in v) {
+            lim = 1.5 * v[k "_cpu_pct"]
+            printf "| %-44s | %6.2f | <= %-3.2g | %-4s | %7s | %-12s | %10.0f | %12s | %4.1f |\n", rate " baud, characters, log, traffic window", v[t "_cpu_pct"], lim, (v[t "_cpu_pct"] <= lim ? "yes" : "NO"), "", "", v[t "_wakeups_per_s"], sprintf("%.1f (%+.1f)", v[t "_rss_max_mib"], v[t "_rss_growth_mib"]), v[t "_load"]
+          }
+          continue
+        }
+        if (c == 5) {
+          p = "steady_" rate "_plain_cpu_pct"
+          if (p in v) printf "| %-44s | %6.3f | %-6s | %-4s | %7s | %-12s | %10s | %12s | %4s |\n", rate " baud, plain read loop (the limit)", v[p], "", "", "", "", "", "", ""
+          continue
+        }
+        k = "steady_" rate "_" cs "_velmora"; o = "steady_" rate "_" cs "_cutecom"
+        if (!((k "_cpu_pct") in v)) continue
+        cpu = v[k "_cpu_pct"]; lim = limit[cs, rate]
+        quarter = ((o "_cpu_pct") in v) ? ((cpu <= v[o "_cpu_pct"] / 4) ? "yes" : "NO") : "n/a"
+        rss = sprintf("%.1f (%+.1f)", v[k "_rss_max_mib"], v[k "_rss_growth_mib"])
+        printf "| %-44s | %6.2f | <= %-3s | %-4s | %7s | %-12s | %10.0f | %12s | %4.1f |\n", rate " baud, " names[cs], cpu, lim, (cpu <= lim ? "yes" : "NO"), f(o "_cpu_pct", "%.2f"), quarter, v[k "_wakeups_per_s"], rss, v[k "_load"]
+      }
+      printf "\nCuteCom'"'"'s resident size, largest (growth): "
+      for (r = 1; r <= 3; r++) for (c = 1; c <= 3; c++) {
+        o = "steady_" rates[r] "_" cases[c] "_cutecom"
+        if ((o "_rss_max_mib") in v) printf "%s %s %.0f (%+.0f) MiB; ", rates[r], cases[c], v[o "_rss_max_mib"], v[o "_rss_growth_mib"]
+      }
+      printf "\nTargets: resident size at most 40 MiB and flat (the growth shown in brackets).\n"
+    }' "$steady"
+}
+
+if [ $steady_only = 1 ]; then
+  steady_table
+  exit 0
+fi
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "receiving with the program under Xvfb ($runs x $mib MiB per view)..." >&2
@@ -116,3 +191,6 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     row("serial: idle open port, ms CPU per 10 s", fig("serial_idle_ms_per_10s", "%.1f"), "", "")
     row("port layer: fan-out of a 2048-byte block: ns", fig("portlayer_fanout_2048_ns", "%.0f"), "", "")
   }' "$results"
+
+[ "$steady_seconds" != 0 ] && steady_table
+exit 0

@@ -57,6 +57,11 @@ struct TOptions {
     int Bursts = 40;
     double IdleSeconds = 5;
     std::string Only; // one case by its key, for profiling
+    // Steady streams instead of bursts: each case at each line rate for Seconds.
+    bool Steady = false;
+    double Seconds = 60;
+    std::vector<int> Rates = {115200, 921600, 3000000};
+    std::string CuteCom; // the other program, run beside Velmora when given
 };
 
 int64_t NowNs() {
@@ -132,45 +137,59 @@ std::string HexWithBlanks(const std::string& Bytes) {
 
 // ---- the process ----
 
-// Every thread's time on a CPU, in seconds (the scheduler's own count, in nanoseconds).
-double ProcessCpuSeconds(pid_t Pid) {
+// Calls Visit with the /proc folder of each of the process's threads and the thread's id; false
+// when the process is gone.
+bool ForEachThread(pid_t Pid, const std::function<void(const std::string&, const char*)>& Visit) {
     const std::string TaskDir = "/proc/" + std::to_string(Pid) + "/task";
     DIR* Dir = opendir(TaskDir.c_str());
     if (Dir == nullptr)
-        return -1;
-    uint64_t Total = 0;
-    while (const dirent* Entry = readdir(Dir)) {
-        if (Entry->d_name[0] == '.')
-            continue;
-        std::ifstream Stat(TaskDir + "/" + Entry->d_name + "/schedstat");
-        uint64_t OnCpu = 0;
-        if (Stat >> OnCpu)
-            Total += OnCpu;
-    }
+        return false;
+    while (const dirent* Entry = readdir(Dir))
+        if (Entry->d_name[0] != '.')
+            Visit(TaskDir + "/" + Entry->d_name, Entry->d_name);
     closedir(Dir);
-    return Total / 1e9;
+    return true;
+}
+
+// A thread's time on a CPU so far, in seconds (the scheduler's own count, in nanoseconds).
+double ThreadOnCpu(const std::string& Task) {
+    std::ifstream Stat(Task + "/schedstat");
+    uint64_t OnCpu = 0;
+    return Stat >> OnCpu ? OnCpu / 1e9 : 0;
+}
+
+// Every thread's time on a CPU, in seconds.
+double ProcessCpuSeconds(pid_t Pid) {
+    double Total = 0;
+    const bool Alive = ForEachThread(
+        Pid, [&](const std::string& Task, const char*) { Total += ThreadOnCpu(Task); });
+    return Alive ? Total : -1;
 }
 
 // Each thread's time on a CPU so far, by thread id, with the thread's name.
 std::map<std::string, double> ThreadCpuSeconds(pid_t Pid) {
     std::map<std::string, double> Threads;
-    const std::string TaskDir = "/proc/" + std::to_string(Pid) + "/task";
-    DIR* Dir = opendir(TaskDir.c_str());
-    if (Dir == nullptr)
-        return Threads;
-    while (const dirent* Entry = readdir(Dir)) {
-        if (Entry->d_name[0] == '.')
-            continue;
-        const std::string Task = TaskDir + "/" + Entry->d_name;
-        std::ifstream Stat(Task + "/schedstat");
+    ForEachThread(Pid, [&](const std::string& Task, const char* Id) {
         std::ifstream Comm(Task + "/comm");
-        uint64_t OnCpu = 0;
         std::string Name;
-        if (Stat >> OnCpu && std::getline(Comm, Name))
-            Threads[std::string(Entry->d_name) + " " + Name] = OnCpu / 1e9;
-    }
-    closedir(Dir);
+        if (std::getline(Comm, Name))
+            Threads[std::string(Id) + " " + Name] = ThreadOnCpu(Task);
+    });
     return Threads;
+}
+
+// How often the process's threads went to sleep and were woken again so far (the scheduler's
+// voluntary context switches, summed over the threads).
+double ProcessWakeups(pid_t Pid) {
+    double Total = 0;
+    const bool Alive = ForEachThread(Pid, [&](const std::string& Task, const char*) {
+        std::ifstream TaskStatus(Task + "/status");
+        std::string Line;
+        while (std::getline(TaskStatus, Line))
+            if (Line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                Total += std::atof(Line.c_str() + 24);
+    });
+    return Alive ? Total : -1;
 }
 
 double ResidentMiB(pid_t Pid) {
@@ -222,11 +241,23 @@ struct TPty {
     }
 };
 
+// SIGTERM first, so that a profiler wrapped around the program can write its data; SIGKILL
+// after ten seconds.
+void EndChild(pid_t Pid) {
+    kill(Pid, SIGTERM);
+    for (int Tries = 0; Tries < 200 && waitpid(Pid, nullptr, WNOHANG) == 0; ++Tries)
+        std::this_thread::sleep_for(50ms);
+    if (waitpid(Pid, nullptr, WNOHANG) == 0) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, nullptr, 0);
+    }
+}
+
 // The program under a probe, in its own scratch directory.
 class TProgram {
 public:
     TProgram(const TOptions& Options, const std::string& Dir, const TPty& Pty,
-             const std::string& View, size_t Expect, const std::string& Traffic)
+             const std::string& View, int64_t Expect, const std::string& Traffic)
         : FDir(Dir) {
         WriteText(Dir + "/Config.ini", "[Param]\nComName=" + Pty.SlaveName +
                                            "\nBaudRate=921600\nParity=0\n"
@@ -256,14 +287,7 @@ public:
         FProbe = Pipe[0];
     }
     ~TProgram() {
-        // SIGTERM first, so that a profiler wrapped around the program can write its data.
-        kill(FPid, SIGTERM);
-        for (int Tries = 0; Tries < 200 && waitpid(FPid, nullptr, WNOHANG) == 0; ++Tries)
-            std::this_thread::sleep_for(50ms);
-        if (waitpid(FPid, nullptr, WNOHANG) == 0) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, nullptr, 0);
-        }
+        EndChild(FPid);
         close(FProbe);
     }
     TProgram(const TProgram&) = delete;
@@ -432,7 +456,7 @@ TRun RunProgram(const TOptions& Options, const std::string& Dir, const std::stri
                 bool MeasureLatencyToo, const std::string& Traffic) {
     TRun Run;
     TPty Pty;
-    TProgram Program(Options, Dir, Pty, View, Data.size(), Traffic);
+    TProgram Program(Options, Dir, Pty, View, static_cast<int64_t>(Data.size()), Traffic);
     const std::optional<std::string> BoxText = Program.WaitFor("box", 60s);
     const std::optional<std::string> Ready = Program.WaitFor("ready", 60s);
     if (!Ready || !Pty.SlaveOpen())
@@ -510,6 +534,255 @@ TRun RunPlainReadLoop(const std::string& Data) {
     return Run;
 }
 
+// ---- steady streams ----
+
+// The line rate's bytes a second: 10 bits a byte (8N1).
+double BytesPerSecond(int Baud) {
+    return Baud / 10.0;
+}
+
+std::string LoadAverage() {
+    std::ifstream In("/proc/loadavg");
+    std::string One, Five, Fifteen;
+    In >> One >> Five >> Fifteen;
+    return One + " " + Five + " " + Fifteen;
+}
+
+double LoadAverageOne() {
+    return std::atof(LoadAverage().c_str());
+}
+
+// Writes Data over and over into the master at the line rate, in ticks of TickMs as a USB
+// adapter hands the bytes on, until Seconds have passed; Sample runs about once a second.
+// Returns the bytes written.
+size_t WriteSteadily(const TPty& Pty, const std::string& Data, int Baud, double Seconds,
+                     const std::function<void()>& Sample) {
+    constexpr int64_t TickNs = 10 * 1000000;
+    const double Rate = BytesPerSecond(Baud);
+    const int64_t Start = NowNs();
+    const int64_t End = Start + static_cast<int64_t>(Seconds * 1e9);
+    int64_t NextSample = Start + 1000000000;
+    size_t Written = 0;
+    size_t At = 0;
+    for (int64_t Tick = Start; Tick < End; Tick += TickNs) {
+        const timespec Wake{static_cast<time_t>(Tick / 1000000000),
+                            static_cast<long>(Tick % 1000000000)};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &Wake, nullptr);
+        const size_t Due = static_cast<size_t>(Rate * (Tick - Start + TickNs) / 1e9);
+        while (Written < Due) {
+            const size_t Piece = std::min(Due - Written, Data.size() - At);
+            Pty.WriteAll(Data.data() + At, Piece);
+            Written += Piece;
+            At = (At + Piece) % Data.size();
+        }
+        if (Tick >= NextSample) {
+            Sample();
+            NextSample += 1000000000;
+        }
+    }
+    return Written;
+}
+
+struct TSteadyRun {
+    double CpuPercent = -1; // of one core, the whole process
+    double RssFirstMiB = -1;
+    double RssLastMiB = -1;
+    double RssMaxMiB = -1;
+    double Load = -1; // the one-minute load average, mean of before and after
+    double WakeupsPerSecond = -1;
+};
+
+// The stream for Seconds after a settling second; CPU and resident size of Pid over that time.
+TSteadyRun MeasureSteady(pid_t Pid, const TPty& Pty, const std::string& Data, int Baud,
+                         double Seconds) {
+    TSteadyRun Run;
+    WriteSteadily(Pty, Data, Baud, 1.0, [] {});
+    const double LoadBefore = LoadAverageOne();
+    const double CpuBefore = ProcessCpuSeconds(Pid);
+    const double WakeupsBefore = ProcessWakeups(Pid);
+    const int64_t Start = NowNs();
+    Run.RssFirstMiB = ResidentMiB(Pid);
+    Run.RssMaxMiB = Run.RssFirstMiB;
+    WriteSteadily(Pty, Data, Baud, Seconds, [&] {
+        Run.RssLastMiB = ResidentMiB(Pid);
+        Run.RssMaxMiB = std::max(Run.RssMaxMiB, Run.RssLastMiB);
+    });
+    const double Cpu = ProcessCpuSeconds(Pid) - CpuBefore;
+    const double Elapsed = (NowNs() - Start) / 1e9;
+    Run.CpuPercent = Cpu / Elapsed * 100;
+    Run.WakeupsPerSecond = (ProcessWakeups(Pid) - WakeupsBefore) / Elapsed;
+    Run.RssLastMiB = ResidentMiB(Pid);
+    Run.RssMaxMiB = std::max(Run.RssMaxMiB, Run.RssLastMiB);
+    Run.Load = (LoadBefore + LoadAverageOne()) / 2;
+    return Run;
+}
+
+TSteadyRun RunVelmoraSteady(const TOptions& Options, const std::string& Dir,
+                            const std::string& View, const std::string& Data, int Baud,
+                            const std::string& Traffic) {
+    TPty Pty;
+    TProgram Program(Options, Dir, Pty, View, -1, Traffic);
+    const std::optional<std::string> Ready = Program.WaitFor("ready", 60s);
+    if (!Ready || !Pty.SlaveOpen())
+        Fail("the program did not show its window with the port open (see " + Dir +
+             "/program.log)");
+    std::this_thread::sleep_for(500ms);
+    return MeasureSteady(Program.Pid(), Pty, Data, Baud, Options.Seconds);
+}
+
+// The limit: a plain poll/read loop of 2048-byte reads on the slave, at the same rate; the CPU
+// share of its thread.
+double RunPlainSteady(const std::string& Data, int Baud, double Seconds) {
+    TPty Pty;
+    const int Slave = open(Pty.SlaveName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Slave < 0)
+        Fail("cannot open " + Pty.SlaveName);
+    termios Raw{};
+    tcgetattr(Slave, &Raw);
+    cfmakeraw(&Raw);
+    tcsetattr(Slave, TCSANOW, &Raw);
+    std::atomic<bool> Done{false};
+    double CpuSeconds = 0;
+    std::thread Reader([&] {
+        char Buffer[2048];
+        while (!Done.load()) {
+            pollfd Poll{Slave, POLLIN, 0};
+            if (poll(&Poll, 1, 100) > 0)
+                (void)!read(Slave, Buffer, sizeof Buffer);
+        }
+        timespec Cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Cpu);
+        CpuSeconds = Cpu.tv_sec + Cpu.tv_nsec / 1e9;
+    });
+    const int64_t Start = NowNs();
+    WriteSteadily(Pty, Data, Baud, Seconds, [] {});
+    const double Elapsed = (NowNs() - Start) / 1e9;
+    Done = true;
+    Reader.join();
+    close(Slave);
+    return CpuSeconds / Elapsed * 100;
+}
+
+// CuteCom on the same pseudo-terminal, in a home of its own whose session names the port; the
+// port is opened (and the hex view chosen) with the keys of its buttons, through xdotool.
+TSteadyRun RunCuteComSteady(const TOptions& Options, const std::string& Dir, bool Hex,
+                            const std::string& Data, int Baud) {
+    TPty Pty;
+    const std::string Home = Dir + "/cutecom-home";
+    std::system(("rm -rf '" + Home + "' && mkdir -p '" + Home + "/.config/CuteCom'").c_str());
+    TProgram::WriteText(Home + "/.config/CuteCom/CuteCom5.conf",
+                        "[CuteCom]\nsession=bench\n\n[sessions]\n1\\BaudRate=921600\n"
+                        "1\\DataBits=8\n1\\Device=" +
+                            Pty.SlaveName +
+                            "\n1\\FlowControl=0\n1\\OpenMode=3\n1\\Parity=0\n1\\StopBits=1\n"
+                            "1\\autoReconnect=false\n1\\name=bench\n1\\showCtrlCharacters=false\n"
+                            "1\\showTimestamp=false\nsize=1\n");
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+        setenv("HOME", Home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        const int Log = open((Dir + "/cutecom.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(Log, 1);
+        dup2(Log, 2);
+        execl(Options.CuteCom.c_str(), "cutecom", "-s", "bench", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string Keys = "xdotool search --sync --name 'CuteCom - bench' windowfocus --sync "
+                             "key --clearmodifiers alt+o" +
+                             std::string(Hex ? " sleep 0.5 key --clearmodifiers alt+x" : "") +
+                             " >>'" + Dir + "/cutecom.log' 2>&1";
+    std::this_thread::sleep_for(2s);
+    const bool Keyed = std::system(Keys.c_str()) == 0;
+    for (int Tries = 0; Tries < 100 && !Pty.SlaveOpen(); ++Tries)
+        std::this_thread::sleep_for(50ms);
+    TSteadyRun Run;
+    if (Keyed && Pty.SlaveOpen()) {
+        std::this_thread::sleep_for(1s);
+        Run = MeasureSteady(Pid, Pty, Data, Baud, Options.Seconds);
+    } else {
+        std::fprintf(stderr, "CuteCom did not open the port (see %s/cutecom.log)\n", Dir.c_str());
+    }
+    EndChild(Pid);
+    return Run;
+}
+
+// Every case at every rate, Velmora and then CuteCom (when given) on the same stream; "key
+// value" lines of the medians over the rounds on stdout.
+int RunSteady(const TOptions& Options, const std::string& Dir) {
+    const std::string Random = RandomBytes(4u << 20);
+    const std::string Log = LogLines(4u << 20);
+    struct TSteadyCase {
+        const char* Key;
+        const char* View;
+        const std::string* Data;
+        const char* Traffic; // the [Traffic] section of Config.ini
+    };
+    const TSteadyCase Cases[] = {
+        {"chars_log", "characters", &Log, ""},
+        {"chars_random", "characters", &Random, ""},
+        {"hex_random", "hex", &Random, ""},
+        {"chars_log_traffic", "characters", &Log, "[Traffic]\nOpen=1\n"},
+    };
+    std::map<std::string, std::vector<double>> Figures;
+    for (int Round = 0; Round < Options.Runs; ++Round) {
+        for (const int Baud : Options.Rates) {
+            for (const TSteadyCase& Case : Cases) {
+                if (!Options.Only.empty() && Options.Only != Case.Key)
+                    continue;
+                const bool Hex = std::string(Case.View) == "hex";
+                std::vector<std::pair<std::string, TSteadyRun>> Runs;
+                const bool Traffic = *Case.Traffic != '\0';
+                Runs.emplace_back("velmora", RunVelmoraSteady(Options, Dir, Case.View, *Case.Data,
+                                                              Baud, Case.Traffic));
+                if (!Options.CuteCom.empty() && !Traffic)
+                    Runs.emplace_back("cutecom",
+                                      RunCuteComSteady(Options, Dir, Hex, *Case.Data, Baud));
+                if (std::string(Case.Key) == "chars_log") {
+                    const double Plain = RunPlainSteady(*Case.Data, Baud, Options.Seconds);
+                    Figures["steady_" + std::to_string(Baud) + "_plain_cpu_pct"].push_back(Plain);
+                    std::fprintf(stderr, "round %d %7d baud plain read loop %6.3f%% CPU\n",
+                                 Round + 1, Baud, Plain);
+                }
+                for (const auto& [Program, Run] : Runs) {
+                    if (Run.CpuPercent < 0)
+                        continue;
+                    const std::string Key =
+                        "steady_" + std::to_string(Baud) + "_" + Case.Key + "_" + Program;
+                    Figures[Key + "_cpu_pct"].push_back(Run.CpuPercent);
+                    Figures[Key + "_rss_max_mib"].push_back(Run.RssMaxMiB);
+                    Figures[Key + "_rss_growth_mib"].push_back(Run.RssLastMiB - Run.RssFirstMiB);
+                    Figures[Key + "_load"].push_back(Run.Load);
+                    Figures[Key + "_wakeups_per_s"].push_back(Run.WakeupsPerSecond);
+                    std::fprintf(stderr,
+                                 "round %d %7d baud %-12s %-7s %6.2f%% CPU, %5.0f wake-ups/s, RSS "
+                                 "%.1f -> %.1f (largest %.1f) MiB, load %.2f\n",
+                                 Round + 1, Baud, Case.Key, Program.c_str(), Run.CpuPercent,
+                                 Run.WakeupsPerSecond, Run.RssFirstMiB, Run.RssLastMiB,
+                                 Run.RssMaxMiB, Run.Load);
+                }
+            }
+        }
+    }
+    for (const auto& [Key, Values] : Figures) {
+        const bool Largest = Key.find("_rss_") != std::string::npos;
+        std::printf("%s %.4f\n", Key.c_str(),
+                    Largest ? *std::max_element(Values.begin(), Values.end()) : Median(Values));
+    }
+    std::printf("steady_seconds %.0f\n", Options.Seconds);
+    std::printf("steady_runs %d\n", Options.Runs);
+    return 0;
+}
+
+std::vector<int> ParseRates(const std::string& Text) {
+    std::vector<int> Rates;
+    std::istringstream In(Text);
+    std::string Item;
+    while (std::getline(In, Item, ','))
+        if (std::atoi(Item.c_str()) > 0)
+            Rates.push_back(std::atoi(Item.c_str()));
+    return Rates;
+}
+
 TOptions ParseOptions(int argc, char** argv) {
     TOptions Options;
     for (int I = 1; I + 1 < argc; I += 2) {
@@ -529,12 +802,23 @@ TOptions ParseOptions(int argc, char** argv) {
             Options.IdleSeconds = std::atof(Value);
         else if (Name == "--only")
             Options.Only = Value;
+        else if (Name == "--steady")
+            Options.Steady = std::string(Value) == "1";
+        else if (Name == "--seconds")
+            Options.Seconds = std::atof(Value);
+        else if (Name == "--rates")
+            Options.Rates = ParseRates(Value);
+        else if (Name == "--cutecom")
+            Options.CuteCom = Value;
         else
             Fail("unknown option " + Name);
     }
     if (Options.Program.empty() || Options.Probe.empty())
         Fail("usage: receive_driver --program PATH --probe PATH [--mib N] [--runs N] "
-             "[--bursts N] [--idle-seconds S] [--only hex_random|chars_random|chars_log]");
+             "[--bursts N] [--idle-seconds S] [--only hex_random|chars_random|chars_log]\n"
+             "       receive_driver --program PATH --probe PATH --steady 1 [--seconds S] "
+             "[--rates 115200,921600,3000000] [--cutecom PATH] [--runs N] "
+             "[--only chars_log|chars_random|hex_random|chars_log_traffic]");
     return Options;
 }
 
@@ -569,6 +853,12 @@ int main(int argc, char** argv) {
     const std::string Dir = Template;
     if (std::system(("cp '" + Options.Program + "' '" + Dir + "/velmora'").c_str()) != 0)
         Fail("cannot copy the program");
+
+    if (Options.Steady) {
+        const int Result = RunSteady(Options, Dir);
+        std::system(("rm -rf '" + Dir + "'").c_str());
+        return Result;
+    }
 
     const std::string Random = RandomBytes(Options.Bytes);
     const std::string Log = LogLines(Options.Bytes);
