@@ -204,8 +204,7 @@ TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
             return TBlockEnd::Stopped;
         }
         if (!MoreMayBeWaiting) {
-            // Nothing posted waits for longer than the notifier's pace while this thread waits.
-            const std::optional<milliseconds> WakeDue = FLink.Notifier->WakeOwnerSoon();
+            const std::optional<milliseconds> WakeDue = HoldBackWake();
             pollfd Fds[2] = {{FLink.StopEvent, POLLIN, 0}, {FLink.Port, POLLIN, 0}};
             const int Ready = poll(Fds, 2, Sooner(PollTimeout(Count, Start, LastByte), WakeDue));
             if (Ready < 0) {
@@ -218,6 +217,9 @@ TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
                 return TBlockEnd::Stopped;
             }
             if (Ready == 0) {
+                if (WakeDue) {
+                    FLink.Notifier->WakeOwner(); // the line paused, or the wake is due
+                }
                 if (BlockTimedOut(Count, Start, LastByte)) {
                     return TBlockEnd::TimedOut;
                 }
@@ -247,6 +249,23 @@ TReadThread::TBlockEnd TReadThread::ReadBlock(uint8_t* Buffer, size_t& Count) {
     }
     FLastBlockFull = Count >= ReadBufferSize;
     return TBlockEnd::Full;
+}
+
+// Before the thread waits for bytes. While they keep coming, the blocks posted for later wait
+// for the notifier's pace, which wakes the window for several at once; once the line has been
+// quiet for the read interval, as long as ends a short block, they go at once. Returns how long
+// the thread may wait before it wakes the window itself, or nothing when that is done.
+std::optional<milliseconds> TReadThread::HoldBackWake() {
+    std::optional<milliseconds> Due = FLink.Notifier->WakeOwnerSoon();
+    const uint32_t Interval = FTimeouts.Interval.load();
+    if (!Due) {
+        return std::nullopt;
+    }
+    if (Interval == 0 || Interval == NoInterval) {
+        FLink.Notifier->WakeOwner();
+        return std::nullopt;
+    }
+    return std::min(*Due, milliseconds(Interval));
 }
 
 // The time-outs ask for the bytes already there, without waiting for more.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "CommTermios.h"
@@ -48,6 +49,7 @@ private:
     TBlockEnd ReadBlock(uint8_t* Buffer, size_t& Count);
     TBlockEnd ReadAvailable(uint8_t* Buffer, size_t& Count);
     bool TakeWhatIsThere() const;
+    std::optional<std::chrono::milliseconds> HoldBackWake();
     size_t ReadLimit() const;
     bool PostBlock(const uint8_t* Data, size_t Count, TWake When, std::vector<TReadMark> Marks);
     int PollTimeout(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
