@@ -11,10 +11,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -95,6 +96,27 @@ TEST_F(TWindowTest, CaptureFailureFromTheDeviceReachesTheErrorBoxOnce) {
     EXPECT_EQ(W.RecvText, HexText(1500, "33 "));
 }
 
+// Runs Check on its own thread when another thread posts it a bare event. Check is set before
+// that thread starts, so nothing passes between the threads but the event itself: a function
+// made on the posting thread would reach this one through Qt's queue, whose lock
+// ThreadSanitizer cannot see.
+class TPostedCheck : public QObject {
+public:
+    explicit TPostedCheck(std::function<void()> Check) : FCheck(std::move(Check)) {}
+    void PostFromAnyThread() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+
+protected:
+    bool event(QEvent* Event) override {
+        if (Event->type() != QEvent::User)
+            return QObject::event(Event);
+        FCheck();
+        return true;
+    }
+
+private:
+    std::function<void()> FCheck;
+};
+
 // The real error box of a failed move runs an event loop of its own that sleeps until an event
 // comes (no timer runs in it). Blocks that arrive while it is open are still counted and kept.
 // The look at the count is the first event the box gets after those blocks.
@@ -109,6 +131,13 @@ TEST_F(TWindowTest, BlocksBehindTheCaptureErrorBoxAreCountedWhileItIsOpen) {
     const uint64_t ReadBefore = CommBytesRead.load();
     std::atomic<bool> BoxWasOpen{false};
     std::atomic<int64_t> CountSeen{-1};
+    TPostedCheck LookAtTheCount([&] {
+        CountSeen = W.RecvCount;
+        if (QWidget* Box = QApplication::activeModalWidget()) {
+            BoxWasOpen = qobject_cast<QMessageBox*>(Box) != nullptr;
+            Box->close();
+        }
+    });
     std::thread Sender([&] {
         // 1500 bytes make 4500 characters: the move is tried and the box shows.
         Device.Send(std::string(1500, '\x33'));
@@ -119,16 +148,7 @@ TEST_F(TWindowTest, BlocksBehindTheCaptureErrorBoxAreCountedWhileItIsOpen) {
         while (CommBytesRead.load() < ReadBefore + 1510)
             std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(300ms);
-        QMetaObject::invokeMethod(
-            qApp,
-            [&] {
-                CountSeen = W.RecvCount;
-                if (QWidget* Box = QApplication::activeModalWidget()) {
-                    BoxWasOpen = qobject_cast<QMessageBox*>(Box) != nullptr;
-                    Box->close();
-                }
-            },
-            Qt::QueuedConnection);
+        LookAtTheCount.PostFromAnyThread();
     });
     const bool Checked = PumpUntil([&] { return CountSeen.load() >= 0; }, 20s);
     Sender.join();
