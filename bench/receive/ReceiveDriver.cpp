@@ -500,10 +500,8 @@ TRun RunProgram(const TOptions& Options, const std::string& Dir, const std::stri
     return Run;
 }
 
-// The limit: the same bytes read by a plain poll/read loop of 2048-byte reads.
-TRun RunPlainReadLoop(const std::string& Data) {
-    TRun Run;
-    TPty Pty;
+// The pty's slave side, non-blocking and raw, as the plain read loops read it.
+int OpenRawSlave(const TPty& Pty) {
     const int Slave = open(Pty.SlaveName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (Slave < 0)
         Fail("cannot open " + Pty.SlaveName);
@@ -511,6 +509,14 @@ TRun RunPlainReadLoop(const std::string& Data) {
     tcgetattr(Slave, &Raw);
     cfmakeraw(&Raw);
     tcsetattr(Slave, TCSANOW, &Raw);
+    return Slave;
+}
+
+// The limit: the same bytes read by a plain poll/read loop of 2048-byte reads.
+TRun RunPlainReadLoop(const std::string& Data) {
+    TRun Run;
+    TPty Pty;
+    const int Slave = OpenRawSlave(Pty);
     timespec CpuStart{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &CpuStart);
     const int64_t Start = NowNs();
@@ -634,13 +640,7 @@ TSteadyRun RunVelmoraSteady(const TOptions& Options, const std::string& Dir,
 // share of its thread.
 double RunPlainSteady(const std::string& Data, int Baud, double Seconds) {
     TPty Pty;
-    const int Slave = open(Pty.SlaveName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (Slave < 0)
-        Fail("cannot open " + Pty.SlaveName);
-    termios Raw{};
-    tcgetattr(Slave, &Raw);
-    cfmakeraw(&Raw);
-    tcsetattr(Slave, TCSANOW, &Raw);
+    const int Slave = OpenRawSlave(Pty);
     std::atomic<bool> Done{false};
     double CpuSeconds = 0;
     std::thread Reader([&] {
