@@ -34,6 +34,7 @@ void TfrmMain::LoadTraffic() {
     Recorder.SetFrameGapMs(FTrafficSettings->FrameGapMs);
     Recorder.SetModbus(FTrafficSettings->Modbus);
     Recorder.Ring().SetLimit(static_cast<size_t>(FTrafficSettings->MostRows));
+    Recorder.Ring().SetByteLimit(static_cast<size_t>(FTrafficSettings->MostBytes));
     if (!FTrafficSettings->LogFile.empty() && FStartLogFile.empty())
         FStartLogFile = FTrafficSettings->LogFile;
 }

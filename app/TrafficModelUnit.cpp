@@ -51,8 +51,11 @@ uint64_t TTrafficModel::Serial(int Row) const {
                                           : FSerials[static_cast<size_t>(Row)];
 }
 
-const TTrafficFrame& TTrafficModel::Frame(int Row) const {
-    return FRecorder.Ring().AtSerial(Serial(Row));
+const TTrafficFrame* TTrafficModel::Frame(int Row) const {
+    const TFrameRing& Ring = FRecorder.Ring();
+    const uint64_t Number = Serial(Row);
+    return Number >= Ring.FirstSerial() && Number < Ring.EndSerial() ? &Ring.AtSerial(Number)
+                                                                     : nullptr;
 }
 
 int TTrafficModel::RowOfSerial(uint64_t Serial) const {
@@ -66,7 +69,10 @@ int TTrafficModel::RowOfSerial(uint64_t Serial) const {
 QVariant TTrafficModel::data(const QModelIndex& Index, int Role) const {
     if (!Index.isValid() || Index.row() >= rowCount())
         return {};
-    const TTrafficFrame& Row = Frame(Index.row());
+    const TTrafficFrame* Kept = Frame(Index.row());
+    if (Kept == nullptr)
+        return {};
+    const TTrafficFrame& Row = *Kept;
     switch (Role) {
     case Qt::DisplayRole:
         return Display(Row, Index.column());
@@ -221,10 +227,10 @@ void TTrafficModel::SetFindText(const QString& Text) {
 bool TTrafficModel::Matches(int Row) const {
     if (FFindBytes.empty())
         return false;
-    const TTrafficFrame& Frame = this->Frame(Row);
-    if (Frame.Direction == TTrafficDirection::Event)
+    const TTrafficFrame* Frame = this->Frame(Row);
+    if (Frame == nullptr || Frame->Direction == TTrafficDirection::Event)
         return false;
-    return std::string_view(Frame.Bytes).find(FFindBytes) != std::string_view::npos;
+    return std::string_view(Frame->Bytes).find(FFindBytes) != std::string_view::npos;
 }
 
 int TTrafficModel::FindNext(int From, bool Backwards) const {

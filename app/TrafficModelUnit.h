@@ -46,7 +46,9 @@ public:
     // The record's rows went (清空).
     void Reset();
 
-    const TTrafficFrame& Frame(int Row) const;
+    // The frame of a shown row; null when the ring has dropped it since the last Sync (a view
+    // may paint such a row, or the user select it, until the next Sync takes it away).
+    const TTrafficFrame* Frame(int Row) const;
     uint64_t Serial(int Row) const;
     // The shown row of a row number of the ring; -1 when it is not shown.
     int RowOfSerial(uint64_t Serial) const;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -37,7 +38,7 @@ TTrafficSettings LoadTrafficSettings(const std::string& IniFileName) {
     const TIniFile Ini(IniFileName);
     TTrafficSettings Settings;
     const std::string Missing = "\x01";
-    for (const char* Key : {"Open", "FrameGap", "Modbus", "MostRows", "LogFile"})
+    for (const char* Key : {"Open", "FrameGap", "Modbus", "MostRows", "MostBytes", "LogFile"})
         Settings.Present = Settings.Present || Ini.ReadString(Section, Key, Missing) != Missing;
     Settings.Open = Ini.ReadInteger(Section, "Open", 0) != 0;
     Settings.Geometry =
@@ -51,6 +52,9 @@ TTrafficSettings LoadTrafficSettings(const std::string& IniFileName) {
     Settings.MostRows = std::clamp<int32_t>(
         Ini.ReadInteger(Section, "MostRows", static_cast<int32_t>(TFrameRing::DefaultLimit)),
         static_cast<int32_t>(TFrameRing::LeastLimit), static_cast<int32_t>(TFrameRing::MostLimit));
+    Settings.MostBytes = std::clamp<int32_t>(
+        Ini.ReadInteger(Section, "MostBytes", static_cast<int32_t>(TFrameRing::DefaultByteLimit)),
+        static_cast<int32_t>(TFrameRing::LeastByteLimit), INT32_MAX);
     Settings.LogFile = Ini.ReadString(Section, "LogFile", "");
     return Settings;
 }
@@ -64,5 +68,6 @@ void SaveTrafficSettings(const std::string& IniFileName, const TTrafficSettings&
     Ini.WriteString(Section, "Columns", WriteWidths(Settings.ColumnWidths));
     Ini.WriteInteger(Section, "Filter", Settings.Filter);
     Ini.WriteInteger(Section, "MostRows", Settings.MostRows);
+    Ini.WriteInteger(Section, "MostBytes", Settings.MostBytes);
     Ini.WriteString(Section, "LogFile", Settings.LogFile);
 }

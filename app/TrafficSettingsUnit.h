@@ -18,6 +18,8 @@ struct TTrafficSettings {
     QList<int> ColumnWidths;
     int Filter = 0;
     int MostRows = 100'000;
+    // The bytes the kept rows may hold (no control in the window; raised here for long streams).
+    int MostBytes = 256 << 10;
     std::string LogFile; // the log being written at exit; empty for none
 };
 

@@ -342,8 +342,10 @@ void TfrmTraffic::CopySelection() {
     for (const QModelIndex& Index : tblRows->selectionModel()->selectedIndexes())
         Rows.insert(Index.row());
     std::string Text;
-    for (const int Row : Rows)
-        Text += LogLine(Model->Frame(Row), FRecorder.Modbus()) + "\n";
+    for (const int Row : Rows) {
+        if (const TTrafficFrame* Frame = Model->Frame(Row))
+            Text += LogLine(*Frame, FRecorder.Modbus()) + "\n";
+    }
     QApplication::clipboard()->setText(Shown(Text));
 }
 
@@ -406,10 +408,11 @@ void TfrmTraffic::spnMostRowsChange(int Value) {
 
 void TfrmTraffic::ShowDetail() {
     const QModelIndex Current = tblRows->currentIndex();
-    if (!Current.isValid()) {
+    const TTrafficFrame* Frame = Current.isValid() ? Model->Frame(Current.row()) : nullptr;
+    if (Frame == nullptr) {
         edtDetail->clear();
         return;
     }
-    edtDetail->setText(Shown(LogLine(Model->Frame(Current.row()), FRecorder.Modbus())));
+    edtDetail->setText(Shown(LogLine(*Frame, FRecorder.Modbus())));
     edtDetail->setCursorPosition(0);
 }

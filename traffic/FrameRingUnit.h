@@ -1,7 +1,10 @@
 #pragma once
 // The rows of the traffic record: received and sent frames and port events, each with its time,
-// kept in a ring of at most a given number of rows. Owner (main) thread only.
+// kept in a ring of at most a given number of rows holding at most a given number of bytes: a
+// stream at line rate fills few rows with many bytes, a protocol many rows with few, and either
+// bound keeps the program's memory in check. Owner (main) thread only.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,14 +27,29 @@ public:
     static constexpr size_t DefaultLimit = 100'000;
     static constexpr size_t LeastLimit = 1'000;
     static constexpr size_t MostLimit = 10'000'000;
+    // The bytes kept are at most the byte limit; a row limit raised above the default also
+    // allows AverageRowBytes for each of its rows, if that is more, so that the rows asked for
+    // can be kept without a second setting.
+    static constexpr size_t DefaultByteLimit = size_t{256} << 10;
+    static constexpr size_t LeastByteLimit = size_t{64} << 10;
+    static constexpr size_t MostByteLimit = size_t{1} << 31;
+    static constexpr size_t AverageRowBytes = 16;
 
-    explicit TFrameRing(size_t Limit = DefaultLimit);
+    explicit TFrameRing(size_t Limit = DefaultLimit, size_t ByteLimit = DefaultByteLimit);
 
-    // Adds a row behind the others; the oldest rows go (and are counted) beyond the limit.
-    TTrafficFrame& Append(TTrafficFrame Frame);
+    // Adds a row behind the others; the oldest rows go (and are counted) beyond the limits. The
+    // newest row stays whatever its size.
+    const TTrafficFrame& Append(TTrafficFrame Frame);
     size_t Limit() const { return FLimit; }
     void SetLimit(size_t Limit); // clamped to LeastLimit..MostLimit
-    void Clear();                // the rows go without being counted as dropped
+    size_t ByteLimit() const { return FByteLimit; }
+    void SetByteLimit(size_t ByteLimit); // clamped to LeastByteLimit..MostByteLimit
+    // The bytes the kept rows may hold under both settings.
+    size_t BytesAllowed() const {
+        return FLimit > DefaultLimit ? std::max(FByteLimit, FLimit * AverageRowBytes) : FByteLimit;
+    }
+    size_t Bytes() const { return FBytes; } // held by the kept rows
+    void Clear();                           // the rows go without being counted as dropped
 
     size_t Size() const { return FRows.size(); }
     bool Empty() const { return FRows.empty(); }
@@ -41,15 +59,17 @@ public:
     uint64_t EndSerial() const { return FFirstSerial + FRows.size(); }
     const TTrafficFrame& AtSerial(uint64_t Serial) const { return FRows[Serial - FFirstSerial]; }
     const TTrafficFrame& At(size_t Index) const { return FRows[Index]; }
-    TTrafficFrame& Back() { return FRows.back(); }
     const TTrafficFrame& Back() const { return FRows.back(); }
     uint64_t Dropped() const { return FDropped; }
 
 private:
-    void DropBeyond(size_t Limit);
+    void DropBeyond(size_t Limit, size_t ByteLimit);
+    void DropOldest();
 
     std::deque<TTrafficFrame> FRows;
     size_t FLimit;
+    size_t FByteLimit;
+    size_t FBytes = 0;
     uint64_t FFirstSerial = 0;
     uint64_t FDropped = 0;
 };

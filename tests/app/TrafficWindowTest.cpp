@@ -157,7 +157,8 @@ TEST_F(TrafficModel, FilterShowsTheRowsOfItsKind) {
         EXPECT_EQ(Model.rowCount(), Case.Rows) << Case.Filter;
     }
     Traffic->cbbFilter->setCurrentText(QStringLiteral("CRC错误"));
-    EXPECT_EQ(Model.Frame(0).Bytes, Bytes("01 03 02 00 00 B8 45"));
+    ASSERT_NE(Model.Frame(0), nullptr);
+    EXPECT_EQ(Model.Frame(0)->Bytes, Bytes("01 03 02 00 00 B8 45"));
     // New rows pass the filter as they come.
     const TCommTime Now = TCommTime::Now();
     Recorder().Sent(Bytes("01 03"), Now);
@@ -198,6 +199,48 @@ TEST_F(TrafficModel, CopyGivesTheSelectedRowsAsLogLines) {
     ASSERT_NE(Line, std::string::npos);
     EXPECT_EQ(Text.substr(23, Line - 23), " 发 3 41 42 43");
     EXPECT_EQ(Text.substr(Line + 1 + 23), " — note\n");
+}
+
+// Between two syncs the ring may drop rows the table still shows (a stream fills its bytes in a
+// few rows): painting, finding, copying or showing such a row finds nothing there, and the next
+// sync takes it away, with or without a filter.
+TEST_F(TrafficModel, RowsDroppedBeforeTheNextSyncShowNothingUntilItTakesThemAway) {
+    TTrafficModel& Model = *Traffic->Model;
+    for (const char* Filter : {"全部", "发"}) {
+        SCOPED_TRACE(Filter);
+        Traffic->cbbFilter->setCurrentText(QString::fromUtf8(Filter));
+        Traffic->btnClearClick();
+        Recorder().Ring().SetByteLimit(TFrameRing::DefaultByteLimit);
+        Recorder().Sent(Bytes("41 42 43"), TCommTime::Now());
+        Recorder().Sent(Bytes("41 42 44"), TCommTime::Now());
+        Traffic->tmrSyncTimer();
+        ASSERT_EQ(Model.rowCount(), 2);
+        Traffic->edtFind->setText(QStringLiteral("41 42"));
+        Traffic->tblRows->selectRow(0);
+        Recorder().Ring().SetLimit(TFrameRing::LeastLimit);
+        Recorder().Ring().SetByteLimit(TFrameRing::LeastByteLimit);
+        Recorder().Sent(std::string(TFrameRing::LeastByteLimit, 'A'), TCommTime::Now());
+        ASSERT_EQ(Recorder().Ring().Size(), 1u); // both rows shown have gone from the ring
+
+        ASSERT_EQ(Model.rowCount(), 2);
+        for (int Row = 0; Row < 2; ++Row) {
+            EXPECT_EQ(Model.Frame(Row), nullptr);
+            EXPECT_FALSE(
+                Model.data(Model.index(Row, TTrafficModel::ColHex), Qt::DisplayRole).isValid());
+            EXPECT_FALSE(Model.Matches(Row));
+        }
+        EXPECT_EQ(Model.FindNext(0, false), -1);
+        QApplication::clipboard()->clear();
+        Traffic->CopySelection();
+        EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+        Traffic->ShowDetail();
+        EXPECT_TRUE(Traffic->edtDetail->text().isEmpty());
+
+        Traffic->tmrSyncTimer();
+        ASSERT_EQ(Model.rowCount(), 1);
+        ASSERT_NE(Model.Frame(0), nullptr);
+        EXPECT_EQ(Model.Frame(0)->Bytes.size(), TFrameRing::LeastByteLimit);
+    }
 }
 
 TEST_F(TrafficModel, PauseHoldsTheRowsAndGoOnBringsThemUpToDate) {
@@ -297,6 +340,20 @@ TEST_F(TrafficWindow, SettingsLiveInTheirOwnSectionOnlyOnceUsed) {
     EXPECT_EQ(Again.cbbFilter->currentIndex(), 2);
     EXPECT_EQ(Recorder().Ring().Limit(), 5000u);
     EXPECT_TRUE(Recorder().Modbus());
+}
+
+// The bytes the kept rows may hold have no control in the window: Config.ini sets them, and
+// they are saved back as they were.
+TEST_F(TrafficWindow, BytesKeptComeFromTheSectionAndStayThere) {
+    WriteConfig("/dev/velmora-no-port");
+    WriteFile(ConfigPath, ReadFile(ConfigPath) + "[Traffic]\nMostBytes=4194304\n");
+    StartWindow();
+    EXPECT_EQ(Recorder().Ring().ByteLimit(), size_t{4} << 20);
+    OpenTraffic().spnMostRows->setValue(5000);
+    CloseWindow();
+    const std::string Config = ReadFile(ConfigPath);
+    EXPECT_NE(Config.find("\nMostRows=5000\n"), std::string::npos);
+    EXPECT_NE(Config.find("\nMostBytes=4194304\n"), std::string::npos);
 }
 
 TEST_F(TrafficWindow, LogFromTheCommandLineHasTheFirstOpen) {

@@ -202,6 +202,80 @@ TEST(FrameRing, KeepsTheNewestRowsAndCountsTheDropped) {
     EXPECT_EQ(Ring.FirstSerial(), 1500u); // and their numbers are not used again
 }
 
+// Rows of many bytes (a stream at line rate) are bounded by the bytes they hold, not only by
+// their number; raising the rows raises the bytes allowed with them.
+TEST(FrameRing, KeepsAtMostTheBytesAllowedAndAlwaysTheNewestRow) {
+    TFrameRing Ring(TFrameRing::LeastLimit, TFrameRing::LeastByteLimit);
+    ASSERT_EQ(Ring.BytesAllowed(), TFrameRing::LeastByteLimit);
+    const size_t Row = 10 << 10;
+    for (int Index = 0; Index < 20; ++Index) {
+        TTrafficFrame Frame;
+        Frame.Bytes.assign(Row, static_cast<char>('a' + Index));
+        Ring.Append(std::move(Frame));
+        EXPECT_LE(Ring.Bytes(), Ring.BytesAllowed());
+    }
+    const size_t Fit = TFrameRing::LeastByteLimit / Row; // 6 rows of 10 KiB in 64 KiB
+    EXPECT_EQ(Ring.Size(), Fit);
+    EXPECT_EQ(Ring.Dropped(), 20 - Fit);
+    EXPECT_EQ(Ring.Bytes(), Fit * Row);
+    EXPECT_EQ(Ring.At(0).Bytes[0], static_cast<char>('a' + 20 - Fit));
+
+    TTrafficFrame Huge; // more than the ring may hold: it stays, alone
+    Huge.Bytes.assign(TFrameRing::LeastByteLimit + 1, 'z');
+    Ring.Append(std::move(Huge));
+    EXPECT_EQ(Ring.Size(), 1u);
+    EXPECT_EQ(Ring.Bytes(), TFrameRing::LeastByteLimit + 1);
+
+    Ring.SetLimit(TFrameRing::DefaultLimit); // the default rows: the byte limit alone
+    EXPECT_EQ(Ring.BytesAllowed(), TFrameRing::LeastByteLimit);
+    Ring.SetLimit(1'000'000); // more rows: room for them
+    EXPECT_EQ(Ring.BytesAllowed(), 1'000'000 * TFrameRing::AverageRowBytes);
+    Ring.SetByteLimit(size_t{64} << 20); // or the byte limit, when that is more
+    EXPECT_EQ(Ring.BytesAllowed(), size_t{64} << 20);
+    Ring.SetByteLimit(1); // below the least: the least
+    EXPECT_EQ(Ring.ByteLimit(), TFrameRing::LeastByteLimit);
+    Ring.Clear();
+    EXPECT_EQ(Ring.Bytes(), 0u);
+}
+
+TEST(FrameRing, LoweringALimitDropsTheOldestAtOnce) {
+    TFrameRing Ring(TFrameRing::LeastLimit, size_t{1} << 20);
+    for (int Index = 0; Index < 8; ++Index) {
+        TTrafficFrame Frame;
+        Frame.Bytes.assign(size_t{64} << 10, 'x');
+        Ring.Append(std::move(Frame));
+    }
+    ASSERT_EQ(Ring.Size(), 8u);
+    Ring.SetByteLimit(size_t{128} << 10);
+    EXPECT_EQ(Ring.Size(), 2u);
+    EXPECT_EQ(Ring.Dropped(), 6u);
+    EXPECT_EQ(Ring.FirstSerial(), 6u);
+}
+
+// A frame built by appending reads is kept at its own size, not at what its string grew to.
+TEST(FrameRing, AStreamKeepsItsBytesNotItsGrowth) {
+    TTrafficRecorder Recorder;
+    const std::string Read(1500, 'r');
+    const TCommTime Start = At(0);
+    for (int Index = 0; Index < 4000; ++Index) { // 6 MB with no quiet between the reads
+        TCommTime When = Start;
+        When.MonoNs += Index * 100'000;
+        const TReadMark Mark{0, When, When.MonoNs};
+        Recorder.Received(Read, &Mark, 1);
+    }
+    Recorder.EndOpenFrame();
+    const TFrameRing& Ring = Recorder.Ring();
+    EXPECT_LE(Ring.Bytes(), Ring.BytesAllowed());
+    EXPECT_GT(Ring.Dropped(), 0u);
+    EXPECT_EQ(Recorder.BytesReceived(), 4000u * Read.size()); // counted whatever was dropped
+    size_t Held = 0;
+    for (size_t Index = 0; Index < Ring.Size(); ++Index) {
+        Held += Ring.At(Index).Bytes.size();
+        EXPECT_LE(Ring.At(Index).Bytes.capacity(), Ring.At(Index).Bytes.size() * 5 / 4);
+    }
+    EXPECT_EQ(Held, Ring.Bytes());
+}
+
 TEST(FrameGap, SetByTheUserOrByTheModbusLine) {
     TTrafficRecorder Recorder;
     EXPECT_EQ(Recorder.FrameGapUs(), 20'000u);
