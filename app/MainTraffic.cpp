@@ -63,8 +63,8 @@ void TfrmMain::btnTrafficClick(QObject* /*Sender*/) {
     FTrafficWindow->activateWindow();
 }
 
-void TfrmMain::SaveTraffic() {
-    if (FTrafficSettings && (FTrafficUsed || FTrafficSettings->Present)) {
+void TfrmMain::SaveTraffic(bool SaveSettings) {
+    if (SaveSettings && FTrafficSettings && (FTrafficUsed || FTrafficSettings->Present)) {
         TTrafficSettings Settings = *FTrafficSettings;
         Settings.Open = FTrafficWindow && FTrafficWindow->isVisible();
         if (FTrafficWindow)

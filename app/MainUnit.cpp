@@ -168,13 +168,17 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     Meter = nullptr;
     if (SysParameters == nullptr)
         return;
+    bool SettingsSaved = true;
     try {
         SysParameters->SaveParams();
     } catch (...) {
+        SettingsSaved = false;
         ShowException(std::current_exception());
     }
     SaveSendList(); // after the settings, which make their folder
-    SaveTraffic();
+    // The traffic window's section goes into the same file: a file that could not be written
+    // was reported once already.
+    SaveTraffic(SettingsSaved);
     delete SysParameters;
     SysParameters = nullptr;
 }

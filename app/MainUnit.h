@@ -249,7 +249,9 @@ private:
     class TTrafficRecorder& Traffic();
     void LoadTraffic();
     void StartTrafficAtShow();
-    void SaveTraffic();
+    // Saves the [Traffic] section (unless SaveSettings is false) and ends the traffic record's
+    // window and log.
+    void SaveTraffic(bool SaveSettings);
     std::unique_ptr<class TTrafficRecorder> FOwnRecorder;
     std::unique_ptr<class TTrafficTap> FOwnTap;
     std::unique_ptr<class TTrafficLogHolder> FTrafficLog;

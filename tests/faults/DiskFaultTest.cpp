@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QToolButton>
 
 #include <chrono>
 #include <csignal>
@@ -52,18 +53,25 @@ TEST_F(TDeviceWindowTest, CaptureFileOnAFullDiskKeepsEveryByteAndShowsTheError) 
     EXPECT_EQ(Errors.size(), 1);
 }
 
-TEST_F(TFaultWindowTest, SettingsPathThatIsADirectoryIsReportedAtExit) {
+// One box for one file, also when the traffic window's section would be saved to it too.
+TEST_F(TFaultWindowTest, SettingsPathThatIsADirectoryIsReportedAtExitOnce) {
     fs::create_directory(ConfigPath);
-    TfrmMain& W = StartWindow();
-    EXPECT_EQ(W.cbbBaud->currentText().toStdString(), "2400") << "a directory reads as no file";
-    W.cbbCOMName->setEditText(QString::fromStdString(Path("no-such-port")));
-    W.cbbBaud->setEditText(QStringLiteral("9600"));
-    CloseWindow();
-    EXPECT_EQ(Errors,
-              QStringList{QString::fromStdString("Unable to write to " + ConfigPath + ".")});
-    EXPECT_EQ(SysParameters, nullptr) << "the store goes with the window";
-    EXPECT_TRUE(fs::is_directory(ConfigPath));
-    EXPECT_TRUE(fs::is_empty(ConfigPath));
+    for (const bool TrafficUsed : {false, true}) {
+        SCOPED_TRACE(TrafficUsed ? "traffic window used" : "traffic window not used");
+        Errors.clear();
+        TfrmMain& W = StartWindow();
+        EXPECT_EQ(W.cbbBaud->currentText().toStdString(), "2400") << "a directory reads as no file";
+        W.cbbCOMName->setEditText(QString::fromStdString(Path("no-such-port")));
+        W.cbbBaud->setEditText(QStringLiteral("9600"));
+        if (TrafficUsed)
+            W.btnTraffic->click();
+        CloseWindow();
+        EXPECT_EQ(Errors,
+                  QStringList{QString::fromStdString("Unable to write to " + ConfigPath + ".")});
+        EXPECT_EQ(SysParameters, nullptr) << "the store goes with the window";
+        EXPECT_TRUE(fs::is_directory(ConfigPath));
+        EXPECT_TRUE(fs::is_empty(ConfigPath));
+    }
 }
 
 // The program's start and exit (faults_exit_driver) run as an ordinary user on a settings file
