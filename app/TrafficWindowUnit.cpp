@@ -31,8 +31,7 @@
 
 namespace {
 
-constexpr int SyncInterval = 16; // once a frame at 60 Hz
-constexpr int StatusEvery = 15;  // frames between two updates of the status line
+constexpr int StatusEveryMs = 240; // between two updates of the status line
 const QString PauseCaption = QStringLiteral("暂停");
 const QString GoOnCaption = QStringLiteral("继续");
 const QString CsvFilter = QStringLiteral("CSV (*.csv)");
@@ -164,7 +163,7 @@ void TfrmTraffic::BuildControls() {
     Column->addWidget(lblStatus);
 
     tmrSync = Named(new QTimer(this), "tmrSync");
-    tmrSync->setInterval(SyncInterval);
+    tmrSync->setInterval(SyncIntervalMs);
 }
 
 void TfrmTraffic::ConnectHandlers() {
@@ -242,9 +241,17 @@ void TfrmTraffic::hideEvent(QHideEvent* Event) {
 }
 
 void TfrmTraffic::tmrSyncTimer() {
-    Model->Sync(FPaused);
     // Its counts change with every block: a few times a second is enough to read them.
-    if (++FTicks % StatusEvery == 0)
+    FStatusDueMs -= tmrSync->interval();
+    // Rows that come lay the table out and paint it whole again, whether it follows them or not.
+    // While they keep coming, the next ones wait a little longer: a table that moves ten times a
+    // second reads as well as one that moves sixty times, for a sixth of the painting. The first
+    // row after a quiet line still shows within a frame.
+    const bool Came = Model->Sync(FPaused);
+    const int Interval = Came ? BusySyncIntervalMs : SyncIntervalMs;
+    if (tmrSync->interval() != Interval)
+        tmrSync->setInterval(Interval);
+    if (FStatusDueMs <= 0)
         ShowStatus();
 }
 
@@ -259,6 +266,7 @@ void TfrmTraffic::RowsScroll(int Value) {
 }
 
 void TfrmTraffic::ShowStatus() {
+    FStatusDueMs = StatusEveryMs;
     const std::string Failure = FLog.TakeFailure();
     if (!Failure.empty()) {
         FLogFailure = QStringLiteral("记录到文件失败：") + Shown(Failure);

@@ -49,6 +49,11 @@ private:
 
 class TfrmTraffic : public QWidget {
 public:
+    // The table is brought up to date once a frame at 60 Hz, and ten times a second while rows
+    // keep coming.
+    static constexpr int SyncIntervalMs = 16;
+    static constexpr int BusySyncIntervalMs = 100;
+
     TfrmTraffic(TTrafficRecorder& Recorder, TTrafficLogHolder& Log, QWidget* Parent = nullptr);
     ~TfrmTraffic() override;
 
@@ -67,7 +72,7 @@ public:
     void btnExportClick();
     void chkLogClick();
     void spnMostRowsChange(int Value);
-    // One frame's work: new and dropped rows, the status line.
+    // One frame's work: new and dropped rows, the status line; sets when the next one comes.
     void tmrSyncTimer();
     // The detail line: the whole current row.
     void ShowDetail();
@@ -107,7 +112,7 @@ private:
     TTrafficRecorder& FRecorder;
     TTrafficLogHolder& FLog;
     bool FPaused = false;
-    int FTicks = 0;
+    int FStatusDueMs = 0;   // until the status line is shown again
     bool FFollowing = true; // scrolled to the newest row: the view follows it
     QString FLogFailure;    // shown in the status line once it happened
 };

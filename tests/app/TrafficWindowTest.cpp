@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -253,6 +254,35 @@ TEST_F(TrafficModel, PauseHoldsTheRowsAndGoOnBringsThemUpToDate) {
     EXPECT_EQ(Utf8(Traffic->btnPause->text()), "暂停");
     EXPECT_EQ(Traffic->Model->rowCount(), 7);
     EXPECT_NE(Utf8(Traffic->lblStatus->text()).find("保留 7 行，丢弃 0 行"), std::string::npos);
+}
+
+// While rows keep coming the table is brought up to date less often; a sync without new rows
+// goes back to once a frame, so that the first row after a quiet line shows at once. The status
+// line goes on counting at its own pace either way.
+TEST_F(TrafficModel, SyncsLessOftenWhileRowsKeepComingAndOnceAFrameWhenQuiet) {
+    QTimer& Timer = *Traffic->tmrSync;
+    ASSERT_TRUE(Timer.isActive());
+    EXPECT_EQ(Timer.interval(), TfrmTraffic::BusySyncIntervalMs); // SetUp's sync brought rows
+    Traffic->tmrSyncTimer();
+    EXPECT_EQ(Timer.interval(), TfrmTraffic::SyncIntervalMs);
+    EXPECT_TRUE(Timer.isActive());
+    // The status line's pace, a quarter of a second, is at most the quiet tick and three busy
+    // ones: by then it counts every row.
+    int Rows = Traffic->Model->rowCount();
+    bool Counted = false;
+    for (int Tick = 1; Tick <= 4 && !Counted; ++Tick) {
+        Recorder().Sent("x", TCommTime::Now());
+        Traffic->tmrSyncTimer();
+        EXPECT_EQ(Traffic->Model->rowCount(), ++Rows);
+        EXPECT_EQ(Timer.interval(), TfrmTraffic::BusySyncIntervalMs);
+        Counted = Utf8(Traffic->lblStatus->text()).find("保留 " + std::to_string(Rows) + " 行") !=
+                  std::string::npos;
+    }
+    EXPECT_TRUE(Counted) << Utf8(Traffic->lblStatus->text());
+    Traffic->btnPauseClick(); // held rows do not count as coming
+    Recorder().Sent("x", TCommTime::Now());
+    Traffic->tmrSyncTimer();
+    EXPECT_EQ(Timer.interval(), TfrmTraffic::SyncIntervalMs);
 }
 
 TEST_F(TrafficModel, ViewFollowsTheNewestRowAtTheBottomAndHoldsStillAboveIt) {
