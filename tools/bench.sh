@@ -12,8 +12,14 @@
 #   --runs N            program runs per view (medians are printed; default 3)
 #   --mib N             MiB sent in each burst run (default 8)
 #   --steady-seconds S  seconds of each steady run (default 60; 0 leaves the steady table out)
+#   --frames-seconds S  seconds of the frames run (default 60; 0 leaves it out)
 #   --burst-only        the first table only
-#   --quick             one run of 2 MiB, shorter component benchmarks, steady runs of 10 s
+#   --frames-only       the frames run only
+#   --quick             one run of 2 MiB, shorter component benchmarks, steady and frames runs of
+#                       10 s
+# A third, short table is the frames run: frames of 8 to 64 bytes 3 ms apart, cut at a frame gap
+# of 1 ms with the traffic window open and following, for 60 s; every frame must be a row of its
+# own, and the program's CPU share and resident size over the run are measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
@@ -22,15 +28,19 @@ mib=8
 quick=0
 steady_seconds=60
 steady_only=0
+frames_seconds=60
+frames_only=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --mib) mib=$2; shift 2 ;;
     --steady-seconds) steady_seconds=$2; shift 2 ;;
-    --burst-only) steady_seconds=0; shift ;;
+    --frames-seconds) frames_seconds=$2; shift 2 ;;
+    --burst-only) steady_seconds=0; frames_seconds=0; shift ;;
     --steady-only) steady_only=1; shift ;;
-    --quick) quick=1; runs=1; mib=2; steady_seconds=10; shift ;;
-    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--burst-only] [--steady-only] [--quick]" >&2
+    --frames-only) frames_only=1; shift ;;
+    --quick) quick=1; runs=1; mib=2; steady_seconds=10; frames_seconds=10; shift ;;
+    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--frames-seconds S] [--burst-only] [--steady-only] [--frames-only] [--quick]" >&2
        exit 2 ;;
   esac
 done
@@ -42,7 +52,42 @@ cmake --build "$build" -j"$(nproc)" --target velmora routines_bench portlayer_be
 
 results=$(mktemp)
 steady=$(mktemp)
-trap 'rm -f "$results" "$steady"' EXIT
+frames=$(mktemp)
+trap 'rm -f "$results" "$steady" "$frames"' EXIT
+
+frames_table() {
+  echo "frames under Xvfb (1 x $frames_seconds s)..." >&2
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/receive/receive_driver" \
+    --program "$build/app/velmora" --probe "$build/bench/receive/libreceive_probe.so" \
+    --frames 1 --seconds "$frames_seconds" --runs 1 >"$frames" || true
+  awk -v secs="$frames_seconds" -v load="$load" -v load_after="$(cut -d' ' -f1-3 /proc/loadavg)" '
+    { v[$1] = $2 }
+    function row(what, value, target, met) {
+      printf "| %-52s | %20s | %-11s | %-4s |\n", what, value, target, met
+    }
+    function fig(key, fmt) { return (key in v) ? sprintf(fmt, v[key]) : "n/a" }
+    END {
+      printf "\nFrames: 8 to 64 bytes 3 ms apart, frame gap 1 ms, traffic window open and following, %s s\n", secs
+      printf "load average before %s, after %s\n\n", load, load_after
+      printf "| %-52s | %20s | %-10s | %-4s |\n", "figure", "value", "target", "met"
+      printf "|%s|%s|%s|%s|\n", "------------------------------------------------------", "----------------------", "-------------", "------"
+      row("frames sent (a second)", sprintf("%s (%s)", fig("frames_sent", "%.0f"), fig("frames_per_s", "%.0f")), "", "")
+      row("rows they made (every frame its own row)", fig("frames_rows", "%.0f"), "= frames", (v["frames_rows_exact"] == 1 ? "yes" : "NO"))
+      row("  plain read loop: frames its read times merge", fig("frames_plain_rows_short", "%.0f"), "(the limit)", "")
+      row("CPU, whole process: % of one core", fig("frames_cpu_pct", "%.2f"), "< 10", (("frames_cpu_pct" in v) ? (v["frames_cpu_pct"] < 10 ? "yes" : "NO") : "n/a"))
+      row("wake-ups a second", fig("frames_wakeups_per_s", "%.0f"), "", "")
+      row("resident size, largest: MiB", fig("frames_rss_max_mib", "%.1f"), "", "")
+      row("  growth once the kept rows are full: MiB", fig("frames_rss_growth_after_full_mib", "%+.1f"), "flat", "")
+      row("  by second (s:MiB)", "", "", "")
+      printf "%s\n", v["frames_rss_curve"]
+    }' "$frames"
+}
+
+if [ $frames_only = 1 ]; then
+  frames_table
+  exit 0
+fi
 
 steady_table() {
   cutecom=$(command -v cutecom || true)
@@ -192,5 +237,6 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     row("port layer: fan-out of a 2048-byte block: ns", fig("portlayer_fanout_2048_ns", "%.0f"), "", "")
   }' "$results"
 
+[ "$frames_seconds" != 0 ] && frames_table
 [ "$steady_seconds" != 0 ] && steady_table
 exit 0

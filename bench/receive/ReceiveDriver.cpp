@@ -62,6 +62,11 @@ struct TOptions {
     double Seconds = 60;
     std::vector<int> Rates = {115200, 921600, 3000000};
     std::string CuteCom; // the other program, run beside Velmora when given
+    // Frames a gap apart instead, with the traffic window open, for Seconds.
+    bool Frames = false;
+    double FramesGapMs = 3;
+    int64_t FramesMostRows = 10'000; // [Traffic] MostRows: the kept rows fill within the run
+    bool FramesLog = false;          // the log on too, to tell merged frames from split ones
 };
 
 int64_t NowNs() {
@@ -259,6 +264,7 @@ public:
     TProgram(const TOptions& Options, const std::string& Dir, const TPty& Pty,
              const std::string& View, int64_t Expect, const std::string& Traffic)
         : FDir(Dir) {
+        const bool TrafficRows = Traffic.find("Open=1") != std::string::npos;
         WriteText(Dir + "/Config.ini", "[Param]\nComName=" + Pty.SlaveName +
                                            "\nBaudRate=921600\nParity=0\n"
                                            "[socket]\nport=9999\nheart=1\n" +
@@ -275,6 +281,7 @@ public:
             setenv("VELMORA_PROBE_FD", std::to_string(Pipe[1]).c_str(), 1);
             setenv("VELMORA_PROBE_VIEW", View.c_str(), 1);
             setenv("VELMORA_PROBE_EXPECT", std::to_string(Expect).c_str(), 1);
+            setenv("VELMORA_PROBE_TRAFFIC", TrafficRows ? "1" : "0", 1);
             const int Log =
                 open((Dir + "/program.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             dup2(Log, 1);
@@ -306,6 +313,9 @@ public:
             if (End != std::string::npos) {
                 const std::string Line = FBuffer.substr(0, End);
                 FBuffer.erase(0, End + 1);
+                const size_t Blank = Line.find(' ');
+                if (Blank != std::string::npos)
+                    FLatest[Line.substr(0, Blank)] = Line.substr(Blank + 1);
                 if (Line.rfind(Key + " ", 0) == 0)
                     return Line.substr(Key.size() + 1);
                 continue;
@@ -323,6 +333,30 @@ public:
             if (Idle)
                 Idle();
         }
+    }
+
+    // The rest of the newest line starting with Key the probe has said so far; empty for none.
+    // Takes every line that is there (a later WaitFor no longer sees them).
+    std::string Latest(const std::string& Key) {
+        for (;;) {
+            pollfd Poll{FProbe, POLLIN, 0};
+            char Chunk[4096];
+            if (poll(&Poll, 1, 0) <= 0)
+                break;
+            const ssize_t Got = read(FProbe, Chunk, sizeof Chunk);
+            if (Got <= 0)
+                break;
+            FBuffer.append(Chunk, static_cast<size_t>(Got));
+        }
+        for (size_t End; (End = FBuffer.find('\n')) != std::string::npos;) {
+            const std::string Line = FBuffer.substr(0, End);
+            FBuffer.erase(0, End + 1);
+            const size_t Blank = Line.find(' ');
+            if (Blank != std::string::npos)
+                FLatest[Line.substr(0, Blank)] = Line.substr(Blank + 1);
+        }
+        const auto Found = FLatest.find(Key);
+        return Found == FLatest.end() ? std::string() : Found->second;
     }
 
     std::string CaptureFile() const {
@@ -343,6 +377,7 @@ private:
     int FProbe = -1;
     int64_t FStartNs = 0;
     std::string FBuffer;
+    std::map<std::string, std::string> FLatest;
 };
 
 // ---- the screen ----
@@ -773,6 +808,315 @@ int RunSteady(const TOptions& Options, const std::string& Dir) {
     return 0;
 }
 
+// ---- frames ----
+
+// Frames of 8 to 64 random bytes, each written into the master in one call, a gap apart: the
+// next frame waits until the gap has passed since the last one was written (clock_nanosleep to
+// an absolute time), so a late wake-up makes a gap longer, never shorter. The program cuts frames
+// at FrameGap=1 ms with the traffic window open and following; every frame must be a row of its
+// own. The rows are counted by the probe from the window's status line (kept + dropped, read
+// when the line is painted, a few times a second), not by the log, which would add its own cost.
+struct TFramesRun {
+    size_t Frames = 0;
+    int64_t RowsBefore = -1;
+    int64_t RowsAfter = -1;
+    int64_t Shown = -1; // rows the table shows at the end
+    int64_t Kept = -1;
+    double Seconds = 0;
+    double CpuPercent = -1;
+    double WakeupsPerSecond = -1;
+    double Load = -1;
+    std::vector<std::pair<double, double>> Rss; // seconds into the run, MiB
+    double RssFullMiB = -1;                     // when the kept rows became full
+    double SecondsFull = -1;
+    std::vector<double> GapsMs;  // between the starts of two writes
+    std::vector<double> LatesMs; // a write after its time
+    std::vector<size_t> Lengths;
+    int64_t Merged = -1, Split = -1; // with the log: rows of several frames, frames of several rows
+};
+
+// "kept dropped shown" of the probe's rows line.
+bool ParseRows(const std::string& Text, int64_t& Kept, int64_t& Dropped, int64_t& Shown) {
+    long long K = 0, D = 0, S = 0;
+    if (std::sscanf(Text.c_str(), "%lld %lld %lld", &K, &D, &S) != 3)
+        return false;
+    Kept = K;
+    Dropped = D;
+    Shown = S;
+    return true;
+}
+
+struct TFramesWritten {
+    size_t Frames = 0;
+    double Seconds = 0;
+    std::vector<double> GapsMs;  // between the starts of two writes
+    std::vector<double> LatesMs; // a write after its time
+    std::vector<size_t> Lengths;
+};
+
+// Writes the frames for Seconds; Sample runs about once a second with the seconds so far and
+// the frames written.
+TFramesWritten WriteFrames(const TPty& Pty, double GapMs, double Seconds,
+                           const std::function<void(double, size_t)>& Sample) {
+    TFramesWritten Out;
+    const int64_t GapNs = static_cast<int64_t>(GapMs * 1e6);
+    const int64_t Start = NowNs();
+    const int64_t End = Start + static_cast<int64_t>(Seconds * 1e9);
+    int64_t NextSample = Start + 1000000000;
+    uint64_t State = 0x2545F4914F6CDD1Dull;
+    const auto Next = [&State] {
+        State ^= State << 13;
+        State ^= State >> 7;
+        State ^= State << 17;
+        return State;
+    };
+    int64_t Due = Start;
+    int64_t LastWrite = -1;
+    char Frame[64];
+    while (Due < End) {
+        const timespec Wake{static_cast<time_t>(Due / 1000000000),
+                            static_cast<long>(Due % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &Wake, nullptr) == EINTR) {
+        }
+        const size_t Length = 8 + Next() % 57;
+        for (size_t Index = 0; Index < Length; ++Index)
+            Frame[Index] = static_cast<char>(Next() >> 24);
+        const int64_t Written = NowNs();
+        Pty.WriteAll(Frame, Length);
+        ++Out.Frames;
+        Out.Lengths.push_back(Length);
+        Out.LatesMs.push_back((Written - Due) / 1e6);
+        if (LastWrite >= 0)
+            Out.GapsMs.push_back((Written - LastWrite) / 1e6);
+        LastWrite = Written;
+        Due = Written + GapNs;
+        if (Written >= NextSample) {
+            Sample((Written - Start) / 1e9, Out.Frames);
+            NextSample += 1000000000;
+        }
+    }
+    Out.Seconds = (NowNs() - Start) / 1e9;
+    return Out;
+}
+
+// The limit: the same frames read by a plain poll/read loop on the slave, cut as the program
+// cuts them (a read a millisecond or more after the last one starts a row). Returns the rows.
+size_t RunPlainFrames(const TOptions& Options, TFramesWritten& Written) {
+    TPty Pty;
+    const int Slave = OpenRawSlave(Pty);
+    std::atomic<bool> Done{false};
+    size_t Rows = 0;
+    std::thread Reader([&] {
+        char Buffer[2048];
+        int64_t LastRead = -1;
+        while (!Done.load()) {
+            pollfd Poll{Slave, POLLIN, 0};
+            if (poll(&Poll, 1, 100) <= 0 || read(Slave, Buffer, sizeof Buffer) <= 0)
+                continue;
+            const int64_t Now = NowNs();
+            if (LastRead < 0 || Now - LastRead >= 1000000)
+                ++Rows;
+            LastRead = Now;
+        }
+    });
+    Written = WriteFrames(Pty, Options.FramesGapMs, Options.Seconds, [](double, size_t) {});
+    std::this_thread::sleep_for(200ms);
+    Done = true;
+    Reader.join();
+    close(Slave);
+    return Rows;
+}
+
+// With the log on: the received rows' lengths from it ("<date> <time> 收 <length> <hex>").
+std::vector<size_t> LoggedLengths(const std::string& FileName) {
+    std::ifstream In(FileName);
+    std::vector<size_t> Lengths;
+    std::string Date, Time, Direction;
+    size_t Length = 0;
+    for (std::string Line; std::getline(In, Line);) {
+        std::istringstream Fields(Line);
+        if (Fields >> Date >> Time >> Direction >> Length && Direction == "收")
+            Lengths.push_back(Length);
+    }
+    return Lengths;
+}
+
+// Lines up the rows with the frames: a row as long as several frames in a row is a merge, a
+// frame as long as several rows a split. False when they cannot be lined up.
+bool CompareRows(const std::vector<size_t>& Frames, const std::vector<size_t>& Rows, size_t& Merged,
+                 size_t& Split) {
+    Merged = Split = 0;
+    size_t F = 0, R = 0;
+    while (F < Frames.size() && R < Rows.size()) {
+        size_t FrameBytes = Frames[F++], RowBytes = Rows[R++];
+        while (FrameBytes != RowBytes) {
+            if (FrameBytes < RowBytes && F < Frames.size()) {
+                FrameBytes += Frames[F++];
+                ++Merged;
+            } else if (RowBytes < FrameBytes && R < Rows.size()) {
+                RowBytes += Rows[R++];
+                ++Split;
+            } else {
+                return false;
+            }
+        }
+    }
+    return F == Frames.size() && R == Rows.size();
+}
+
+TFramesRun RunFramesOnce(const TOptions& Options, const std::string& Dir) {
+    TFramesRun Run;
+    TPty Pty;
+    const std::string LogFile = Dir + "/frames.log";
+    std::remove(LogFile.c_str());
+    const std::string Traffic =
+        "[Traffic]\nOpen=1\nFrameGap=1\nMostRows=" + std::to_string(Options.FramesMostRows) + "\n" +
+        (Options.FramesLog ? "LogFile=" + LogFile + "\n" : std::string());
+    TProgram Program(Options, Dir, Pty, "hex", -1, Traffic);
+    const std::optional<std::string> Ready = Program.WaitFor("ready", 60s);
+    if (!Ready || !Pty.SlaveOpen())
+        Fail("the program did not show its window with the port open (see " + Dir +
+             "/program.log)");
+    std::this_thread::sleep_for(1s);
+    int64_t Kept = 0, Dropped = 0, Shown = 0;
+    if (!ParseRows(Program.Latest("rows"), Kept, Dropped, Shown))
+        Fail("the probe found no traffic window (see " + Dir + "/program.log)");
+    Run.RowsBefore = Kept + Dropped;
+
+    const pid_t Pid = Program.Pid();
+    const double LoadBefore = LoadAverageOne();
+    const double CpuBefore = ProcessCpuSeconds(Pid);
+    const double WakeupsBefore = ProcessWakeups(Pid);
+    Run.Rss.emplace_back(0, ResidentMiB(Pid));
+    const TFramesWritten Written =
+        WriteFrames(Pty, Options.FramesGapMs, Options.Seconds, [&](double At, size_t Frames) {
+            Run.Rss.emplace_back(At, ResidentMiB(Pid));
+            if (Run.SecondsFull < 0 &&
+                Run.RowsBefore + static_cast<int64_t>(Frames) >= Options.FramesMostRows) {
+                Run.SecondsFull = At;
+                Run.RssFullMiB = Run.Rss.back().second;
+            }
+            Program.Latest("rows"); // keeps the pipe from filling
+        });
+    Run.Frames = Written.Frames;
+    Run.Lengths = Written.Lengths;
+    Run.GapsMs = Written.GapsMs;
+    Run.LatesMs = Written.LatesMs;
+    Run.Seconds = Written.Seconds;
+    Run.CpuPercent = (ProcessCpuSeconds(Pid) - CpuBefore) / Run.Seconds * 100;
+    Run.WakeupsPerSecond = (ProcessWakeups(Pid) - WakeupsBefore) / Run.Seconds;
+    Run.Load = (LoadBefore + LoadAverageOne()) / 2;
+    Run.Rss.emplace_back(Run.Seconds, ResidentMiB(Pid));
+
+    // The last frame ends a millisecond after it came; the status line shows it within a
+    // quarter of a second. Two seconds without a change end the wait.
+    std::string Last = Program.Latest("rows");
+    for (int64_t Quiet = NowNs(); NowNs() - Quiet < 2000000000;) {
+        std::this_thread::sleep_for(100ms);
+        const std::string Now = Program.Latest("rows");
+        if (Now != Last) {
+            Last = Now;
+            Quiet = NowNs();
+        }
+    }
+    if (ParseRows(Last, Kept, Dropped, Shown)) {
+        Run.RowsAfter = Kept + Dropped;
+        Run.Kept = Kept;
+        Run.Shown = Shown;
+    }
+    if (Options.FramesLog) {
+        size_t Merged = 0, Split = 0;
+        if (CompareRows(Run.Lengths, LoggedLengths(LogFile), Merged, Split)) {
+            Run.Merged = static_cast<int64_t>(Merged);
+            Run.Split = static_cast<int64_t>(Split);
+        }
+    }
+    return Run;
+}
+
+int RunFrames(const TOptions& Options, const std::string& Dir) {
+    std::map<std::string, std::vector<double>> Figures;
+    bool AllExact = true;
+    for (int Round = 0; Round < Options.Runs; ++Round) {
+        const TFramesRun Run = RunFramesOnce(Options, Dir);
+        const int64_t Rows = Run.RowsAfter - Run.RowsBefore;
+        const bool Exact = Rows == static_cast<int64_t>(Run.Frames) && Run.Shown == Run.Kept;
+        AllExact = AllExact && Exact;
+        double RssMax = 0;
+        std::string Curve;
+        for (size_t Index = 0; Index < Run.Rss.size(); ++Index) {
+            const auto& [At, MiB] = Run.Rss[Index];
+            RssMax = std::max(RssMax, MiB);
+            const int Second = static_cast<int>(At + 0.5);
+            if (Index == 0 || Second % 5 == 0 || Index + 1 == Run.Rss.size()) {
+                char Point[32];
+                std::snprintf(Point, sizeof Point, "%s%d:%.1f", Index == 0 ? "" : ",", Second, MiB);
+                Curve += Point;
+            }
+        }
+        const double RssLast = Run.Rss.back().second;
+        Figures["frames_sent"].push_back(static_cast<double>(Run.Frames));
+        Figures["frames_per_s"].push_back(Run.Frames / Run.Seconds);
+        Figures["frames_rows"].push_back(static_cast<double>(Rows));
+        Figures["frames_cpu_pct"].push_back(Run.CpuPercent);
+        Figures["frames_wakeups_per_s"].push_back(Run.WakeupsPerSecond);
+        Figures["frames_load"].push_back(Run.Load);
+        Figures["frames_rss_max_mib"].push_back(RssMax);
+        Figures["frames_rss_first_mib"].push_back(Run.Rss.front().second);
+        if (Run.RssFullMiB >= 0)
+            Figures["frames_rss_growth_after_full_mib"].push_back(RssLast - Run.RssFullMiB);
+        Figures["frames_gap_min_ms"].push_back(
+            *std::min_element(Run.GapsMs.begin(), Run.GapsMs.end()));
+        Figures["frames_gap_max_ms"].push_back(
+            *std::max_element(Run.GapsMs.begin(), Run.GapsMs.end()));
+        Figures["frames_late_p99_ms"].push_back(Percentile(Run.LatesMs, 0.99));
+        std::fprintf(
+            stderr,
+            "round %d frames: %zu sent (%.1f a second), %lld rows (%lld kept, %lld shown)%s, "
+            "%.2f%% CPU, %.0f wake-ups/s, load %.2f; gaps %.3f..%.3f ms, late p99 %.3f "
+            "ms; kept rows full at %.0f s; RSS MiB by second %s\n",
+            Round + 1, Run.Frames, Run.Frames / Run.Seconds, static_cast<long long>(Rows),
+            static_cast<long long>(Run.Kept), static_cast<long long>(Run.Shown),
+            Exact ? "" : " WRONG", Run.CpuPercent, Run.WakeupsPerSecond, Run.Load,
+            *std::min_element(Run.GapsMs.begin(), Run.GapsMs.end()),
+            *std::max_element(Run.GapsMs.begin(), Run.GapsMs.end()), Percentile(Run.LatesMs, 0.99),
+            Run.SecondsFull, Curve.c_str());
+        if (Round == 0)
+            std::printf("frames_rss_curve %s\n", Curve.c_str());
+        if (Options.FramesLog) {
+            std::fprintf(stderr, "round %d frames, from the log: %lld merged, %lld split%s\n",
+                         Round + 1, static_cast<long long>(Run.Merged),
+                         static_cast<long long>(Run.Split),
+                         Run.Merged < 0 ? " (the rows do not line up with the frames)" : "");
+            Figures["frames_log_merged"].push_back(static_cast<double>(Run.Merged));
+            Figures["frames_log_split"].push_back(static_cast<double>(Run.Split));
+        }
+        TFramesWritten Plain;
+        const size_t PlainRows = RunPlainFrames(Options, Plain);
+        Figures["frames_plain_rows_short"].push_back(static_cast<double>(Plain.Frames) -
+                                                     static_cast<double>(PlainRows));
+        std::fprintf(stderr,
+                     "round %d frames, plain read loop: %zu sent, %zu rows by the read times, "
+                     "gaps %.3f..%.3f ms\n",
+                     Round + 1, Plain.Frames, PlainRows,
+                     *std::min_element(Plain.GapsMs.begin(), Plain.GapsMs.end()),
+                     *std::max_element(Plain.GapsMs.begin(), Plain.GapsMs.end()));
+    }
+    for (const auto& [Key, Values] : Figures) {
+        const bool Largest =
+            Key.find("_rss_") != std::string::npos || Key.find("_max_") != std::string::npos;
+        const bool Least = Key.find("_min_") != std::string::npos;
+        std::printf("%s %.4f\n", Key.c_str(),
+                    Largest ? *std::max_element(Values.begin(), Values.end())
+                    : Least ? *std::min_element(Values.begin(), Values.end())
+                            : Median(Values));
+    }
+    std::printf("frames_rows_exact %d\n", AllExact ? 1 : 0);
+    std::printf("frames_seconds %.0f\n", Options.Seconds);
+    std::printf("frames_runs %d\n", Options.Runs);
+    return AllExact ? 0 : 2;
+}
+
 std::vector<int> ParseRates(const std::string& Text) {
     std::vector<int> Rates;
     std::istringstream In(Text);
@@ -810,6 +1154,14 @@ TOptions ParseOptions(int argc, char** argv) {
             Options.Rates = ParseRates(Value);
         else if (Name == "--cutecom")
             Options.CuteCom = Value;
+        else if (Name == "--frames")
+            Options.Frames = std::string(Value) == "1";
+        else if (Name == "--frames-gap-ms")
+            Options.FramesGapMs = std::atof(Value);
+        else if (Name == "--frames-log")
+            Options.FramesLog = std::string(Value) == "1";
+        else if (Name == "--frames-most-rows")
+            Options.FramesMostRows = std::atoll(Value);
         else
             Fail("unknown option " + Name);
     }
@@ -818,7 +1170,9 @@ TOptions ParseOptions(int argc, char** argv) {
              "[--bursts N] [--idle-seconds S] [--only hex_random|chars_random|chars_log]\n"
              "       receive_driver --program PATH --probe PATH --steady 1 [--seconds S] "
              "[--rates 115200,921600,3000000] [--cutecom PATH] [--runs N] "
-             "[--only chars_log|chars_random|hex_random|chars_log_traffic]");
+             "[--only chars_log|chars_random|hex_random|chars_log_traffic]\n"
+             "       receive_driver --program PATH --probe PATH --frames 1 [--seconds S] "
+             "[--frames-gap-ms 3] [--frames-most-rows 10000] [--frames-log 1] [--runs N]");
     return Options;
 }
 
@@ -854,8 +1208,8 @@ int main(int argc, char** argv) {
     if (std::system(("cp '" + Options.Program + "' '" + Dir + "/velmora'").c_str()) != 0)
         Fail("cannot copy the program");
 
-    if (Options.Steady) {
-        const int Result = RunSteady(Options, Dir);
+    if (Options.Steady || Options.Frames) {
+        const int Result = Options.Frames ? RunFrames(Options, Dir) : RunSteady(Options, Dir);
         std::system(("rm -rf '" + Dir + "'").c_str());
         return Result;
     }

@@ -4,6 +4,9 @@
 //   ready <ns>          the window has been painted for the first time with the port open
 //   box <x> <y> <w> <h> the receive box's viewport on the screen
 //   done <ns>           panel 1 has been painted showing VELMORA_PROBE_EXPECT received bytes
+//   rows <kept> <dropped> <shown> the traffic window's status line changed: the rows its record
+//                       keeps and has dropped, and the rows its table shows (only with
+//                       VELMORA_PROBE_TRAFFIC=1 and the window open at start)
 // Times are CLOCK_MONOTONIC nanoseconds. With VELMORA_PROBE_PAINTS naming a file, the probe
 // also appends to it the time of every paint of the receive box after "ready", one a line, so
 // that a burst's latency can be split into the program's part (until the box is painted) and
@@ -19,6 +22,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
@@ -79,6 +84,8 @@ protected:
             QTimer::singleShot(0, this, [this] { ReportReady(); });
         } else if (Watched == FBoxViewport) {
             NotePaint();
+        } else if (Watched == FTrafficStatus) {
+            ReportRows();
         } else if (Watched == FPanel1 && !FDone && FExpected >= 0 &&
                    TrailingNumber(FPanel1->text()) >= FExpected) {
             FDone = true;
@@ -125,6 +132,40 @@ private:
                 std::to_string(Viewport->width()) + " " + std::to_string(Viewport->height()));
         }
         Say("ready " + std::to_string(Shown));
+        const char* Traffic = std::getenv("VELMORA_PROBE_TRAFFIC");
+        if (Traffic != nullptr && std::string(Traffic) == "1")
+            WatchTraffic();
+    }
+
+    // The status line of the traffic window is painted when its text changes, a few times a
+    // second at most: the probe reads the counts from it then, and adds nothing per row.
+    void WatchTraffic() {
+        for (QWidget* Widget : QApplication::topLevelWidgets()) {
+            if (Widget->objectName() != QLatin1String("frmTraffic"))
+                continue;
+            FTrafficStatus = Widget->findChild<QLabel*>(QStringLiteral("lblStatus"));
+            FTrafficRows = Widget->findChild<QTableView*>(QStringLiteral("tblRows"));
+        }
+        if (FTrafficStatus == nullptr || FTrafficRows == nullptr) {
+            Say("rows none");
+            return;
+        }
+        FTrafficStatus->installEventFilter(this);
+        ReportRows();
+    }
+
+    void ReportRows() {
+        static const QRegularExpression Counts(QStringLiteral("保留 (\\d+) 行，丢弃 (\\d+) 行"));
+        const QRegularExpressionMatch Match = Counts.match(FTrafficStatus->text());
+        if (!Match.hasMatch())
+            return;
+        const std::string Line = Match.captured(1).toStdString() + " " +
+                                 Match.captured(2).toStdString() + " " +
+                                 std::to_string(FTrafficRows->model()->rowCount());
+        if (Line == FLastRows)
+            return;
+        FLastRows = Line;
+        Say("rows " + Line);
     }
 
     static void NotePaint() {
@@ -148,6 +189,9 @@ private:
     QWidget* FWindow = nullptr;
     QLabel* FPanel1 = nullptr;
     QWidget* FBoxViewport = nullptr;
+    QLabel* FTrafficStatus = nullptr;
+    QTableView* FTrafficRows = nullptr;
+    std::string FLastRows;
     long long FExpected;
     bool FReady = false;
     bool FDone = false;
