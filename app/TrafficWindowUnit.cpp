@@ -3,6 +3,7 @@
 #include "CodePageUnit.h"
 #include "ErrorBoxUnit.h"
 #include "SysUtilsUnit.h"
+#include "TrafficCellUnit.h"
 #include "TrafficLogUnit.h"
 #include "TrafficTextUnit.h"
 
@@ -143,6 +144,7 @@ void TfrmTraffic::BuildControls() {
 
     tblRows = Named(new QTableView(this), "tblRows");
     tblRows->setModel(Model);
+    tblRows->setItemDelegate(new TTrafficCellDelegate(tblRows));
     tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblRows->setWordWrap(false);
     tblRows->setTextElideMode(Qt::ElideRight);

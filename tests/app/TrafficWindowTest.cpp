@@ -4,6 +4,7 @@
 
 #include "CodePageUnit.h"
 #include "ConvertUnit.h"
+#include "TrafficCellUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficWindowUnit.h"
 #include "WindowFixture.h"
@@ -12,12 +13,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -283,6 +287,54 @@ TEST_F(TrafficModel, SyncsLessOftenWhileRowsKeepComingAndOnceAFrameWhenQuiet) {
     Recorder().Sent("x", TCommTime::Now());
     Traffic->tmrSyncTimer();
     EXPECT_EQ(Timer.interval(), TfrmTraffic::SyncIntervalMs);
+}
+
+// The table's cells are painted with their texts cut to what the cell can show: pixel for pixel
+// as the whole texts are painted, at any width, selected or not.
+TEST_F(TrafficModel, CellsPaintAsTheirWholeTextsDo) {
+    std::string Binary, Text;
+    for (int Byte = 0; Byte < 200; ++Byte) {
+        Binary += static_cast<char>(Byte * 37 + 11);
+        Text += static_cast<char>("Temperature 21.5 C, iiii WWWW ...; "[Byte % 35]);
+    }
+    Recorder().Sent(Binary, TCommTime::Now());
+    Recorder().Sent(Text, TCommTime::Now());
+    Traffic->tmrSyncTimer();
+    QTableView& Table = *Traffic->tblRows;
+    const TTrafficModel& Model = *Traffic->Model;
+    const int Last = Model.rowCount() - 1;
+    const TLeastAdvances Least{QFontMetrics(Table.font())};
+    const QString Hex = Model.index(Last, TTrafficModel::ColHex).data().toString();
+    ASSERT_LT(TextForWidth(Hex, 300, Least).size(), Hex.size()); // the cut is real
+    const auto Paint = [&](const QAbstractItemDelegate& Delegate, const QModelIndex& Cell,
+                           int Width, bool Selected) {
+        QImage Image(Width + 4, 24, QImage::Format_RGB32);
+        Image.fill(Qt::white);
+        QStyleOptionViewItem Option;
+        Option.initFrom(&Table);
+        Option.widget = &Table;
+        Option.rect = QRect(2, 2, Width, 20);
+        Option.textElideMode = Qt::ElideRight;
+        if (Selected)
+            Option.state |= QStyle::State_Selected;
+        QPainter Painter(&Image);
+        Delegate.paint(&Painter, Option, Cell);
+        return Image;
+    };
+    const QStyledItemDelegate Plain;
+    for (const int Row : {Last - 1, Last}) {
+        for (const int Column : {TTrafficModel::ColHex, TTrafficModel::ColText}) {
+            const QModelIndex Cell = Model.index(Row, Column);
+            for (int Width = 0; Width < 400; ++Width) {
+                for (const bool Selected : {false, true}) {
+                    EXPECT_TRUE(Paint(*Table.itemDelegate(), Cell, Width, Selected) ==
+                                Paint(Plain, Cell, Width, Selected))
+                        << "row " << Row << " column " << Column << " width " << Width
+                        << (Selected ? " selected" : "");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TrafficModel, ViewFollowsTheNewestRowAtTheBottomAndHoldsStillAboveIt) {
