@@ -67,6 +67,7 @@ struct TOptions {
     double FramesGapMs = 3;
     int64_t FramesMostRows = 10'000; // [Traffic] MostRows: the kept rows fill within the run
     bool FramesLog = false;          // the log on too, to tell merged frames from split ones
+    bool FramesWindow = true;        // the traffic window open (without it the log counts the rows)
 };
 
 int64_t NowNs() {
@@ -970,7 +971,8 @@ TFramesRun RunFramesOnce(const TOptions& Options, const std::string& Dir) {
     const std::string LogFile = Dir + "/frames.log";
     std::remove(LogFile.c_str());
     const std::string Traffic =
-        "[Traffic]\nOpen=1\nFrameGap=1\nMostRows=" + std::to_string(Options.FramesMostRows) + "\n" +
+        std::string("[Traffic]\nOpen=") + (Options.FramesWindow ? "1" : "0") +
+        "\nFrameGap=1\nMostRows=" + std::to_string(Options.FramesMostRows) + "\n" +
         (Options.FramesLog ? "LogFile=" + LogFile + "\n" : std::string());
     TProgram Program(Options, Dir, Pty, "hex", -1, Traffic);
     const std::optional<std::string> Ready = Program.WaitFor("ready", 60s);
@@ -979,7 +981,7 @@ TFramesRun RunFramesOnce(const TOptions& Options, const std::string& Dir) {
              "/program.log)");
     std::this_thread::sleep_for(1s);
     int64_t Kept = 0, Dropped = 0, Shown = 0;
-    if (!ParseRows(Program.Latest("rows"), Kept, Dropped, Shown))
+    if (Options.FramesWindow && !ParseRows(Program.Latest("rows"), Kept, Dropped, Shown))
         Fail("the probe found no traffic window (see " + Dir + "/program.log)");
     Run.RowsBefore = Kept + Dropped;
 
@@ -1019,7 +1021,9 @@ TFramesRun RunFramesOnce(const TOptions& Options, const std::string& Dir) {
             Quiet = NowNs();
         }
     }
-    if (ParseRows(Last, Kept, Dropped, Shown)) {
+    if (!Options.FramesWindow) {
+        Run.RowsAfter = static_cast<int64_t>(LoggedLengths(LogFile).size());
+    } else if (ParseRows(Last, Kept, Dropped, Shown)) {
         Run.RowsAfter = Kept + Dropped;
         Run.Kept = Kept;
         Run.Shown = Shown;
@@ -1158,6 +1162,8 @@ TOptions ParseOptions(int argc, char** argv) {
             Options.Frames = std::string(Value) == "1";
         else if (Name == "--frames-gap-ms")
             Options.FramesGapMs = std::atof(Value);
+        else if (Name == "--frames-window")
+            Options.FramesWindow = std::string(Value) == "1";
         else if (Name == "--frames-log")
             Options.FramesLog = std::string(Value) == "1";
         else if (Name == "--frames-most-rows")
@@ -1172,7 +1178,8 @@ TOptions ParseOptions(int argc, char** argv) {
              "[--rates 115200,921600,3000000] [--cutecom PATH] [--runs N] "
              "[--only chars_log|chars_random|hex_random|chars_log_traffic]\n"
              "       receive_driver --program PATH --probe PATH --frames 1 [--seconds S] "
-             "[--frames-gap-ms 3] [--frames-most-rows 10000] [--frames-log 1] [--runs N]");
+             "[--frames-gap-ms 3] [--frames-most-rows 10000] [--frames-log 1] [--frames-window 0] "
+             "[--runs N]");
     return Options;
 }
 
@@ -1197,6 +1204,8 @@ struct TCase {
 
 int main(int argc, char** argv) {
     TOptions Options = ParseOptions(argc, argv);
+    if (!Options.FramesWindow)
+        Options.FramesLog = true; // without the window only the log counts the rows
     Options.Program = AbsolutePath(Options.Program);
     Options.Probe = AbsolutePath(Options.Probe);
     signal(SIGPIPE, SIG_IGN);
