@@ -53,22 +53,63 @@ TLogWriter::~TLogWriter() {
         close(FFd);
 }
 
+// Counts a line of Size bytes (and its end) into the queue unless it would pass the bound.
+bool TLogWriter::Queue(size_t Size) {
+    if (FQueuedBytes + Size + 1 > MostQueuedBytes) {
+        FDroppedLines.fetch_add(1);
+        return false;
+    }
+    FQueuedBytes += Size + 1;
+    return true;
+}
+
 void TLogWriter::Add(std::string_view Line) {
     if (FFailed.load())
         return; // the log has stopped
     bool Wake = false;
     {
         std::lock_guard Lock(FLock);
-        if (FQueued.size() + Line.size() + 1 > MostQueuedBytes) {
-            FDroppedLines.fetch_add(1);
+        if (!Queue(Line.size()))
             return;
-        }
-        FQueued.append(Line);
-        FQueued += '\n';
-        Wake = FQueued.size() >= WriteAtOnce;
+        if (FQueued.empty() || FQueued.back().Make)
+            FQueued.emplace_back();
+        FQueued.back().Text.append(Line);
+        FQueued.back().Text += '\n';
+        Wake = FQueuedBytes >= WriteAtOnce;
     }
     if (Wake)
         FWake.notify_one();
+}
+
+void TLogWriter::AddMade(size_t Size, std::function<void(std::string&)> Make) {
+    if (FFailed.load())
+        return;
+    bool Wake = false;
+    {
+        std::lock_guard Lock(FLock);
+        if (!Queue(Size))
+            return;
+        FQueued.push_back(TPiece{{}, std::move(Make)});
+        Wake = FQueuedBytes >= WriteAtOnce;
+    }
+    if (Wake)
+        FWake.notify_one();
+}
+
+// The text of the pieces taken from the queue, each line made now.
+std::string TLogWriter::MakeText(std::vector<TPiece>& Pieces) {
+    if (Pieces.size() == 1 && !Pieces.front().Make)
+        return std::move(Pieces.front().Text);
+    std::string Text;
+    for (TPiece& Piece : Pieces) {
+        if (Piece.Make) {
+            Piece.Make(Text);
+            Text += '\n';
+        } else {
+            Text += Piece.Text;
+        }
+    }
+    return Text;
 }
 
 std::string TLogWriter::Failure() const {
@@ -87,18 +128,26 @@ void TLogWriter::Run() {
     std::unique_lock Lock(FLock);
     for (;;) {
         FWake.wait_for(Lock, WriteEvery,
-                       [this] { return FStop || FFlushWanted || FQueued.size() >= WriteAtOnce; });
+                       [this] { return FStop || FFlushWanted || FQueuedBytes >= WriteAtOnce; });
         FFlushWanted = false;
         const bool Stopping = FStop;
-        std::string Text;
-        Text.swap(FQueued);
+        std::vector<TPiece> Pieces;
+        Pieces.swap(FQueued);
+        FQueuedBytes = 0;
         FBusy = true;
         Lock.unlock();
-        const bool Written = Text.empty() || FFailed.load() || WriteOut(Text);
+        bool Written = Pieces.empty() || FFailed.load();
+        if (!Written) {
+            const std::string Text = MakeText(Pieces);
+            Written = WriteOut(Text);
+        }
+        Pieces.clear(); // what the made lines held goes here, not on the owner's thread
         Lock.lock();
         FBusy = false;
-        if (!Written)
+        if (!Written) {
             FQueued.clear();
+            FQueuedBytes = 0;
+        }
         FWritten.notify_all();
         if (Stopping && FQueued.empty())
             return;

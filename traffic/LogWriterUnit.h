@@ -11,10 +11,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class TLogWriter {
 public:
@@ -33,6 +35,10 @@ public:
 
     // Queues one line (without its line end); never waits for the disk.
     void Add(std::string_view Line);
+    // Queues a line that Make appends to the text it is given (without its line end) on the
+    // writer thread, in its place among the others; Size: about how long it will be. Make owns
+    // what it needs and touches nothing of the owner's.
+    void AddMade(size_t Size, std::function<void(std::string&)> Make);
     // Empty while the log works; the reason of the failure that stopped it otherwise.
     std::string Failure() const;
     uint64_t DroppedLines() const { return FDroppedLines.load(); }
@@ -51,12 +57,21 @@ private:
 
     const std::string FFileName;
     const uint64_t FRotateBytes;
-    int FFd;                  // writer thread only, after the start
-    uint64_t FSize = 0;       // writer thread only
-    mutable std::mutex FLock; // guards the six below
+    int FFd;            // writer thread only, after the start
+    uint64_t FSize = 0; // writer thread only
+    // Queued lines: texts ending in line ends, and lines still to be made.
+    struct TPiece {
+        std::string Text;
+        std::function<void(std::string&)> Make;
+    };
+    bool Queue(size_t Size); // under FLock: false when the line does not fit
+    static std::string MakeText(std::vector<TPiece>& Pieces);
+
+    mutable std::mutex FLock; // guards the seven below
     std::condition_variable FWake;
     std::condition_variable FWritten;
-    std::string FQueued;
+    std::vector<TPiece> FQueued;
+    size_t FQueuedBytes = 0;
     bool FStop = false;
     bool FFlushWanted = false;
     bool FBusy = false; // the writer thread holds text taken from FQueued

@@ -11,6 +11,11 @@ TTrafficLog::~TTrafficLog() {
     FRecorder.RemoveListener(this);
 }
 
+// The line is made on the writer's thread from a copy of the row: its hex is three times as long
+// as its bytes, and the owner thread is the one that receives.
 void TTrafficLog::FrameClosed(const TTrafficFrame& Frame) {
-    FWriter->Add(LogLine(Frame, FRecorder.Modbus()));
+    FWriter->AddMade(Frame.Bytes.size() * 3 + 64,
+                     [Frame, Modbus = FRecorder.Modbus()](std::string& Text) {
+                         Text += LogLine(Frame, Modbus);
+                     });
 }

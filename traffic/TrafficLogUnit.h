@@ -1,6 +1,7 @@
 #pragma once
 // The continuous log of the traffic record: every row, as it enters the record, as one line of
-// the log file (TrafficTextUnit's LogLine), written by a TLogWriter. Owner thread only.
+// the log file (TrafficTextUnit's LogLine), made and written by a TLogWriter's thread. Owner
+// thread only.
 
 #include "LogWriterUnit.h"
 #include "TrafficRecorderUnit.h"

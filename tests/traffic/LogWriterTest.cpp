@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +52,25 @@ TEST_F(LogFile, AppendsLinesInOrderToWhatIsThere) {
     Writer->Add("three");
     Writer.reset(); // the end writes what is queued
     EXPECT_EQ(Read(Path()), "older\none\ntwo\nthree\n");
+}
+
+// A line made by the writer goes in its place among the plain ones, made on the writer's thread.
+TEST_F(LogFile, MadeLinesGoInTheirPlaceAndAreMadeByTheWriter) {
+    std::string Error;
+    auto Writer = TLogWriter::Open(Path(), Error);
+    ASSERT_NE(Writer, nullptr) << Error;
+    const std::thread::id Owner = std::this_thread::get_id();
+    std::thread::id MadeOn = Owner;
+    Writer->Add("one");
+    Writer->AddMade(3, [&MadeOn](std::string& Text) {
+        MadeOn = std::this_thread::get_id();
+        Text += "two";
+    });
+    Writer->Add("three");
+    Writer->AddMade(4, [](std::string& Text) { Text += "four"; });
+    Writer->Flush();
+    EXPECT_EQ(Read(Path()), "one\ntwo\nthree\nfour\n");
+    EXPECT_NE(MadeOn, Owner);
 }
 
 TEST_F(LogFile, RotatesPastTheSizeAndKeepsFiveOldFiles) {
