@@ -245,10 +245,11 @@ void TfrmTraffic::hideEvent(QHideEvent* Event) {
 void TfrmTraffic::tmrSyncTimer() {
     // Its counts change with every block: a few times a second is enough to read them.
     FStatusDueMs -= tmrSync->interval();
-    // Rows that come lay the table out and paint it whole again, whether it follows them or not.
-    // While they keep coming, the next ones wait a little longer: a table that moves ten times a
-    // second reads as well as one that moves sixty times, for a sixth of the painting. The first
-    // row after a quiet line still shows within a frame.
+    // Rows that come lay the table out and paint it whole again, whether it follows them or not,
+    // and a paint of the table costs milliseconds (a dozen cells of texts laid out for each row).
+    // While they keep coming, the next ones wait a little longer: rows that fly past five times a
+    // second read as well as rows that fly past sixty times, for a twelfth of the painting. The
+    // first row after a quiet line still shows within a frame.
     const bool Came = Model->Sync(FPaused);
     const int Interval = Came ? BusySyncIntervalMs : SyncIntervalMs;
     if (tmrSync->interval() != Interval)

@@ -49,10 +49,10 @@ private:
 
 class TfrmTraffic : public QWidget {
 public:
-    // The table is brought up to date once a frame at 60 Hz, and ten times a second while rows
+    // The table is brought up to date once a frame at 60 Hz, and five times a second while rows
     // keep coming.
     static constexpr int SyncIntervalMs = 16;
-    static constexpr int BusySyncIntervalMs = 100;
+    static constexpr int BusySyncIntervalMs = 200;
 
     TfrmTraffic(TTrafficRecorder& Recorder, TTrafficLogHolder& Log, QWidget* Parent = nullptr);
     ~TfrmTraffic() override;
