@@ -65,7 +65,7 @@ struct TOptions {
     // Frames a gap apart instead, with the traffic window open, for Seconds.
     bool Frames = false;
     double FramesGapMs = 3;
-    int64_t FramesMostRows = 10'000; // [Traffic] MostRows: the kept rows fill within the run
+    int64_t FramesMostRows = 10'000; // [Traffic] MostRows (the byte bound may come first)
     bool FramesLog = false;          // the log on too, to tell merged frames from split ones
     bool FramesWindow = true;        // the traffic window open (without it the log counts the rows)
 };
@@ -991,14 +991,16 @@ TFramesRun RunFramesOnce(const TOptions& Options, const std::string& Dir) {
     const double WakeupsBefore = ProcessWakeups(Pid);
     Run.Rss.emplace_back(0, ResidentMiB(Pid));
     const TFramesWritten Written =
-        WriteFrames(Pty, Options.FramesGapMs, Options.Seconds, [&](double At, size_t Frames) {
+        WriteFrames(Pty, Options.FramesGapMs, Options.Seconds, [&](double At, size_t) {
             Run.Rss.emplace_back(At, ResidentMiB(Pid));
-            if (Run.SecondsFull < 0 &&
-                Run.RowsBefore + static_cast<int64_t>(Frames) >= Options.FramesMostRows) {
+            // Full once the ring drops rows: its bound in rows or in bytes, whichever comes first.
+            // Reading the probe's lines keeps its pipe from filling, too.
+            int64_t NowKept = 0, NowDropped = 0, NowShown = 0;
+            const bool Counted = ParseRows(Program.Latest("rows"), NowKept, NowDropped, NowShown);
+            if (Run.SecondsFull < 0 && Counted && NowDropped > Dropped) {
                 Run.SecondsFull = At;
                 Run.RssFullMiB = Run.Rss.back().second;
             }
-            Program.Latest("rows"); // keeps the pipe from filling
         });
     Run.Frames = Written.Frames;
     Run.Lengths = Written.Lengths;
