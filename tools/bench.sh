@@ -70,7 +70,7 @@ frames_table() {
     END {
       printf "\nFrames: 8 to 64 bytes 3 ms apart, frame gap 1 ms, traffic window open and following, %s s\n", secs
       printf "load average before %s, after %s\n\n", load, load_after
-      printf "| %-52s | %20s | %-10s | %-4s |\n", "figure", "value", "target", "met"
+      printf "| %-52s | %20s | %-11s | %-4s |\n", "figure", "value", "target", "met"
       printf "|%s|%s|%s|%s|\n", "------------------------------------------------------", "----------------------", "-------------", "------"
       row("frames sent (a second)", sprintf("%s (%s)", fig("frames_sent", "%.0f"), fig("frames_per_s", "%.0f")), "", "")
       row("rows they made (every frame its own row)", fig("frames_rows", "%.0f"), "= frames", (v["frames_rows_exact"] == 1 ? "yes" : "NO"))
