@@ -3,10 +3,35 @@
 #include "CodePageUnit.h"
 #include "SysUtilsUnit.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QStatusBar>
 
 namespace {
+
+// A label's text change asks its parent's layout to look at it again, unless the label's size
+// is fixed both ways; for a panel, that is the status bar's layout, which then has the main
+// window lay everything out again. A panel's width is fixed when it is added. Its height is
+// what the bar leaves it, which is fixed when the bar's is: then the panel's height is fixed at
+// the height the bar gives it, so that a new text (the counts, once per received block) only
+// repaints the panel.
+class TPanelHeight : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::Resize)
+            return false;
+        auto* Panel = static_cast<QLabel*>(Watched);
+        const QWidget* Bar = Panel->parentWidget();
+        const int Height = Panel->height();
+        if (Bar != nullptr && Bar->minimumHeight() == Bar->maximumHeight() &&
+            (Panel->minimumHeight() != Height || Panel->maximumHeight() != Height))
+            Panel->setFixedHeight(Height);
+        return false;
+    }
+};
 
 QString PanelName(int Index) {
     return QStringLiteral("Panel%1").arg(Index);
@@ -38,6 +63,7 @@ int AddStatusPanel(QStatusBar* StatusBar, int Width) {
     // A panel may change with every received block. Drawn over a background of its own, it is
     // repainted alone, without the status bar and the window behind it.
     Panel->setAutoFillBackground(true);
+    Panel->installEventFilter(new TPanelHeight(Panel));
     StatusBar->addWidget(Panel);
     return Index;
 }
