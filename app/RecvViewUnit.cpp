@@ -2,14 +2,130 @@
 
 #include "CodePageUnit.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <list>
 #include <string_view>
+
+namespace {
+
+// The box's scroll bar changes with every update of the box, and its paint was the largest
+// single cost of one: the style draws its groove and handle with gradients, which Qt's raster
+// engine hands to its thread pool. Yet what it shows depends only on where the handle is, not on
+// the range and value behind it, and the box's few heights of text give it few places. So the
+// scroll bar keeps its last pictures, each drawn once by the style over the background it fills
+// itself, and a change that leaves the handle where it was repaints nothing. While the pointer
+// is over it or a button is down (hovered or pressed parts look different), it is drawn as
+// usual.
+class TRecvScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange Change) override {
+        if (FPainted && Change != SliderOrientationChange && Plain() && Look() == FPaintedLook)
+            return;
+        QScrollBar::sliderChange(Change);
+    }
+
+    void paintEvent(QPaintEvent* Event) override {
+        if (!Plain()) {
+            FPainted = false;
+            QScrollBar::paintEvent(Event);
+            return;
+        }
+        const TLook Now = Look();
+        auto Found = std::find_if(FPictures.begin(), FPictures.end(),
+                                  [&](const TPicture& Picture) { return Picture.Look == Now; });
+        if (Found == FPictures.end()) {
+            if (FPictures.size() >= MostPictures)
+                FPictures.pop_back();
+            FPictures.push_front(TPicture{Now, Draw()});
+        } else if (Found != FPictures.begin()) {
+            FPictures.splice(FPictures.begin(), FPictures, Found);
+        }
+        QPainter(this).drawPixmap(0, 0, FPictures.front().Pixmap);
+        FPainted = true;
+        FPaintedLook = Now;
+    }
+
+private:
+    // All that the style's picture of the scroll bar depends on while nothing is hovered or
+    // pressed.
+    struct TLook {
+        QSize Size;
+        qreal Ratio = 0;
+        const QStyle* Style = nullptr;
+        qint64 Palette = 0;
+        int State = 0;
+        int Direction = 0;
+        QRect Handle;
+        bool AtMinimum = false;
+        bool AtMaximum = false;
+        bool Empty = false;
+        bool operator==(const TLook&) const = default;
+    };
+    struct TPicture {
+        TLook Look;
+        QPixmap Pixmap;
+    };
+    static constexpr size_t MostPictures = 16;
+
+    bool Plain() const {
+        return autoFillBackground() && !underMouse() && !isSliderDown() &&
+               QApplication::mouseButtons() == Qt::NoButton;
+    }
+
+    QStyleOptionSlider Option() const {
+        QStyleOptionSlider Result;
+        initStyleOption(&Result);
+        Result.subControls = QStyle::SC_All;
+        Result.activeSubControls = QStyle::SC_None;
+        return Result;
+    }
+
+    TLook Look() const {
+        const QStyleOptionSlider Now = Option();
+        return TLook{
+            size(),
+            devicePixelRatio(),
+            style(),
+            palette().cacheKey(),
+            static_cast<int>(Now.state),
+            static_cast<int>(Now.direction),
+            style()->subControlRect(QStyle::CC_ScrollBar, &Now, QStyle::SC_ScrollBarSlider, this),
+            Now.sliderValue <= Now.minimum,
+            Now.sliderValue >= Now.maximum,
+            Now.minimum >= Now.maximum};
+    }
+
+    // The picture Qt would paint: the background the scroll bar fills, and the style's drawing.
+    QPixmap Draw() const {
+        QPixmap Pixmap(size() * devicePixelRatio());
+        Pixmap.setDevicePixelRatio(devicePixelRatio());
+        QPainter Painter(&Pixmap);
+        Painter.fillRect(rect(), palette().brush(backgroundRole()));
+        const QStyleOptionSlider Now = Option();
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &Now, &Painter, this);
+        return Pixmap;
+    }
+
+    std::list<TPicture> FPictures; // the most recently shown first
+    bool FPainted = false;
+    TLook FPaintedLook;
+};
+
+} // namespace
 
 TRecvView::TRecvView(QPlainTextEdit* Box, const std::string& Text, QObject* Parent)
     : QObject(Parent), FBox(Box), FText(Text) {
@@ -20,6 +136,7 @@ TRecvView::TRecvView(QPlainTextEdit* Box, const std::string& Text, QObject* Pare
     FBox->viewport()->installEventFilter(this);
     // The scroll bar changes with every update. Drawn over a background of its own, it is
     // repainted alone, without the frame and the group box behind it.
+    FBox->setVerticalScrollBar(new TRecvScrollBar(Qt::Vertical, FBox));
     FBox->verticalScrollBar()->setAutoFillBackground(true);
 }
 

@@ -5,7 +5,11 @@
 #include "CodePageUnit.h"
 #include "RecvViewUnit.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -116,6 +120,60 @@ TEST_F(RecvView, AnUpdateAfterAnEditReplacesTheEdit) {
     Request();
     ExpectLikeAFreshBox();
     EXPECT_EQ(Box.toPlainText(), QStringLiteral("received more"));
+}
+
+// Counts the paint events that reach an object.
+class TPaints : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+// The box's scroll bar keeps the pictures it has drawn. Whatever its range and value, it shows
+// what a scroll bar in that state shows, and a change that leaves the handle where it was
+// repaints nothing.
+TEST_F(RecvView, TheScrollBarShowsItsStateAndRepaintsOnlyWhenItsHandleMoves) {
+    Box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // as in the window
+    Box.resize(300, 200);
+    Box.show();
+    QApplication::processEvents();
+    QScrollBar* Bar = Box.verticalScrollBar();
+    QScrollBar Plain(Qt::Vertical);
+    Plain.setAutoFillBackground(true);
+    Plain.resize(Bar->size());
+    TPaints Paints;
+    Bar->installEventFilter(&Paints);
+    struct TState {
+        int Maximum;
+        int Value;
+        bool HandleMoves; // from the state before
+    };
+    // Page step 10 throughout; a handle of the least length at the top stays where it is for
+    // any long range.
+    const TState States[] = {
+        {40, 40, true},     {40, 0, true},     {40, 40, true}, {1000, 0, true},
+        {1001, 0, false},   {1003, 0, false},  {0, 0, true},   {1003, 0, true},
+        {1003, 1003, true}, {1003, 500, true}, {40, 40, true}, {1000, 1000, true},
+    };
+    for (const TState& State : States) {
+        SCOPED_TRACE("maximum " + std::to_string(State.Maximum) + ", value " +
+                     std::to_string(State.Value));
+        const int PaintsBefore = Paints.Count;
+        for (QScrollBar* Each : {Bar, &Plain}) {
+            Each->setRange(0, State.Maximum);
+            Each->setPageStep(10);
+            Each->setValue(State.Value);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(Paints.Count > PaintsBefore, State.HandleMoves);
+        EXPECT_EQ(Bar->grab().toImage(), Plain.grab().toImage());
+    }
 }
 
 } // namespace
