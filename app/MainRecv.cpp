@@ -7,6 +7,7 @@
 #include "CodePageUnit.h"
 #include "ConvertUnit.h"
 #include "RadioGroupUnit.h"
+#include "ReadThread.h"
 #include "RecvViewUnit.h"
 #include "StatusTextUnit.h"
 #include "SysMethodUnit.h"
@@ -37,10 +38,12 @@ void TfrmMain::DataNotify(QObject* /*Sender*/, uint16_t Length, const TBytes& Da
     SetStatusText(statHint, CountCaption + std::to_string(RecvCount), 1);
     RecvText += rgRecv->ItemIndex() == HexPosition ? BytesToHex(Data, chkWithSpace->isChecked())
                                                    : BytesToText(Data);
+    // A block that filled the read buffer has more bytes right behind it.
+    const bool MoreComing = Length >= TReadThread::ReadBufferSize;
     if (RecvText.size() < CaptureThreshold)
         ShowRecvText();
     else
-        MoveRecvTextToCaptureFile();
+        MoveRecvTextToCaptureFile(MoreComing);
 }
 
 void TfrmMain::ShowRecvText() {
@@ -54,7 +57,7 @@ bool TfrmMain::RecvViewPending() const {
 
 // The file stays open for the blocks already waiting for the window, and is let go of once they
 // are handled (tmrCaptureRelease), before anything else may want it.
-void TfrmMain::MoveRecvTextToCaptureFile() {
+void TfrmMain::MoveRecvTextToCaptureFile(bool MoreComing) {
     try {
         FCaptureFile->Append(RecvText);
     } catch (const std::exception&) {
@@ -67,7 +70,7 @@ void TfrmMain::MoveRecvTextToCaptureFile() {
     }
     FCaptureErrorReported = false;
     RecvText.clear();
-    FRecvView->ShowPrefix(0);
+    FRecvView->ShowPrefix(0, MoreComing);
     if (!tmrCaptureRelease->isActive())
         tmrCaptureRelease->start();
 }

@@ -213,7 +213,8 @@ private:
 
     // Receiving.
     void ShowRecvText();
-    void MoveRecvTextToCaptureFile();
+    // MoreComing: the block that made the text move has more bytes right behind it.
+    void MoveRecvTextToCaptureFile(bool MoreComing);
     void tmrCaptureReleaseTimer(QObject* Sender);
 
     // The send box's text (GBK, CR LF between lines), and the check commands' input.

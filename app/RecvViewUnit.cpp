@@ -140,13 +140,24 @@ TRecvView::TRecvView(QPlainTextEdit* Box, const std::string& Text, QObject* Pare
     FBox->verticalScrollBar()->setAutoFillBackground(true);
 }
 
-void TRecvView::ShowPrefix(size_t Length) {
+void TRecvView::ShowPrefix(size_t Length, bool MoreComing) {
     FLength = Length;
     const bool AfterQuiet = !FSinceRequest.isValid() || FSinceRequest.elapsed() >= QuietMs;
     FSinceRequest.start();
-    if (FPending)
+    if (Length == 0 && MoreComing) {
+        // Held back until the next block or HoldEmptyMs, whichever comes first; a later request
+        // of the same kind keeps the first one's deadline.
+        if (!FHeld) {
+            FPending = true;
+            FHeld = true;
+            FTimer.start(HoldEmptyMs);
+        }
+        return;
+    }
+    if (FPending && !FHeld)
         return;
     FPending = true;
+    FHeld = false;
     qint64 Wait = 0;
     if (!AfterQuiet && FSinceShown.isValid())
         Wait = std::max<qint64>(0, IntervalMs - FSinceShown.elapsed());
@@ -156,6 +167,7 @@ void TRecvView::ShowPrefix(size_t Length) {
 void TRecvView::Clear() {
     FTimer.stop();
     FPending = false;
+    FHeld = false;
     FLength = 0;
     FBox->clear();
     Remember(QString());
@@ -166,6 +178,7 @@ void TRecvView::Flush() {
         return;
     FTimer.stop();
     FPending = false;
+    FHeld = false;
     ShowNow();
     FSinceShown.start();
 }

@@ -11,6 +11,10 @@
 // it, only the added text goes in, so that only the new lines are laid out; otherwise the whole
 // text replaces the box's content.
 //
+// While blocks keep coming, the box is not emptied (the text moved to the capture file) until
+// the next block fills it again, or HoldEmptyMs have gone by without one: a blank box in
+// between tells the reader nothing, and would cost a second update of the box for each block.
+//
 // The box stays editable, and what the user does to it acts on the text the rules say it
 // shows: a pending update is carried out before the box takes a key, a click or a drop.
 
@@ -30,8 +34,9 @@ public:
     TRecvView(QPlainTextEdit* Box, const std::string& Text, QObject* Parent);
 
     // The box is to show the first Length bytes of Text, up to its first zero byte, scrolled
-    // to the end. Length 0 empties it.
-    void ShowPrefix(size_t Length);
+    // to the end. Length 0 empties it. MoreComing: the block behind the request filled the read
+    // buffer, so more bytes are right behind it.
+    void ShowPrefix(size_t Length, bool MoreComing = false);
     // Empties the box at once; nothing stays pending.
     void Clear();
     // Carries out a pending update now.
@@ -42,6 +47,9 @@ public:
     static constexpr int IntervalMs = 100;
     // A request this long after the one before it is carried out at once.
     static constexpr int QuietMs = 50;
+    // Longest time an emptying is held back while more bytes were said to be coming: longer
+    // than a full block takes at 115200 baud (about 180 ms).
+    static constexpr int HoldEmptyMs = 250;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -59,6 +67,7 @@ private:
     QElapsedTimer FSinceRequest;
     size_t FLength = 0;
     bool FPending = false;
+    bool FHeld = false;      // the pending update empties the box and waits for the next block
     QString FShown;          // what the last update put into the box
     int FShownRevision = -1; // the document's revision after it; any edit changes it
 };

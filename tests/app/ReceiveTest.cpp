@@ -6,6 +6,7 @@
 #include "ErrorBoxUnit.h"
 #include "FileSizeLimit.h"
 #include "RadioGroupUnit.h"
+#include "RecvViewUnit.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <atomic>
@@ -397,6 +399,51 @@ TEST_F(ReceiveTest, BoxShowsWhatTheRulesSayAfterABurstOfBlocks) {
 
 // A move that fails shows nothing new: the box keeps the text of the last block shown, also
 // when that block's update was still waiting.
+// A block that fills the read buffer (2048 bytes) has more right behind it: when it moves the
+// text to the capture file, the box keeps the last text until the next block fills it again,
+// and is emptied only when no block comes. After a shorter block that moves the text, the box
+// is emptied as soon as the window has handled what waits for it.
+TEST_F(ReceiveTest, AFullBlockThatMovesTheTextLeavesTheBoxToTheNextBlock) {
+    Window->rgRecv->SetItemIndex(Characters);
+    const std::string Full(2048, 'F');
+    struct TCase {
+        const char* What;
+        std::string Moving; // the block that makes the text reach 4096 bytes
+        std::string Next;   // the block after it; none when empty
+        bool EmptiedAtOnce;
+        bool EmptiedBetween;
+    };
+    const TCase Cases[] = {
+        {"a full block, then more", Full, "next", false, false},
+        {"a full block, then the line goes quiet", Full, "", false, true},
+        {"a shorter block, then more", std::string(2047, 'S'), "next", true, true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        Run(&TfrmMain::btnClearFileClick);
+        Window->btnClear->click();
+        const std::string First(4096 - Case.Moving.size(), 'a');
+        Notify(First);
+        PumpFor(std::chrono::milliseconds(TRecvView::QuietMs)); // the line was quiet since
+        bool Emptied = false;
+        const QMetaObject::Connection Watch =
+            QObject::connect(Window->mmoRecv->document(), &QTextDocument::contentsChanged,
+                             [&] { Emptied = Emptied || Window->mmoRecv->document()->isEmpty(); });
+        Deliver(Case.Moving);
+        QApplication::processEvents();
+        EXPECT_EQ(Emptied, Case.EmptiedAtOnce);
+        if (!Case.Next.empty())
+            Deliver(Case.Next);
+        ASSERT_TRUE(WaitForReceiveBox());
+        QObject::disconnect(Watch);
+        EXPECT_EQ(Emptied, Case.EmptiedBetween);
+        EXPECT_EQ(Capture(), First + Case.Moving);
+        EXPECT_EQ(Window->RecvText, Case.Next);
+        EXPECT_EQ(Box(), Case.Next);
+    }
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
 TEST_F(ReceiveTest, FailedMoveInABurstLeavesTheBoxAtTheLastShownBlock) {
     Deliver(Block(1000)); // 3000 characters, to be shown
     Deliver(Block(1000)); // 6000: the move fails, Tmp.txt is missing

@@ -3,11 +3,13 @@
 // replaced the box's content.
 
 #include "CodePageUnit.h"
+#include "PtyDevice.h"
 #include "RecvViewUnit.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -173,6 +175,60 @@ TEST_F(RecvView, TheScrollBarShowsItsStateAndRepaintsOnlyWhenItsHandleMoves) {
         QApplication::processEvents();
         EXPECT_EQ(Paints.Count > PaintsBefore, State.HandleMoves);
         EXPECT_EQ(Bar->grab().toImage(), Plain.grab().toImage());
+    }
+}
+
+// While blocks keep coming, a request to empty the box (the text moved to the capture file) waits
+// for the next block, which fills the box again without a blank box in between; after a quiet
+// spell a request is otherwise carried out as soon as the window has handled what waits for it.
+// Without a next block, the box is emptied all the same: when its time is up, or at once
+// before anything acts on the box.
+TEST_F(RecvView, WhileBlocksKeepComingTheBoxIsNotEmptiedBetweenTwoBlocks) {
+    enum class TNext { LastBlock, Block, None, Flush, KeyPress };
+    for (const TNext Next :
+         {TNext::LastBlock, TNext::Block, TNext::None, TNext::Flush, TNext::KeyPress}) {
+        SCOPED_TRACE("case " + std::to_string(static_cast<int>(Next)));
+        Text = "first block\r\n";
+        Request();
+        PumpFor(std::chrono::milliseconds(TRecvView::QuietMs)); // the line was quiet since
+        bool Emptied = false;
+        const QMetaObject::Connection Watch =
+            QObject::connect(Box.document(), &QTextDocument::contentsChanged,
+                             [&] { Emptied = Emptied || Box.document()->isEmpty(); });
+        Text.clear();
+        View.ShowPrefix(0, Next != TNext::LastBlock);
+        EXPECT_TRUE(View.Pending());
+        QApplication::processEvents();
+        EXPECT_EQ(Emptied, Next == TNext::LastBlock);
+        // A second emptying while the first waits changes nothing.
+        View.ShowPrefix(0, Next != TNext::LastBlock);
+        switch (Next) {
+        case TNext::LastBlock:
+            break;
+        case TNext::Block:
+            Text = "second block";
+            View.ShowPrefix(Text.size());
+            ASSERT_TRUE(PumpUntil([&] { return !View.Pending(); }));
+            EXPECT_FALSE(Emptied);
+            break;
+        case TNext::None:
+            ASSERT_TRUE(PumpUntil([&] { return !View.Pending(); }));
+            EXPECT_TRUE(Emptied);
+            break;
+        case TNext::Flush:
+            View.Flush();
+            EXPECT_TRUE(Emptied);
+            break;
+        case TNext::KeyPress: {
+            QKeyEvent Key(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QApplication::sendEvent(&Box, &Key);
+            EXPECT_TRUE(Emptied);
+            break;
+        }
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !View.Pending(); }));
+        ExpectLikeAFreshBox();
+        QObject::disconnect(Watch);
     }
 }
 
