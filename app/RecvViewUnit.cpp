@@ -230,8 +230,17 @@ bool TRecvView::AppendTo(const QString& Text) {
     return true;
 }
 
+// What the box's setPlainText does, less its selection of the whole new text to give it the
+// caret's format (a plain-text box has none to give), which laid the text out once for nothing:
+// the format change made it be laid out again for the paint.
 void TRecvView::Replace(const QString& Text) {
-    FBox->setPlainText(Text);
+    QTextDocument* Document = FBox->document();
+    const bool UndoRedo = Document->isUndoRedoEnabled();
+    Document->setUndoRedoEnabled(false); // the received text is no edit to undo
+    Document->setPlainText(Text);
+    Document->setUndoRedoEnabled(UndoRedo);
+    Document->setModified(false);
+    FBox->setTextCursor(QTextCursor(Document)); // the caret at the start, nothing selected
 }
 
 void TRecvView::Remember(const QString& Text) {
