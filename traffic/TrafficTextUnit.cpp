@@ -138,7 +138,9 @@ std::string LogLine(const TTrafficFrame& Frame, bool Modbus) {
     std::string Line = DateTimeText(Frame.StartRealNs) + " " + DirectionText(Frame.Direction);
     if (Frame.Direction == TTrafficDirection::Event)
         return Line + " " + Frame.Bytes;
-    Line += " " + std::to_string(Frame.Bytes.size()) + " ";
+    Line += ' ';
+    Line += std::to_string(Frame.Bytes.size());
+    Line += ' ';
     Line += HexText(Frame.Bytes);
     const std::string Note = NoteText(Frame, Modbus);
     if (!Note.empty())
