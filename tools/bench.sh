@@ -223,6 +223,8 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     row("plain read loop, same pty: MiB/s", fig("plain_mib_per_s", "%.1f"), "(the limit)", "")
     row("resident size while receiving, largest: MiB", fig("rss_during_mib", "%.1f"), "<= 40", atmost("rss_during_mib", 40))
     row("resident size 1 s after, largest: MiB", fig("rss_after_mib", "%.1f"), "<= 40", atmost("rss_after_mib", 40))
+    row("  the same, traffic window open: MiB", fig("rss_traffic_during_mib", "%.1f"), "", "")
+    row("  the same, traffic log running: MiB", fig("rss_log_during_mib", "%.1f"), "", "")
     row("Tmp.txt holds every byte moved, in order", (v["tmp_txt_accounted"] == 1 ? "yes" : "NO"), "yes", (v["tmp_txt_accounted"] == 1 ? "yes" : "NO"))
     row("idle with the port open: CPU ms per s", fig("idle_cpu_ms_per_s", "%.3f"), "<= 0.5 (not measurable)", atmost("idle_cpu_ms_per_s", 0.5))
     row("start-up to window shown, port open: ms", fig("startup_ms", "%.0f"), "< 200", atmost("startup_ms", 199.999))

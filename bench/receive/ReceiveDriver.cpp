@@ -1245,16 +1245,22 @@ int main(int argc, char** argv) {
         for (const TCase& Case : Cases) {
             if (!Options.Only.empty() && Options.Only != Case.Key)
                 continue;
-            const bool Idle = std::string(Case.Key) == "hex_random";
+            const std::string Key = Case.Key;
+            const bool Idle = Key == "hex_random";
             const bool Log = std::string(Case.Key) == "chars_log";
             const TRun Run = RunProgram(Options, Dir, Case.View, Case.Data, Case.Expected, Idle,
                                         Log, Case.Traffic);
             std::remove((Dir + "/traffic.log").c_str());
-            const std::string Key = Case.Key;
             Figures[Key + "_cpu_s_per_mib"].push_back(Run.CpuSeconds / MiB);
             Figures[Key + "_mib_per_s"].push_back(MiB / Run.Seconds);
-            Figures["rss_during_mib"].push_back(Run.RssDuringMiB);
-            Figures["rss_after_mib"].push_back(Run.RssAfterMiB);
+            // The resident size's target is the receive path's with the traffic window closed
+            // and no log; the window's table and fonts, and the log's queue while its thread
+            // catches up, are shown apart.
+            const std::string Rss = Key == "hex_random_traffic" ? "rss_traffic_"
+                                    : Key == "hex_random_log"   ? "rss_log_"
+                                                                : "rss_";
+            Figures[Rss + "during_mib"].push_back(Run.RssDuringMiB);
+            Figures[Rss + "after_mib"].push_back(Run.RssAfterMiB);
             Figures["startup_ms"].push_back(Run.StartupMs);
             if (Run.IdleCpuMsPerS >= 0)
                 Figures["idle_cpu_ms_per_s"].push_back(Run.IdleCpuMsPerS);
