@@ -3,6 +3,7 @@
 // replaced the box's content.
 
 #include "CodePageUnit.h"
+#include "EventCount.h"
 #include "PtyDevice.h"
 #include "RecvViewUnit.h"
 
@@ -124,19 +125,6 @@ TEST_F(RecvView, AnUpdateAfterAnEditReplacesTheEdit) {
     EXPECT_EQ(Box.toPlainText(), QStringLiteral("received more"));
 }
 
-// Counts the paint events that reach an object.
-class TPaints : public QObject {
-public:
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint)
-            ++Count;
-        return false;
-    }
-};
-
 // The box's scroll bar keeps the pictures it has drawn. Whatever its range and value, it shows
 // what a scroll bar in that state shows, and a change that leaves the handle where it was
 // repaints nothing.
@@ -149,7 +137,7 @@ TEST_F(RecvView, TheScrollBarShowsItsStateAndRepaintsOnlyWhenItsHandleMoves) {
     QScrollBar Plain(Qt::Vertical);
     Plain.setAutoFillBackground(true);
     Plain.resize(Bar->size());
-    TPaints Paints;
+    TEventCount Paints(QEvent::Paint);
     Bar->installEventFilter(&Paints);
     struct TState {
         int Maximum;

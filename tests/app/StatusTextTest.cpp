@@ -1,6 +1,7 @@
 // Writing status bar panels.
 
 #include "CodePageUnit.h"
+#include "EventCount.h"
 #include "StatusTextUnit.h"
 #include "SysUtilsUnit.h"
 
@@ -15,19 +16,6 @@
 #include <string>
 
 namespace {
-
-// Counts the layout requests that reach an object.
-class TLayoutRequests : public QObject {
-public:
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
-        if (Event->type() == QEvent::LayoutRequest)
-            ++Count;
-        return false;
-    }
-};
 
 // A shown window with a status bar of the given height (0: as the bar likes) and two panels.
 struct TShownBar {
@@ -54,7 +42,7 @@ TEST(StatusTextTest, NewTextInABarOfFixedHeightLaysNothingOut) {
     QLabel* Panel = StatusPanel(Shown.Bar, 1);
     const QRect Where = Panel->geometry();
     EXPECT_GT(Where.height(), 0);
-    TLayoutRequests Requests;
+    TEventCount Requests(QEvent::LayoutRequest);
     Shown.Window.installEventFilter(&Requests);
     Shown.Bar->installEventFilter(&Requests);
     for (const char* Text : {"接收字节数：1", "接收字节数：123456789012345", "", "发送字节数：0"}) {
