@@ -48,8 +48,9 @@ public:
     // A request this long after the one before it is carried out at once.
     static constexpr int QuietMs = 50;
     // Longest time an emptying is held back while more bytes were said to be coming: longer
-    // than a full block takes at 115200 baud (about 180 ms).
-    static constexpr int HoldEmptyMs = 250;
+    // than a full block takes at 115200 baud (about 180 ms), and than the read side holds full
+    // blocks back to hand them over together (200 ms), with room for a late wake-up.
+    static constexpr int HoldEmptyMs = 300;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -97,10 +97,11 @@ public:
     void WakeOwner();
     // Any thread: as WakeOwner, but while a steady stream of full blocks keeps coming the owner
     // is woken at most once every LaterWait, for all of them together: nothing else costs the
-    // owner as much per wake-up (a turn of its event loop, a count and a repaint). Returns how
-    // long until the wake is due when it is not yet, so that the poster comes back then.
+    // owner as much per wake-up (a turn of its event loop, a count and a repaint), and five
+    // updates a second are as many as anyone reads. Returns how long until the wake is due when
+    // it is not yet, so that the poster comes back then.
     std::optional<std::chrono::milliseconds> WakeOwnerSoon();
-    static constexpr std::chrono::milliseconds LaterWait{100};
+    static constexpr std::chrono::milliseconds LaterWait{200};
 
     // The thread that posts blocks, before it reads the next one. While more than
     // MostBlocksWaiting blocks wait for the owner, it waits until the owner is down to
@@ -125,7 +126,7 @@ private:
     static constexpr size_t SpareBlockSize = 2049;
     static constexpr size_t MostSpareBlocks = 64;
     // Notices posted for later wake the owner once this many wait.
-    static constexpr size_t MostNoticesForLater = 8;
+    static constexpr size_t MostNoticesForLater = 16;
 
     bool Post(TCommNotice Notice, TWake When = TWake::Now);
     std::unique_ptr<uint8_t[]> NewBlock(size_t Size);
