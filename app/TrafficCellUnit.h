@@ -1,9 +1,10 @@
 #pragma once
 // The cells of the traffic window's table. A row's cells hold up to 64 bytes, the hex of them 191
-// characters, and a column shows a few dozen: Qt lays out a cell's whole text three times for
-// each paint (to measure it, to elide it, to draw it). The delegate hands the style only the
-// characters that could possibly show in the cell and a few more, so what is painted is the
-// same, for less.
+// characters, and a column shows a few dozen: Qt's style lays out a cell's whole text five times
+// for each paint (three times to place it, to elide it, to draw it). The delegate keeps only the
+// characters that could possibly show in the cell and a few more, and paints a cell of plain
+// text itself, laying it out once (twice when it is elided), so what is painted is the same, for
+// less.
 
 #include <QFont>
 #include <QStyledItemDelegate>

@@ -289,8 +289,9 @@ TEST_F(TrafficModel, SyncsLessOftenWhileRowsKeepComingAndOnceAFrameWhenQuiet) {
     EXPECT_EQ(Timer.interval(), TfrmTraffic::SyncIntervalMs);
 }
 
-// The table's cells are painted with their texts cut to what the cell can show: pixel for pixel
-// as the whole texts are painted, at any width, selected or not.
+// The table's cells are painted with their texts cut to what the cell can show, and without the
+// style's measuring: pixel for pixel as the style paints the whole texts, in every column, at any
+// width, selected or not, with the focus or not.
 TEST_F(TrafficModel, CellsPaintAsTheirWholeTextsDo) {
     std::string Binary, Text;
     for (int Byte = 0; Byte < 200; ++Byte) {
@@ -307,7 +308,7 @@ TEST_F(TrafficModel, CellsPaintAsTheirWholeTextsDo) {
     const QString Hex = Model.index(Last, TTrafficModel::ColHex).data().toString();
     ASSERT_LT(TextForWidth(Hex, 300, Least).size(), Hex.size()); // the cut is real
     const auto Paint = [&](const QAbstractItemDelegate& Delegate, const QModelIndex& Cell,
-                           int Width, bool Selected) {
+                           int Width, QStyle::State State) {
         QImage Image(Width + 4, 24, QImage::Format_RGB32);
         Image.fill(Qt::white);
         QStyleOptionViewItem Option;
@@ -315,22 +316,22 @@ TEST_F(TrafficModel, CellsPaintAsTheirWholeTextsDo) {
         Option.widget = &Table;
         Option.rect = QRect(2, 2, Width, 20);
         Option.textElideMode = Qt::ElideRight;
-        if (Selected)
-            Option.state |= QStyle::State_Selected;
+        Option.state |= State;
         QPainter Painter(&Image);
         Delegate.paint(&Painter, Option, Cell);
         return Image;
     };
     const QStyledItemDelegate Plain;
     for (const int Row : {Last - 1, Last}) {
-        for (const int Column : {TTrafficModel::ColHex, TTrafficModel::ColText}) {
+        for (int Column = 0; Column < Model.columnCount(); ++Column) {
             const QModelIndex Cell = Model.index(Row, Column);
             for (int Width = 0; Width < 400; ++Width) {
-                for (const bool Selected : {false, true}) {
-                    EXPECT_TRUE(Paint(*Table.itemDelegate(), Cell, Width, Selected) ==
-                                Paint(Plain, Cell, Width, Selected))
-                        << "row " << Row << " column " << Column << " width " << Width
-                        << (Selected ? " selected" : "");
+                for (const QStyle::State State :
+                     {QStyle::State_None, QStyle::State_Selected, QStyle::State_HasFocus}) {
+                    EXPECT_TRUE(Paint(*Table.itemDelegate(), Cell, Width, State) ==
+                                Paint(Plain, Cell, Width, State))
+                        << "row " << Row << " column " << Column << " width " << Width << " state "
+                        << State;
                 }
             }
         }
