@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int StatusEveryMs = 240; // between two updates of the status line
+constexpr int StatusEveryMs = TfrmTraffic::QuietSyncIntervalMs; // between two status lines
 const QString PauseCaption = QStringLiteral("暂停");
 const QString GoOnCaption = QStringLiteral("继续");
 const QString CsvFilter = QStringLiteral("CSV (*.csv)");
@@ -102,9 +102,19 @@ TfrmTraffic::TfrmTraffic(TTrafficRecorder& Recorder, TTrafficLogHolder& Log, QWi
     resize(900, 520);
     Model->Sync();
     ShowStatus();
+    FRecorder.AddListener(this);
 }
 
-TfrmTraffic::~TfrmTraffic() = default;
+TfrmTraffic::~TfrmTraffic() {
+    FRecorder.RemoveListener(this);
+}
+
+// The first row after a quiet spell shows within a frame; while rows keep coming, the busy pace
+// takes them.
+void TfrmTraffic::FrameClosed(const TTrafficFrame& /*Frame*/) {
+    if (tmrSync->isActive() && tmrSync->interval() == QuietSyncIntervalMs)
+        tmrSync->start(SyncIntervalMs);
+}
 
 void TfrmTraffic::BuildControls() {
     auto* Column = new QVBoxLayout(this);
@@ -165,7 +175,7 @@ void TfrmTraffic::BuildControls() {
     Column->addWidget(lblStatus);
 
     tmrSync = Named(new QTimer(this), "tmrSync");
-    tmrSync->setInterval(SyncIntervalMs);
+    tmrSync->setInterval(QuietSyncIntervalMs);
 }
 
 void TfrmTraffic::ConnectHandlers() {
@@ -249,9 +259,9 @@ void TfrmTraffic::tmrSyncTimer() {
     // and a paint of the table costs milliseconds (a dozen cells of texts laid out for each row).
     // While they keep coming, the next ones wait a little longer: rows that fly past five times a
     // second read as well as rows that fly past sixty times, for a twelfth of the painting. The
-    // first row after a quiet line still shows within a frame.
+    // first row after a quiet line still shows within a frame (FrameClosed).
     const bool Came = Model->Sync(FPaused);
-    const int Interval = Came ? BusySyncIntervalMs : SyncIntervalMs;
+    const int Interval = Came ? BusySyncIntervalMs : QuietSyncIntervalMs;
     if (tmrSync->interval() != Interval)
         tmrSync->setInterval(Interval);
     if (FStatusDueMs <= 0)

@@ -47,12 +47,14 @@ private:
     std::string FFileName;
 };
 
-class TfrmTraffic : public QWidget {
+class TfrmTraffic : public QWidget, private ITrafficListener {
 public:
-    // The table is brought up to date once a frame at 60 Hz, and five times a second while rows
-    // keep coming.
+    // The table is brought up to date within a frame at 60 Hz of the first row after a quiet
+    // spell, five times a second while rows keep coming, and otherwise at the status line's pace
+    // (its counts of bytes go on while a frame stays open).
     static constexpr int SyncIntervalMs = 16;
     static constexpr int BusySyncIntervalMs = 200;
+    static constexpr int QuietSyncIntervalMs = 240;
 
     TfrmTraffic(TTrafficRecorder& Recorder, TTrafficLogHolder& Log, QWidget* Parent = nullptr);
     ~TfrmTraffic() override;
@@ -102,6 +104,7 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
 private:
+    void FrameClosed(const TTrafficFrame& Frame) override;
     void BuildControls();
     void ConnectHandlers();
     void ShowStatus();

@@ -261,15 +261,21 @@ TEST_F(TrafficModel, PauseHoldsTheRowsAndGoOnBringsThemUpToDate) {
 }
 
 // While rows keep coming the table is brought up to date less often; a sync without new rows
-// goes back to once a frame, so that the first row after a quiet line shows at once. The status
-// line goes on counting at its own pace either way.
-TEST_F(TrafficModel, SyncsLessOftenWhileRowsKeepComingAndOnceAFrameWhenQuiet) {
+// goes back to the status line's pace, and the first row after it brings the next sync within a
+// frame, so that it shows at once. The status line goes on counting at its own pace either way.
+TEST_F(TrafficModel, SyncsLessOftenWhileRowsKeepComingAndWithinAFrameOfTheFirstRow) {
     QTimer& Timer = *Traffic->tmrSync;
     ASSERT_TRUE(Timer.isActive());
     EXPECT_EQ(Timer.interval(), TfrmTraffic::BusySyncIntervalMs); // SetUp's sync brought rows
     Traffic->tmrSyncTimer();
+    EXPECT_EQ(Timer.interval(), TfrmTraffic::QuietSyncIntervalMs);
+    Recorder().Received("open", nullptr, 0); // a frame that has not ended is no row yet
+    EXPECT_EQ(Timer.interval(), TfrmTraffic::QuietSyncIntervalMs);
+    Recorder().Sent("x", TCommTime::Now()); // ends it: two rows
     EXPECT_EQ(Timer.interval(), TfrmTraffic::SyncIntervalMs);
     EXPECT_TRUE(Timer.isActive());
+    Traffic->tmrSyncTimer();
+    EXPECT_EQ(Timer.interval(), TfrmTraffic::BusySyncIntervalMs);
     // The status line's pace, a quarter of a second, is at most the quiet tick and three busy
     // ones: by then it counts every row.
     int Rows = Traffic->Model->rowCount();
@@ -286,7 +292,7 @@ TEST_F(TrafficModel, SyncsLessOftenWhileRowsKeepComingAndOnceAFrameWhenQuiet) {
     Traffic->btnPauseClick(); // held rows do not count as coming
     Recorder().Sent("x", TCommTime::Now());
     Traffic->tmrSyncTimer();
-    EXPECT_EQ(Timer.interval(), TfrmTraffic::SyncIntervalMs);
+    EXPECT_EQ(Timer.interval(), TfrmTraffic::QuietSyncIntervalMs);
 }
 
 // The table's cells are painted with their texts cut to what the cell can show, and without the
