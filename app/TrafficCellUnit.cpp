@@ -103,8 +103,9 @@ void TTrafficCellDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& 
                                                       : QPalette::Text));
         const int Margin = Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Widget) + 1;
         const QRect Room = Cell.rect.adjusted(Margin, 0, -Margin, 0);
+        const QTextOption OneLine = SingleLine(Cell);
         std::optional<QTextLayout> Layout(std::in_place, Cell.text, Cell.font);
-        Layout->setTextOption(SingleLine(Cell));
+        Layout->setTextOption(OneLine);
         const bool Elided = LayOut(*Layout, Room.width()) > Room.width();
         // The place comes from the whole text's layout, as the style takes it.
         const QRect Placed = QStyle::alignedRect(Qt::LeftToRight, Cell.displayAlignment,
@@ -113,7 +114,7 @@ void TTrafficCellDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& 
             const QString Shown =
                 QFontMetrics(Cell.font).elidedText(Cell.text, Cell.textElideMode, Room.width());
             Layout.emplace(Shown, Cell.font);
-            Layout->setTextOption(SingleLine(Cell));
+            Layout->setTextOption(OneLine);
             LayOut(*Layout, Room.width());
         }
         Layout->draw(Painter, QPointF(Room.x(), Placed.top()));

@@ -1247,9 +1247,9 @@ int main(int argc, char** argv) {
                 continue;
             const std::string Key = Case.Key;
             const bool Idle = Key == "hex_random";
-            const bool Log = std::string(Case.Key) == "chars_log";
+            const bool Latency = Key == "chars_log";
             const TRun Run = RunProgram(Options, Dir, Case.View, Case.Data, Case.Expected, Idle,
-                                        Log, Case.Traffic);
+                                        Latency, Case.Traffic);
             std::remove((Dir + "/traffic.log").c_str());
             Figures[Key + "_cpu_s_per_mib"].push_back(Run.CpuSeconds / MiB);
             Figures[Key + "_mib_per_s"].push_back(MiB / Run.Seconds);
