@@ -6,6 +6,7 @@
 #include "ErrorBoxUnit.h"
 #include "FileSizeLimit.h"
 #include "RadioGroupUnit.h"
+#include "ReadThread.h"
 #include "RecvViewUnit.h"
 #include "WindowFixture.h"
 
@@ -120,8 +121,10 @@ private:
 };
 
 // The real error box of a failed move runs an event loop of its own that sleeps until an event
-// comes (no timer runs in it). Blocks that arrive while it is open are still counted and kept.
-// The look at the count is the first event the box gets after those blocks.
+// comes (no timer runs in it). Blocks that arrive while it is open are still counted and kept:
+// a short block, which wakes the window at once, and two full blocks, which the read thread holds
+// back to hand over together and then hands over itself once the line is quiet. Each look at the
+// count is the first event the box gets after those blocks.
 TEST_F(TWindowTest, BlocksBehindTheCaptureErrorBoxAreCountedWhileItIsOpen) {
     TPtyDevice Device;
     ASSERT_TRUE(Device.Valid());
@@ -132,32 +135,39 @@ TEST_F(TWindowTest, BlocksBehindTheCaptureErrorBoxAreCountedWhileItIsOpen) {
 
     const uint64_t ReadBefore = CommBytesRead.load();
     std::atomic<bool> BoxWasOpen{false};
-    std::atomic<int64_t> CountSeen{-1};
-    TPostedCheck LookAtTheCount([&] {
-        CountSeen = W.RecvCount;
+    std::atomic<int64_t> CountAfterShort{-1};
+    std::atomic<int64_t> CountAfterFull{-1};
+    TPostedCheck LookAfterShort([&] { CountAfterShort = W.RecvCount; });
+    TPostedCheck LookAfterFull([&] {
+        CountAfterFull = W.RecvCount;
         if (QWidget* Box = QApplication::activeModalWidget()) {
             BoxWasOpen = qobject_cast<QMessageBox*>(Box) != nullptr;
             Box->close();
         }
     });
+    const size_t Full = 2 * TReadThread::ReadBufferSize;
     std::thread Sender([&] {
+        const auto SendAndWait = [&](const std::string& Bytes, uint64_t ReadInAll) {
+            Device.Send(Bytes);
+            while (CommBytesRead.load() < ReadBefore + ReadInAll)
+                std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(300ms); // the box is up and its loop asleep
+        };
         // 1500 bytes make 4500 characters: the move is tried and the box shows.
-        Device.Send(std::string(1500, '\x33'));
-        while (CommBytesRead.load() < ReadBefore + 1500)
-            std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(300ms); // the box is up and its loop asleep
-        Device.Send(std::string(10, '\x34'));
-        while (CommBytesRead.load() < ReadBefore + 1510)
-            std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(300ms);
-        LookAtTheCount.PostFromAnyThread();
+        SendAndWait(std::string(1500, '\x33'), 1500);
+        SendAndWait(std::string(10, '\x34'), 1510);
+        LookAfterShort.PostFromAnyThread();
+        SendAndWait(std::string(Full, '\x35'), 1510 + Full);
+        LookAfterFull.PostFromAnyThread();
     });
-    const bool Checked = PumpUntil([&] { return CountSeen.load() >= 0; }, 20s);
+    const bool Checked = PumpUntil([&] { return CountAfterFull.load() >= 0; }, 20s);
     Sender.join();
     ASSERT_TRUE(Checked);
     ASSERT_TRUE(BoxWasOpen) << "the error box was not open when the count was looked at";
-    EXPECT_EQ(CountSeen.load(), 1510);
-    EXPECT_TRUE(W.RecvText == HexText(1500, "33 ") + HexText(10, "34 ")) << W.RecvText.size();
+    EXPECT_EQ(CountAfterShort.load(), 1510);
+    EXPECT_EQ(CountAfterFull.load(), static_cast<int64_t>(1510 + Full));
+    EXPECT_TRUE(W.RecvText == HexText(1500, "33 ") + HexText(10, "34 ") + HexText(Full, "35 "))
+        << W.RecvText.size();
 }
 
 TEST_F(ReceiveTest, OptionsAreReadForEveryBlock) {
