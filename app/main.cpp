@@ -4,6 +4,7 @@
 #include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MainUnit.h"
+#include "QtLanguageUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficTapUnit.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     InstallErrorHandler();
+    InstallQtChineseTexts();
 
     // The traffic record runs from the start, whether its window is ever opened or not, and
     // hears the port objects until the manager has freed them.
