@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -46,10 +47,16 @@ int AvoidDescriptorZero(int Fd) {
     return Moved;
 }
 
-// A shell's or a login's terminal: raw mode and the lock would take it from its session.
+// A shell's or a login's terminal: raw mode and the lock would take it from its session. A
+// stand-in such as /dev/tty is judged by the terminal it leads to, and refused when that is
+// unknown.
 bool BelongsToASession(int Fd) {
     struct stat Info {};
-    return fstat(Fd, &Info) == 0 && S_ISCHR(Info.st_mode) && IsSessionTerminal(Info.st_rdev);
+    if (fstat(Fd, &Info) != 0 || !S_ISCHR(Info.st_mode)) {
+        return false;
+    }
+    const std::optional<dev_t> Terminal = TerminalBehind(Info.st_rdev, NamedTerminal(Fd));
+    return !Terminal || IsSessionTerminal(*Terminal);
 }
 
 // Opens Path for reading and writing and takes an flock on it. The lock is advisory: it keeps
