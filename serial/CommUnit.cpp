@@ -82,6 +82,16 @@ int OpenExclusive(const std::string& Path) {
     return Fd;
 }
 
+// Whether Check takes the device behind Fd; a check that fails lets go of the descriptor.
+bool TakesDevice(const TDeviceCheck& Check, int Fd) {
+    try {
+        return !Check || Check(Fd);
+    } catch (...) {
+        close(Fd);
+        throw;
+    }
+}
+
 bool IsCharacterDevice(int Fd) {
     struct stat Info {};
     return fstat(Fd, &Info) == 0 && S_ISCHR(Info.st_mode);
@@ -121,6 +131,10 @@ void TComm::OpenUntapped() {
         throw ECommsError("This serial port already opened");
     }
     const int Fd = OpenExclusive(CommPortPath(FCommName));
+    if (!TakesDevice(DeviceCheck, Fd)) {
+        close(Fd);
+        throw EOtherDevice();
+    }
     if (!IsCharacterDevice(Fd) || !IsCommDevice(Fd)) {
         close(Fd);
         throw ECommsError("File handle is not a comm handle ");

@@ -36,6 +36,8 @@ void TSysfsFixture::AddUsbTty(const std::string& TtyName, dev_t Device,
     WriteAttribute(Usb / "manufacturer", Adapter.Manufacturer);
     WriteAttribute(Usb / "product", Adapter.Product);
     WriteAttribute(Interface / "bInterfaceNumber", Adapter.Interface);
+    if (!Adapter.PortNumber.empty())
+        WriteAttribute(Port / "port_number", Adapter.PortNumber);
     ListTty(TtyName, Device, (Port / "tty" / TtyName).string());
 }
 
