@@ -119,14 +119,8 @@ TEST_F(CommIdentity, ReenumeratedAdapterIsFoundUnderItsNewName) {
 TEST_F(CommIdentity, PortsOfAMultiPortAdapterAreDevicesOfTheirOwn) {
     const std::string DevDir = Dir.path().toStdString() + "/dev";
     std::filesystem::create_directory(DevDir);
-    TUsbAdapter Adapter;
-    Adapter.VendorId = "110a";
-    Adapter.ProductId = "1250";
-    Adapter.Manufacturer = "Moxa";
-    Adapter.Product = "UPort 1250";
-    Adapter.Serial = "TAGDB1002";
-    TUsbAdapter SecondPort = Adapter;
-    SecondPort.PortNumber = "1";
+    const TUsbAdapter Adapter = MultiPortAdapter("0");
+    const TUsbAdapter SecondPort = MultiPortAdapter("1");
     Sys.AddUsbTty("ttyUSB0", makedev(188, 0), Adapter);
     Sys.AddUsbTty("ttyUSB1", makedev(188, 1), SecondPort);
     const TPortIdentity First = ReadTtyIdentity("ttyUSB0", Root);
@@ -168,17 +162,28 @@ TEST_F(CommIdentity, PortPathLeadsThroughTheDeviceNumber) {
     EXPECT_EQ(ReadPortIdentity("/dev/null", Root).Kind, TKind::None) << "no tty";
 }
 
-// What an open reached is told by its descriptor, whatever the name leads to by then.
-TEST_F(CommIdentity, OpenDescriptorTellsWhatWasOpened) {
+// A name that led to a USB adapter when it was looked at, and to another device since.
+class CommIdentitySwap : public CommIdentity {
+protected:
+    // The identity looked at, before the swap.
+    TPortIdentity LookThenSwap() {
+        Sys.AddUsbTty("ttyUSB0", DeviceOf(Adapter.SlavePath()), TUsbAdapter{});
+        std::filesystem::create_symlink(Adapter.SlavePath(), Link);
+        const TPortIdentity Looked = ReadPortIdentity(Link, Root);
+        std::filesystem::remove(Link);
+        std::filesystem::create_symlink(Other.SlavePath(), Link);
+        return Looked;
+    }
+
     TPtyDevice Adapter;
-    TPtyDevice Other;
+    TPtyDevice Other; // a pseudo-terminal that sysfs does not list
+    std::string Link = Dir.path().toStdString() + "/port";
+};
+
+// What an open reached is told by its descriptor, whatever the name leads to by then.
+TEST_F(CommIdentitySwap, OpenDescriptorTellsWhatWasOpened) {
     ASSERT_TRUE(Adapter.Valid() && Other.Valid());
-    Sys.AddUsbTty("ttyUSB0", DeviceOf(Adapter.SlavePath()), TUsbAdapter{});
-    const std::string Link = Dir.path().toStdString() + "/port";
-    std::filesystem::create_symlink(Adapter.SlavePath(), Link);
-    const TPortIdentity Looked = ReadPortIdentity(Link, Root);
-    std::filesystem::remove(Link);
-    std::filesystem::create_symlink(Other.SlavePath(), Link);
+    const TPortIdentity Looked = LookThenSwap();
 
     const TPortIdentity Opened = ReadOpenPortIdentity(Adapter.Slave(), Link, Root);
     EXPECT_EQ(Opened.Kind, TKind::Usb);
@@ -210,16 +215,9 @@ TEST_F(CommIdentity, OpenDescriptorTellsWhatWasOpened) {
 
 // The device that came to the name between the look and the open is refused before the open
 // touches it: its line stays as it was, and the port stays closed.
-TEST_F(CommIdentity, OpenRefusesADeviceItsCheckDoesNotTake) {
-    TPtyDevice Adapter;
-    TPtyDevice Other;
+TEST_F(CommIdentitySwap, OpenRefusesADeviceItsCheckDoesNotTake) {
     ASSERT_TRUE(Adapter.Valid() && Other.Valid());
-    Sys.AddUsbTty("ttyUSB0", DeviceOf(Adapter.SlavePath()), TUsbAdapter{});
-    const std::string Link = Dir.path().toStdString() + "/port";
-    std::filesystem::create_symlink(Adapter.SlavePath(), Link);
-    const TPortIdentity Looked = ReadPortIdentity(Link, Root);
-    std::filesystem::remove(Link);
-    std::filesystem::create_symlink(Other.SlavePath(), Link);
+    const TPortIdentity Looked = LookThenSwap();
     termios Before{};
     ASSERT_EQ(tcgetattr(Other.Slave(), &Before), 0);
     cfsetspeed(&Before, B1200); // an open would set the port's own 9600

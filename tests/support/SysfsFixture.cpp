@@ -18,6 +18,17 @@ std::string DeviceNumber(dev_t Device) {
 
 } // namespace
 
+TUsbAdapter MultiPortAdapter(const std::string& PortNumber) {
+    TUsbAdapter Port;
+    Port.VendorId = "110a";
+    Port.ProductId = "1250";
+    Port.Manufacturer = "Moxa";
+    Port.Product = "UPort 1250";
+    Port.Serial = "TAGDB1002";
+    Port.PortNumber = PortNumber;
+    return Port;
+}
+
 TSysfsFixture::TSysfsFixture(std::string Root) : FRoot(std::move(Root)) {
     fs::create_directories(FRoot + "/class/tty");
     fs::create_directories(FRoot + "/dev/char");

@@ -20,6 +20,10 @@ struct TUsbAdapter {
     std::string UsbPort = "1-2"; // where it is plugged in
 };
 
+// A port of a two-port adapter (a Moxa UPort 1250) whose driver puts both ports on one interface
+// and tells them apart by their port number.
+TUsbAdapter MultiPortAdapter(const std::string& PortNumber);
+
 class TSysfsFixture {
 public:
     explicit TSysfsFixture(std::string Root); // Root exists and is empty
