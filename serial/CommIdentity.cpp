@@ -1,5 +1,7 @@
 #include "CommIdentity.h"
 
+#include "CommSession.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,15 @@ std::string ReadAttribute(const fs::path& File) {
     std::string Line;
     std::getline(In, Line);
     return Line;
+}
+
+// Which port of a multi-port adapter, for a port other than the first (whose name reads as a
+// single-port adapter's); empty otherwise.
+std::string PortSuffix(const TPortIdentity& Identity, const char* Lead) {
+    if (Identity.PortNumber.empty() || Identity.PortNumber == "0") {
+        return {};
+    }
+    return Lead + Identity.PortNumber;
 }
 
 bool HasAttribute(const fs::path& Dir, const char* Name) {
@@ -61,6 +72,11 @@ void ReadTtyDir(const fs::path& TtyDir, const std::string& SysRoot, TPortIdentit
     Identity.Kind = TPortIdentity::TKind::Device;
     Identity.DevicePath = RelativeTo(Tty, Root);
     for (fs::path Dir = Device; Dir != Root && Dir.has_relative_path(); Dir = Dir.parent_path()) {
+        // A USB serial driver's port lies below its interface.
+        if (Identity.Interface.empty() && Identity.PortNumber.empty() &&
+            HasAttribute(Dir, "port_number")) {
+            Identity.PortNumber = ReadAttribute(Dir / "port_number");
+        }
         if (Identity.Interface.empty() && HasAttribute(Dir, "bInterfaceNumber")) {
             Identity.Interface = ReadAttribute(Dir / "bInterfaceNumber");
         }
@@ -76,10 +92,8 @@ std::string NodeName(std::string TtyName) {
     return TtyName;
 }
 
-} // namespace
-
-TPortIdentity ReadPortIdentity(const std::string& Path, const std::string& SysRoot) {
-    TPortIdentity Identity;
+// The symbolic link that Path is, if it is one.
+void ReadLink(const std::string& Path, TPortIdentity& Identity) {
     struct stat Info {};
     if (lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) {
         Identity.ThroughLink = true;
@@ -87,14 +101,37 @@ TPortIdentity ReadPortIdentity(const std::string& Path, const std::string& SysRo
         Identity.LinkInode = Info.st_ino;
         Identity.LinkChanged = Info.st_ctim;
     }
-    if (stat(Path.c_str(), &Info) != 0 || !S_ISCHR(Info.st_mode)) {
-        return Identity;
-    }
-    const std::string CharEntry = SysRoot + "/dev/char/" + std::to_string(major(Info.st_rdev)) +
-                                  ":" + std::to_string(minor(Info.st_rdev));
+}
+
+// The device with the number Number, as sysfs lists it under <root>/dev/char.
+void ReadCharDevice(dev_t Number, const std::string& SysRoot, TPortIdentity& Identity) {
+    Identity.Number = Number;
+    const std::string CharEntry = SysRoot + "/dev/char/" + std::to_string(major(Number)) + ":" +
+                                  std::to_string(minor(Number));
     ReadTtyDir(CharEntry, SysRoot, Identity);
-    if (Identity.Kind == TPortIdentity::TKind::None && IsPtyDevice(Info.st_rdev)) {
+    if (Identity.Kind == TPortIdentity::TKind::None && IsPtyDevice(Number)) {
         Identity.Kind = TPortIdentity::TKind::Pty;
+    }
+}
+
+} // namespace
+
+TPortIdentity ReadPortIdentity(const std::string& Path, const std::string& SysRoot) {
+    TPortIdentity Identity;
+    ReadLink(Path, Identity);
+    struct stat Info {};
+    if (stat(Path.c_str(), &Info) == 0 && S_ISCHR(Info.st_mode)) {
+        ReadCharDevice(Info.st_rdev, SysRoot, Identity);
+    }
+    return Identity;
+}
+
+TPortIdentity ReadOpenPortIdentity(int Fd, const std::string& Path, const std::string& SysRoot) {
+    TPortIdentity Identity;
+    ReadLink(Path, Identity);
+    struct stat Info {};
+    if (fstat(Fd, &Info) == 0 && S_ISCHR(Info.st_mode)) {
+        ReadCharDevice(NamedTerminal(Fd).value_or(Info.st_rdev), SysRoot, Identity);
     }
     return Identity;
 }
@@ -113,12 +150,26 @@ bool SameDevice(const TPortIdentity& A, const TPortIdentity& B) {
     if (A.Kind == TKind::Device) {
         return A.DevicePath == B.DevicePath;
     }
-    if (A.VendorId != B.VendorId || A.ProductId != B.ProductId || A.Interface != B.Interface) {
+    if (A.VendorId != B.VendorId || A.ProductId != B.ProductId || A.Interface != B.Interface ||
+        A.PortNumber != B.PortNumber) {
         return false;
     }
     // Without a serial number, only the USB port it sits in tells two such devices apart.
     return A.Serial.empty() && B.Serial.empty() ? A.DevicePath == B.DevicePath
                                                 : A.Serial == B.Serial;
+}
+
+bool OpenedAsExpected(const TPortIdentity& Expected, const TPortIdentity& Opened) {
+    switch (Expected.Kind) {
+    case TPortIdentity::TKind::None:
+        return true;
+    case TPortIdentity::TKind::Pty:
+        return Opened.Kind == TPortIdentity::TKind::Pty && Opened.Number == Expected.Number;
+    case TPortIdentity::TKind::Device:
+    case TPortIdentity::TKind::Usb:
+        break;
+    }
+    return SameDevice(Expected, Opened);
 }
 
 bool LinkMadeAnewToPty(const TPortIdentity& Then, const TPortIdentity& Now) {
@@ -139,7 +190,10 @@ std::string DescribeDevice(const TPortIdentity& Identity) {
             Text += (Text.empty() ? "" : " · ") + *Part;
         }
     }
-    return Text.empty() ? Identity.VendorId + ":" + Identity.ProductId : Text;
+    if (Text.empty()) {
+        Text = Identity.VendorId + ":" + Identity.ProductId;
+    }
+    return Text + PortSuffix(Identity, " · port ");
 }
 
 std::string DeviceMark(const TPortIdentity& Identity) {
@@ -147,7 +201,8 @@ std::string DeviceMark(const TPortIdentity& Identity) {
         return Identity.DevicePath;
     }
     const std::string Ids = Identity.VendorId + ":" + Identity.ProductId;
-    return Identity.Serial.empty() ? Ids : Ids + " " + Identity.Serial;
+    return (Identity.Serial.empty() ? Ids : Ids + " " + Identity.Serial) +
+           PortSuffix(Identity, " port ");
 }
 
 std::string FindPortOf(const TPortIdentity& Wanted, const std::string& SysRoot,

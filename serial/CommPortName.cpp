@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -26,9 +27,12 @@ unsigned long ComNumber(const std::string& Name) {
     return Number;
 }
 
-} // namespace
+TPortPathResolver& PathResolver() {
+    static TPortPathResolver Instance;
+    return Instance;
+}
 
-std::string CommPortPath(const std::string& Name) {
+std::string PathOf(const std::string& Name) {
     if (Name.find('/') != std::string::npos) {
         return Name;
     }
@@ -36,4 +40,15 @@ std::string CommPortPath(const std::string& Name) {
         return "/dev/ttyS" + std::to_string(Number - 1);
     }
     return "/dev/" + Name;
+}
+
+} // namespace
+
+std::string CommPortPath(const std::string& Name) {
+    const TPortPathResolver& Resolve = PathResolver();
+    return Resolve ? Resolve(PathOf(Name)) : PathOf(Name);
+}
+
+void SetPortPathResolver(TPortPathResolver Resolver) {
+    PathResolver() = std::move(Resolver);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -39,6 +40,14 @@ std::string ReadStatLine(const std::string& Path) {
     return Got > 0 ? std::string(Buffer, static_cast<size_t>(Got)) : std::string();
 }
 
+// The kernel's encoding of a device number in tty_nr and TIOCGDEV: minor bits 0-7 and 20-31,
+// major bits 8-19.
+dev_t DecodeDevice(uint32_t Value) {
+    const unsigned Major = (Value >> 8) & 0xfffU;
+    const unsigned Minor = (Value & 0xffU) | ((Value >> 12) & 0xfff00U);
+    return makedev(Major, Minor);
+}
+
 } // namespace
 
 std::optional<dev_t> ControllingTerminalOf(std::string_view StatLine) {
@@ -63,11 +72,7 @@ std::optional<dev_t> ControllingTerminalOf(std::string_view StatLine) {
     if (Error != std::errc() || End != Field.data() + Field.size() || TtyNr <= 0) {
         return std::nullopt;
     }
-    // The kernel's encoding: minor bits 0-7 and 20-31, major bits 8-19.
-    const auto Value = static_cast<uint32_t>(TtyNr);
-    const unsigned Major = (Value >> 8) & 0xfffU;
-    const unsigned Minor = (Value & 0xffU) | ((Value >> 12) & 0xfff00U);
-    return makedev(Major, Minor);
+    return DecodeDevice(static_cast<uint32_t>(TtyNr));
 }
 
 bool IsSessionTerminal(dev_t Device, const std::string& ProcRoot) {
@@ -90,4 +95,26 @@ bool IsSessionTerminal(dev_t Device, const std::string& ProcRoot) {
     }
     closedir(Dir);
     return Found;
+}
+
+bool IsStandInTerminal(dev_t Device) {
+    return Device == makedev(5, 0) || Device == makedev(5, 1) || Device == makedev(4, 0);
+}
+
+std::optional<dev_t> NamedTerminal(int Fd) {
+    unsigned int Value = 0;
+    if (ioctl(Fd, TIOCGDEV, &Value) != 0) {
+        return std::nullopt;
+    }
+    return DecodeDevice(Value);
+}
+
+std::optional<dev_t> TerminalBehind(dev_t Node, std::optional<dev_t> Named) {
+    if (Named) {
+        return Named;
+    }
+    if (IsStandInTerminal(Node)) {
+        return std::nullopt;
+    }
+    return Node;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -46,10 +47,16 @@ int AvoidDescriptorZero(int Fd) {
     return Moved;
 }
 
-// A shell's or a login's terminal: raw mode and the lock would take it from its session.
+// A shell's or a login's terminal: raw mode and the lock would take it from its session. A
+// stand-in such as /dev/tty is judged by the terminal it leads to, and refused when that is
+// unknown.
 bool BelongsToASession(int Fd) {
     struct stat Info {};
-    return fstat(Fd, &Info) == 0 && S_ISCHR(Info.st_mode) && IsSessionTerminal(Info.st_rdev);
+    if (fstat(Fd, &Info) != 0 || !S_ISCHR(Info.st_mode)) {
+        return false;
+    }
+    const std::optional<dev_t> Terminal = TerminalBehind(Info.st_rdev, NamedTerminal(Fd));
+    return !Terminal || IsSessionTerminal(*Terminal);
 }
 
 // Opens Path for reading and writing and takes an flock on it. The lock is advisory: it keeps
@@ -73,6 +80,16 @@ int OpenExclusive(const std::string& Path) {
         Fail("Error opening serial port", Error);
     }
     return Fd;
+}
+
+// Whether Check takes the device behind Fd; a check that fails lets go of the descriptor.
+bool TakesDevice(const TDeviceCheck& Check, int Fd) {
+    try {
+        return !Check || Check(Fd);
+    } catch (...) {
+        close(Fd);
+        throw;
+    }
 }
 
 bool IsCharacterDevice(int Fd) {
@@ -114,6 +131,10 @@ void TComm::OpenUntapped() {
         throw ECommsError("This serial port already opened");
     }
     const int Fd = OpenExclusive(CommPortPath(FCommName));
+    if (!TakesDevice(DeviceCheck, Fd)) {
+        close(Fd);
+        throw EOtherDevice();
+    }
     if (!IsCharacterDevice(Fd) || !IsCommDevice(Fd)) {
         close(Fd);
         throw ECommsError("File handle is not a comm handle ");

@@ -77,6 +77,12 @@ public:
         : ECommsError("Error opening serial port", "the terminal of a running session") {}
 };
 
+// OpenPort's refusal of a device that DeviceCheck did not take: another device came to the name.
+class EOtherDevice : public ECommsError {
+public:
+    EOtherDevice() : ECommsError("Error opening serial port", "another device is at this name") {}
+};
+
 class TComm;
 
 using TReceiveDataEvent =
@@ -86,6 +92,7 @@ using TModemStateChangeEvent = std::function<void(TComm* Sender, uint32_t ModemE
 using TSendDataEmptyEvent = std::function<void(TComm* Sender)>;
 using TSendFailedEvent = std::function<void(TComm* Sender, int ErrorCode)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
+using TDeviceCheck = std::function<bool(int Fd)>;
 
 class TComm : public QObject {
 public:
@@ -173,6 +180,11 @@ public:
     // on receiving; a device that has gone is reported by OnRequestHangup once the bytes read
     // before are delivered, so a handler here should not close the port.
     TSendFailedEvent OnSendFailed;
+
+    // Asked with the new descriptor as soon as an open has it, before the device is touched:
+    // false refuses the device the name leads to now (another one than expected came there
+    // since the name was looked at), and OpenPort fails with EOtherDevice. Empty: any device.
+    TDeviceCheck DeviceCheck;
 
     // Where an exception thrown by an event handler ends, since none may cross the event loop.
     // The program installs its error box here; by default the message is logged.

@@ -30,6 +30,10 @@ QString AnotherDeviceLine(const std::string& Mark) {
         .arg(QString::fromStdString(Mark));
 }
 
+const QString NothingSentLine =
+    QStringLiteral("Nothing was sent: while the window waits, a send opens the port only on the "
+                   "device that was unplugged.");
+
 } // namespace
 
 void TfrmMain::ShowPortState(const std::string& Text, const QString& Advice) {
@@ -108,12 +112,15 @@ bool TfrmMain::PortOpenedBySendMeanwhile() const {
 // The device that went away, by what identifies it: a device with a sysfs identity under its
 // name or, re-enumerated, under another; a pseudo-terminal only through a link made anew; a port
 // with neither by its name, as soon as the name leads somewhere.
+// The open that follows takes only what was found: FExpectedDevice.
 std::string TfrmMain::FindLostDevice() {
     const TPortIdentity Now = ReadPortIdentity(CommPortPath(FLostPortName), SysRoot);
+    FExpectedDevice = FOpenedIdentity;
     switch (FOpenedIdentity.Kind) {
     case TPortIdentity::TKind::None:
         return PortDeviceExists(FLostPortName) ? FLostPortName : std::string();
     case TPortIdentity::TKind::Pty:
+        FExpectedDevice = Now; // the pseudo-terminal the new link leads to, and no other
         return LinkMadeAnewToPty(FOpenedIdentity, Now) ? FLostPortName : std::string();
     case TPortIdentity::TKind::Device:
     case TPortIdentity::TKind::Usb:
@@ -131,7 +138,37 @@ void TfrmMain::ShowLostAdvice(const QString& Advice) {
     if (Advice == FLostAdvice)
         return;
     FLostAdvice = Advice;
+    ShowLostState();
+}
+
+// A refused send stays in the tooltip for the rest of the wait, above what the last look found.
+void TfrmMain::ShowLostState() {
+    QString Advice = FLostAdvice;
+    if (FSendRefused)
+        Advice = Advice.isEmpty() ? NothingSentLine : NothingSentLine + QLatin1Char('\n') + Advice;
     ShowPortState(FLostPortName + Utf8ToGbk("串口已断开"), Advice);
+}
+
+// The send looks for the device at once, as the next tick would, and opens it where it is back.
+bool TfrmMain::TakeLostDeviceToSend() {
+    const std::string Found = FindLostDevice();
+    if (!Found.empty())
+        OpenFoundDevice(Found);
+    if (!WaitingForDevice())
+        return true;
+    if (!FSendRefused) {
+        FSendRefused = true;
+        ShowLostState();
+    }
+    return false;
+}
+
+std::function<bool(int Fd)> TfrmMain::WaitedDeviceCheck(const std::string& ComName) const {
+    if (!WaitingForDevice())
+        return {}; // the user's own open takes whatever is there
+    return [Expected = FExpectedDevice, Path = CommPortPath(ComName), Root = SysRoot](int Fd) {
+        return OpenedAsExpected(Expected, ReadOpenPortIdentity(Fd, Path, Root));
+    };
 }
 
 // Opens the device where it was found. Found under another name, the name box follows it, and
@@ -156,10 +193,12 @@ bool TfrmMain::WaitingForDevice() const {
 void TfrmMain::StartWaitingForDevice(const std::string& CommName) {
     FLostPortName = CommName;
     FLostAdvice.clear();
+    FSendRefused = false;
     tmrReconnect->start();
 }
 
 void TfrmMain::StopWaitingForDevice() {
     tmrReconnect->stop();
     FLostPortName.clear();
+    FSendRefused = false;
 }

@@ -72,6 +72,9 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
 bool TfrmMain::SendBytes(const TBytes& Bytes) {
     if (Meter == nullptr)
         return false;
+    // The port layer would open whatever device is at the name now.
+    if (WaitingForDevice() && !TakeLostDeviceToSend())
+        return false;
     if (!Meter->SendData(Bytes))
         return false;
     SendCount += static_cast<int64_t>(Bytes.size());

@@ -209,14 +209,25 @@ void TfrmMain::OpenPortBranch() {
     Settings.DataBits = static_cast<uint8_t>(cbbDataBit->currentIndex());
     Settings.StopBits = static_cast<uint8_t>(cbbStopBit->currentIndex());
     Meter->AttachComm(CommManager->GetComm(Settings));
-    HookHangup(Meter->Comm());
-    Meter->Comm()->SetReadIntervalTimeout(15);
-    Meter->Comm()->OpenPort();
+    TComm* Port = Meter->Comm();
+    HookHangup(Port);
+    Port->SetReadIntervalTimeout(15);
+    // While waiting, the open takes only the device found; it checks this one open.
+    Port->DeviceCheck = WaitedDeviceCheck(Settings.ComName);
+    try {
+        Port->OpenPort();
+    } catch (...) {
+        Port->DeviceCheck = nullptr;
+        throw;
+    }
+    Port->DeviceCheck = nullptr;
     ShowPortOpened(Settings.ComName);
 }
 
+// What the open reached, told by its descriptor: the name may lead elsewhere by now.
 void TfrmMain::ShowPortOpened(const std::string& ComName) {
-    FOpenedIdentity = ReadPortIdentity(CommPortPath(ComName), SysRoot);
+    const int Handle = Meter->Comm()->PortHandle();
+    FOpenedIdentity = ReadOpenPortIdentity(Handle, CommPortPath(ComName), SysRoot);
     btnSend->setEnabled(true);
     btnOpen->setText(CloseCaption);
     ShowPortState(ComName + Utf8ToGbk("串口已打开"));

@@ -209,7 +209,13 @@ private:
     // Where the unplugged device is now (GBK); empty while it is not back.
     std::string FindLostDevice();
     void ShowLostAdvice(const QString& Advice);
+    void ShowLostState();
     void OpenFoundDevice(const std::string& CommName);
+    // A send while waiting: the port is opened only on the device waited for; false when it is
+    // not back, and then nothing may be sent.
+    bool TakeLostDeviceToSend();
+    // The check that an open makes of what it reached, for the port named ComName (GBK).
+    std::function<bool(int Fd)> WaitedDeviceCheck(const std::string& ComName) const;
 
     // Receiving.
     void ShowRecvText();
@@ -241,9 +247,12 @@ private:
     void CloseSendList();
     // A running sequence of the send list ends: the port was closed, or its device lost.
     void SendListPortGone(bool Lost);
-    QString FLostAdvice; // the line panel 0's tooltip adds while the window waits
+    QString FLostAdvice;       // the line panel 0's tooltip adds while the window waits
+    bool FSendRefused = false; // a send was refused while waiting: the tooltip says so
     // The device behind the port when the window last showed it open.
     TPortIdentity FOpenedIdentity;
+    // While waiting, what an open must reach: the device looked for, where it was last found.
+    TPortIdentity FExpectedDevice;
 
     // The traffic record's window, log and settings (MainTraffic.cpp). The record is the
     // program's (TrafficRecorder); where none was made, the window makes its own when needed.

@@ -1,6 +1,7 @@
 // The window tests run in-process: one QApplication for the whole run, offscreen.
 
 #include "ErrorBoxUnit.h"
+#include "MachinePorts.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication Application(argc, argv);
+    MapMachinePorts(); // no test opens a serial port of the machine
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     InstallErrorHandler();
     testing::InitGoogleTest(&argc, argv);

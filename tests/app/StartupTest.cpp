@@ -2,11 +2,14 @@
 
 #include "CodePageUnit.h"
 #include "CommUnit.h"
+#include "MachinePorts.h"
 #include "MeterUnit.h"
+#include "RadioGroupUnit.h"
 #include "SysParametersUnit.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -46,25 +49,15 @@ TEST_F(TWindowTest, FirstStartShowsTheDefaultsAndTriesCom1AtOnce) {
     EXPECT_EQ(W.Meter->Comm()->CommName(), "COM1");
     EXPECT_EQ(W.Meter->Comm()->ReadIntervalTimeout(), 15u);
     EXPECT_TRUE(Registered(W));
-    // COM1 is the machine's first serial port, which may or may not work here.
-    if (Utf8(W.btnOpen->text()) == "关闭") {
-        EXPECT_EQ(Panel(0), "COM1串口已打开");
-    } else {
-        std::string Reason;
-        try {
-            W.Meter->Comm()->OpenPort();
-        } catch (const ECommsError& Error) {
-            Reason = Error.what();
-        }
-        if (Reason.empty()) {
-            // Held for a moment by another test's window, which runs beside this one with the
-            // same default port: then the open failed as a busy port would, and it is free now.
-            W.Meter->Comm()->ClosePort();
-            EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
-        } else {
-            EXPECT_EQ(Panel(0), "打开串口失败 " + Reason);
-        }
-    }
+    // COM1 is the machine's first serial port, which a pseudo-terminal plays in the tests.
+    EXPECT_EQ(Utf8(W.btnOpen->text()), "关闭");
+    EXPECT_EQ(Panel(0), "COM1串口已打开");
+    TPtyDevice& Com1 = MachinePort("/dev/ttyS0");
+    Com1.Drain();
+    W.rgSend->SetItemIndex(0); // characters
+    W.mmoSend->setPlainText(QStringLiteral("hi"));
+    W.btnSend->click();
+    EXPECT_EQ(Com1.Receive(2), "hi");
     EXPECT_TRUE(Errors.isEmpty());
     CloseWindow();
     const TStored Stored = StoredSettings(ConfigPath);

@@ -1,10 +1,12 @@
 // The program's start and exit around one window, on the settings file named by the first
 // argument: the window is shown (its port opened), the exit command runs as soon as the event
-// loop does, and everything is torn down as the program does it. Error boxes are written to
+// loop does, and everything is torn down as the program does it. The machine's serial ports are
+// pseudo-terminals here, as in the tests. Error boxes are written to
 // standard output, one a line, instead of being shown. The exit code is the event loop's.
 
 #include "CommManagerUnit.h"
 #include "ErrorBoxUnit.h"
+#include "MachinePorts.h"
 #include "MainUnit.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@ int main(int argc, char* argv[]) {
     const std::string ConfigFile = argv[1];
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication Application(argc, argv);
+    MapMachinePorts(); // a test program: it opens no serial port of the machine
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     InstallErrorHandler();
     SetErrorBoxHook([](const QString&, const QString& Text) {

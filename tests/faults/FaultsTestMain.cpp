@@ -1,6 +1,7 @@
 // The fault tests run in-process: one QApplication for the whole run, offscreen.
 
 #include "ErrorBoxUnit.h"
+#include "MachinePorts.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication Application(argc, argv);
+    MapMachinePorts(); // no test opens a serial port of the machine
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     InstallErrorHandler();
     // Sanitizer runtimes start a helper thread along with the first thread of the process;

@@ -1,22 +1,28 @@
 // Waiting for an unplugged device opens only that device again: a USB adapter by its identity,
 // also when it comes back under another name, never another adapter under the lost name; a
 // pseudo-terminal only through a link made anew, never by a number that another program may have
-// got since.
+// got since. A send while the window waits opens no other device either.
 
 #include "CommUnit.h"
+#include "ErrorBoxUnit.h"
 #include "FaultWindow.h"
 #include "MeterUnit.h"
 #include "PortStateUnit.h"
 #include "RadioGroupUnit.h"
+#include "SendItemUnit.h"
+#include "SendListUnit.h"
 #include "StatusTextUnit.h"
 #include "SysfsFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <memory>
@@ -33,6 +39,21 @@ constexpr auto SeveralLooks = 1100ms;
 const std::string PtyClosedLine =
     "The program that made this pseudo-terminal closed it; its number may now belong to another "
     "program, so it is not opened again by itself.";
+
+const std::string NothingSentLine = "Nothing was sent: while the window waits, a send opens the "
+                                    "port only on the device that was unplugged.";
+
+std::string AnotherDeviceLine(const std::string& Mark) {
+    return "Another device is at this name now (" + Mark +
+           "); waiting for the one that was unplugged. Click 打开 to use it.";
+}
+
+// The sends a user makes by hand: Enter in the send box, a send-list row's "发送".
+enum class TSendWay { Enter, ListRow };
+
+const char* Named(TSendWay Way) {
+    return Way == TSendWay::Enter ? "Enter in the send box" : "a send-list row's 发送";
+}
 
 dev_t DeviceOf(const std::string& Path) {
     struct stat Info {};
@@ -89,6 +110,32 @@ protected:
         return Pty;
     }
 
+    // Sends Text (characters) the way a user does.
+    void SendBy(TSendWay Way, const std::string& Text) {
+        if (Way == TSendWay::Enter) {
+            Window->rgSend->SetItemIndex(0);
+            Window->mmoSend->setPlainText(QString::fromStdString(Text));
+            QKeyEvent Press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(Window->mmoSend, &Press);
+            return;
+        }
+        if (Window->frmSendList == nullptr)
+            Window->btnSendList->click();
+        TfrmSendList* List = Window->frmSendList;
+        List->setUpdatesEnabled(false); // never painted, as the main window in these tests
+        TSendItem Item;
+        Item.Hex = false;
+        Item.Data = Text;
+        List->SetItems({Item});
+        RunGuarded([List] { List->SendRow(0); });
+    }
+    // The adapter's node and sysfs entries go; its pseudo-terminal sees no port of the window.
+    void Remove(TPtyDevice& Pty, const std::string& TtyName) {
+        Fixture->RemoveTty(TtyName, DeviceOf(Pty.SlavePath()));
+        fs::remove(DevDir + "/" + TtyName);
+        Pty.CloseMaster();
+    }
+
     void SetUp() override {
         TFaultWindowTest::SetUp();
         DevDir = Path("dev");
@@ -110,9 +157,9 @@ TUsbAdapter AnotherAdapter() {
     return Other;
 }
 
-TUsbAdapter InAnotherPort() {
+TUsbAdapter InAnotherPort(const std::string& UsbPort = "1-4") {
     TUsbAdapter Same;
-    Same.UsbPort = "1-4";
+    Same.UsbPort = UsbPort;
     return Same;
 }
 
@@ -181,6 +228,70 @@ TEST_F(ReconnectTest, SameAdapterUnderTheSameNameOpensAndAnotherOpensOnAClick) {
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 }
 
+// Each send while the window waits looks for the device at once: another adapter at the lost name
+// gets nothing, and the tooltip says why; the adapter waited for, back under a new name, is opened
+// there by the send, which goes to it.
+TEST_F(ReconnectTest, SendWhileWaitingOpensOnlyTheDeviceWaitedFor) {
+    std::unique_ptr<TPtyDevice> Adapter = PlugIn("ttyUSB0", TUsbAdapter{});
+    StartOn(DevDir + "/ttyUSB0");
+    std::vector<std::unique_ptr<TPtyDevice>> Others;
+    int NextTty = 1;
+    for (const TSendWay Way : {TSendWay::Enter, TSendWay::ListRow}) {
+        SCOPED_TRACE(Named(Way));
+        const std::string LostTty = fs::path(Utf8(Window->cbbCOMName->currentText())).filename();
+        Hangups = 0;
+        Unplug(*Adapter, LostTty);
+        Others.push_back(PlugIn(LostTty, AnotherAdapter()));
+        const int64_t SentBefore = Window->SendCount;
+        SendBy(Way, "stray");
+        EXPECT_EQ(Others.back()->ReceiveWithin(200ms), "") << "sent to another adapter";
+        EXPECT_FALSE(ShowsOpen());
+        EXPECT_TRUE(Window->WaitingForDevice());
+        EXPECT_EQ(Window->SendCount, SentBefore);
+        EXPECT_EQ(Panel(0), DevDir + "/" + LostTty + "串口已断开");
+        EXPECT_EQ(Tip(), Panel(0) + "\n" + NothingSentLine + "\n" +
+                             AnotherDeviceLine("0403:6001 FT9XQ2LM"));
+
+        const std::string BackTty = "ttyUSB" + std::to_string(NextTty++);
+        Adapter = PlugIn(BackTty, InAnotherPort("1-" + std::to_string(NextTty + 3)));
+        SendBy(Way, "back");
+        EXPECT_EQ(Adapter->Receive(4), "back");
+        EXPECT_TRUE(ShowsOpen()) << Panel(0);
+        EXPECT_FALSE(Window->WaitingForDevice());
+        EXPECT_EQ(Utf8(Window->cbbCOMName->currentText()), DevDir + "/" + BackTty);
+        EXPECT_EQ(Tip(), Panel(0)) << "the refused send is no longer told";
+        EXPECT_EQ(Window->SendCount, SentBefore + 4);
+    }
+    for (const auto& Other : Others)
+        EXPECT_EQ(Other->Drain(), "");
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// One port of a multi-port adapter is waited for: the other port at its name is another device,
+// and the port is opened where it comes back.
+TEST_F(ReconnectTest, OnlyTheSamePortOfAMultiPortAdapterIsOpened) {
+    std::unique_ptr<TPtyDevice> First = PlugIn("ttyUSB0", MultiPortAdapter("0"));
+    std::unique_ptr<TPtyDevice> Second = PlugIn("ttyUSB1", MultiPortAdapter("1"));
+    StartOn(DevDir + "/ttyUSB1");
+    Remove(*First, "ttyUSB0");
+    Unplug(*Second, "ttyUSB1");
+
+    // Another adapter took ttyUSB0 meanwhile: the ports come back as ttyUSB1 and ttyUSB2.
+    std::unique_ptr<TPtyDevice> Other = PlugIn("ttyUSB0", AnotherAdapter());
+    std::unique_ptr<TPtyDevice> FirstBack = PlugIn("ttyUSB1", MultiPortAdapter("0"));
+    PumpFor(SeveralLooks);
+    EXPECT_FALSE(ShowsOpen()) << "the adapter's other port was taken";
+    EXPECT_EQ(Tip(), Panel(0) + "\n" + AnotherDeviceLine("110a:1250 TAGDB1002"));
+    std::unique_ptr<TPtyDevice> SecondBack = PlugIn("ttyUSB2", MultiPortAdapter("1"));
+    ASSERT_TRUE(PumpUntil([&] { return ShowsOpen(); })) << Panel(0);
+    EXPECT_EQ(Utf8(Window->cbbCOMName->currentText()), DevDir + "/ttyUSB2");
+    SendText(QStringLiteral("hi"), 0);
+    EXPECT_EQ(SecondBack->Receive(2), "hi");
+    EXPECT_EQ(FirstBack->Drain(), "");
+    EXPECT_EQ(Other->Drain(), "");
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
 // A bare /dev/pts/N is not waited for: the next terminal another program opens gets its number.
 TEST_F(ReconnectTest, BarePseudoTerminalIsNotWaitedFor) {
     auto Device = std::make_unique<TPtyDevice>();
@@ -227,6 +338,14 @@ TEST_F(ReconnectTest, DanglingLinkToAReusedNumberIsNotOpened) {
     EXPECT_FALSE(ShowsOpen());
     EXPECT_EQ(Comm->PortHandle(), 0);
     EXPECT_TRUE(Window->WaitingForDevice());
+    for (const TSendWay Way : {TSendWay::Enter, TSendWay::ListRow}) {
+        SCOPED_TRACE(Named(Way));
+        SendBy(Way, "stray");
+        EXPECT_EQ(Other->ReceiveWithin(200ms), "") << "sent to the number's new owner";
+        EXPECT_FALSE(ShowsOpen());
+        EXPECT_EQ(Comm->PortHandle(), 0);
+        EXPECT_EQ(Tip(), Panel(0) + "\n" + NothingSentLine);
+    }
 
     TPtyDevice Again;
     Link(Again.SlavePath(), LinkName);

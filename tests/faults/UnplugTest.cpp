@@ -124,8 +124,8 @@ TEST_F(UnplugTest, OpenClickEndsTheWaiting) {
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 }
 
-// The port layer opens a closed port for a send; a send made just after the device is back
-// may do so before the window looks. The window then takes the open port as it is.
+// A send made just after the device is back, before the window's next look, looks at once: the
+// device waited for is there, so the send opens it, and the window shows it open.
 TEST_F(UnplugTest, PortOpenedByASendWhileWaitingIsTakenOver) {
     UnplugAndWait();
     Device->Plug();

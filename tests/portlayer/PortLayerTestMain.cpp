@@ -1,12 +1,15 @@
 // The port objects deliver their events through the event loop: the tests need an application
 // object on the main thread.
 
+#include "MachinePorts.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     QCoreApplication Application(argc, argv);
+    MapMachinePorts(); // no test opens a serial port of the machine
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // same one wherever it comes back, another adapter is not, and a pseudo-terminal is known only by
 // a link made anew.
 #include "CommIdentity.h"
+#include "CommUnit.h"
 #include "PtyDevice.h"
 #include "SysfsFixture.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 
 namespace {
 
@@ -112,6 +114,40 @@ TEST_F(CommIdentity, ReenumeratedAdapterIsFoundUnderItsNewName) {
     EXPECT_EQ(FindPortOf(Lost, Root, DevDir), DevDir + "/ttyUSB1");
 }
 
+// A multi-port adapter, as the Moxa UPort and Edgeport ones are: the driver puts its ports on one
+// interface and numbers them. Each port is a device of its own, found again by its number.
+TEST_F(CommIdentity, PortsOfAMultiPortAdapterAreDevicesOfTheirOwn) {
+    const std::string DevDir = Dir.path().toStdString() + "/dev";
+    std::filesystem::create_directory(DevDir);
+    const TUsbAdapter Adapter = MultiPortAdapter("0");
+    const TUsbAdapter SecondPort = MultiPortAdapter("1");
+    Sys.AddUsbTty("ttyUSB0", makedev(188, 0), Adapter);
+    Sys.AddUsbTty("ttyUSB1", makedev(188, 1), SecondPort);
+    const TPortIdentity First = ReadTtyIdentity("ttyUSB0", Root);
+    const TPortIdentity Second = ReadTtyIdentity("ttyUSB1", Root);
+    EXPECT_EQ(First.Interface, Second.Interface) << "one interface";
+    EXPECT_EQ(First.DevicePath, Second.DevicePath) << "one USB device";
+    EXPECT_EQ(First.PortNumber, "0");
+    EXPECT_EQ(Second.PortNumber, "1");
+    EXPECT_FALSE(SameDevice(First, Second));
+    EXPECT_FALSE(SameDevice(Second, First));
+    EXPECT_TRUE(SameDevice(Second, ReadTtyIdentity("ttyUSB1", Root)));
+    EXPECT_EQ(DeviceMark(First), "110a:1250 TAGDB1002") << "the first port reads as before";
+    EXPECT_EQ(DeviceMark(Second), "110a:1250 TAGDB1002 port 1");
+    EXPECT_EQ(DescribeDevice(First), "UPort 1250 · Moxa · TAGDB1002");
+    EXPECT_EQ(DescribeDevice(Second), "UPort 1250 · Moxa · TAGDB1002 · port 1");
+
+    // Plugged in again, its ports come back in another order of names.
+    Sys.RemoveTty("ttyUSB0", makedev(188, 0));
+    Sys.RemoveTty("ttyUSB1", makedev(188, 1));
+    Sys.AddUsbTty("ttyUSB2", makedev(188, 2), SecondPort);
+    Sys.AddUsbTty("ttyUSB3", makedev(188, 3), Adapter);
+    std::ofstream(DevDir + "/ttyUSB2").put('\n');
+    std::ofstream(DevDir + "/ttyUSB3").put('\n');
+    EXPECT_EQ(FindPortOf(Second, Root, DevDir), DevDir + "/ttyUSB2");
+    EXPECT_EQ(FindPortOf(First, Root, DevDir), DevDir + "/ttyUSB3");
+}
+
 // A pseudo-terminal reads as one unless sysfs lists its number (then it plays an adapter here).
 TEST_F(CommIdentity, PortPathLeadsThroughTheDeviceNumber) {
     TPtyDevice Pty;
@@ -124,6 +160,84 @@ TEST_F(CommIdentity, PortPathLeadsThroughTheDeviceNumber) {
     EXPECT_FALSE(Adapter.ThroughLink);
     EXPECT_EQ(ReadPortIdentity(Dir.path().toStdString() + "/missing", Root).Kind, TKind::None);
     EXPECT_EQ(ReadPortIdentity("/dev/null", Root).Kind, TKind::None) << "no tty";
+}
+
+// A name that led to a USB adapter when it was looked at, and to another device since.
+class CommIdentitySwap : public CommIdentity {
+protected:
+    // The identity looked at, before the swap.
+    TPortIdentity LookThenSwap() {
+        Sys.AddUsbTty("ttyUSB0", DeviceOf(Adapter.SlavePath()), TUsbAdapter{});
+        std::filesystem::create_symlink(Adapter.SlavePath(), Link);
+        const TPortIdentity Looked = ReadPortIdentity(Link, Root);
+        std::filesystem::remove(Link);
+        std::filesystem::create_symlink(Other.SlavePath(), Link);
+        return Looked;
+    }
+
+    TPtyDevice Adapter;
+    TPtyDevice Other; // a pseudo-terminal that sysfs does not list
+    std::string Link = Dir.path().toStdString() + "/port";
+};
+
+// What an open reached is told by its descriptor, whatever the name leads to by then.
+TEST_F(CommIdentitySwap, OpenDescriptorTellsWhatWasOpened) {
+    ASSERT_TRUE(Adapter.Valid() && Other.Valid());
+    const TPortIdentity Looked = LookThenSwap();
+
+    const TPortIdentity Opened = ReadOpenPortIdentity(Adapter.Slave(), Link, Root);
+    EXPECT_EQ(Opened.Kind, TKind::Usb);
+    EXPECT_TRUE(SameDevice(Opened, Looked));
+    EXPECT_EQ(Opened.Number, DeviceOf(Adapter.SlavePath()));
+    EXPECT_TRUE(Opened.ThroughLink) << "the link is the name's";
+    EXPECT_EQ(ReadOpenPortIdentity(Other.Slave(), Link, Root).Kind, TKind::Pty);
+
+    struct TCase {
+        const char* What;
+        TPortIdentity Expected;
+        int Fd;
+        bool Taken;
+    };
+    const TPortIdentity OtherPty = ReadPortIdentity(Other.SlavePath(), Root);
+    const TCase Cases[] = {
+        {"the adapter expected", Looked, Adapter.Slave(), true},
+        {"another device at the name since", Looked, Other.Slave(), false},
+        {"the pseudo-terminal expected", OtherPty, Other.Slave(), true},
+        {"a pseudo-terminal with another number", OtherPty, Adapter.Slave(), false},
+        {"nothing expected: any", TPortIdentity{}, Other.Slave(), true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        EXPECT_EQ(OpenedAsExpected(Case.Expected, ReadOpenPortIdentity(Case.Fd, Link, Root)),
+                  Case.Taken);
+    }
+}
+
+// The device that came to the name between the look and the open is refused before the open
+// touches it: its line stays as it was, and the port stays closed.
+TEST_F(CommIdentitySwap, OpenRefusesADeviceItsCheckDoesNotTake) {
+    ASSERT_TRUE(Adapter.Valid() && Other.Valid());
+    const TPortIdentity Looked = LookThenSwap();
+    termios Before{};
+    ASSERT_EQ(tcgetattr(Other.Slave(), &Before), 0);
+    cfsetspeed(&Before, B1200); // an open would set the port's own 9600
+    ASSERT_EQ(tcsetattr(Other.Slave(), TCSANOW, &Before), 0);
+
+    TComm Comm;
+    Comm.SetCommName(Link);
+    Comm.DeviceCheck = [&](int Fd) {
+        return OpenedAsExpected(Looked, ReadOpenPortIdentity(Fd, Link, Root));
+    };
+    EXPECT_THROW(Comm.OpenPort(), EOtherDevice);
+    EXPECT_EQ(Comm.PortHandle(), 0);
+    termios After{};
+    ASSERT_EQ(tcgetattr(Other.Slave(), &After), 0);
+    EXPECT_EQ(cfgetospeed(&After), speed_t{B1200}) << "the other device's line was touched";
+
+    std::filesystem::remove(Link);
+    std::filesystem::create_symlink(Adapter.SlavePath(), Link);
+    Comm.OpenPort();
+    EXPECT_NE(Comm.PortHandle(), 0) << "the adapter expected is taken";
 }
 
 // The link a program makes anew for each new pseudo-terminal (velmora-device --link, socat

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -85,6 +86,76 @@ TEST(CommSession, OpenRefusesASessionsTerminalAndLeavesItAlone) {
     }
     Comm.OpenPort(); // the session has ended: a terminal like any other
     EXPECT_NE(Comm.PortHandle(), 0);
+}
+
+// /dev/tty, /dev/console and /dev/tty0 stand for another terminal; where the kernel does not name
+// it, they are refused, since they may be anyone's.
+TEST(CommSession, StandInTerminalsAreJudgedByTheTerminalBehindThem) {
+    struct TCase {
+        const char* What;
+        dev_t Node;
+        std::optional<dev_t> Named;
+        std::optional<dev_t> Behind;
+    };
+    const TCase Cases[] = {
+        {"/dev/tty, named", makedev(5, 0), makedev(136, 3), makedev(136, 3)},
+        {"/dev/tty, not named", makedev(5, 0), std::nullopt, std::nullopt},
+        {"/dev/console, not named", makedev(5, 1), std::nullopt, std::nullopt},
+        {"/dev/tty0, not named", makedev(4, 0), std::nullopt, std::nullopt},
+        {"/dev/tty1 is itself", makedev(4, 1), std::nullopt, makedev(4, 1)},
+        {"/dev/ptmx is no stand-in", makedev(5, 2), std::nullopt, makedev(5, 2)},
+        {"a pseudo-terminal", makedev(136, 3), makedev(136, 3), makedev(136, 3)},
+        {"a serial port, not named", makedev(4, 64), std::nullopt, makedev(4, 64)},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        EXPECT_EQ(TerminalBehind(Case.Node, Case.Named), Case.Behind);
+    }
+    TPtyDevice Device;
+    ASSERT_TRUE(Device.Valid());
+    struct stat Info {};
+    ASSERT_EQ(fstat(Device.Slave(), &Info), 0);
+    EXPECT_EQ(NamedTerminal(Device.Slave()), Info.st_rdev) << "the kernel names a tty itself";
+}
+
+// A program whose controlling terminal is a pseudo-terminal of the test's own types /dev/tty as
+// the port: that is its own terminal, which it must not put into raw mode nor lock. A port that
+// is not its terminal opens from the same session, so the refusal is no failure to open at all.
+TEST(CommSession, DevTtyLeadsToTheSessionsTerminalAndIsRefused) {
+    TPtyDevice Terminal;
+    TPtyDevice Port;
+    ASSERT_TRUE(Terminal.Valid() && Port.Valid());
+    termios Cooked{};
+    ASSERT_EQ(tcgetattr(Terminal.Slave(), &Cooked), 0);
+    Cooked.c_lflag |= ECHO | ICANON;
+    cfsetspeed(&Cooked, B1200);
+    ASSERT_EQ(tcsetattr(Terminal.Slave(), TCSANOW, &Cooked), 0);
+
+    struct TCase {
+        const char* What;
+        std::string PortName;
+        std::string Outcome;
+    };
+    const TCase Cases[] = {
+        {"its own terminal through /dev/tty", "/dev/tty", "refused"},
+        {"its own terminal by name", Terminal.SlavePath(), "refused"},
+        {"a port that is not its terminal", Port.SlavePath(), "opened"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        QProcess Driver;
+        Driver.start(
+            QStringLiteral(SESSION_OPEN_DRIVER),
+            {QString::fromStdString(Terminal.SlavePath()), QString::fromStdString(Case.PortName)});
+        ASSERT_TRUE(Driver.waitForFinished(30000)) << "the driver did not end";
+        EXPECT_EQ(Driver.exitCode(), 0) << Driver.readAllStandardError().toStdString();
+        EXPECT_EQ(Driver.readAllStandardOutput().toStdString(), Case.Outcome + "\n");
+        termios After{};
+        ASSERT_EQ(tcgetattr(Terminal.Slave(), &After), 0);
+        EXPECT_TRUE(After.c_lflag & ECHO) << "the terminal's echo was turned off";
+        EXPECT_TRUE(After.c_lflag & ICANON);
+        EXPECT_EQ(cfgetospeed(&After), speed_t{B1200}) << "the terminal's line was touched";
+    }
 }
 
 } // namespace

@@ -18,6 +18,17 @@ std::string DeviceNumber(dev_t Device) {
 
 } // namespace
 
+TUsbAdapter MultiPortAdapter(const std::string& PortNumber) {
+    TUsbAdapter Port;
+    Port.VendorId = "110a";
+    Port.ProductId = "1250";
+    Port.Manufacturer = "Moxa";
+    Port.Product = "UPort 1250";
+    Port.Serial = "TAGDB1002";
+    Port.PortNumber = PortNumber;
+    return Port;
+}
+
 TSysfsFixture::TSysfsFixture(std::string Root) : FRoot(std::move(Root)) {
     fs::create_directories(FRoot + "/class/tty");
     fs::create_directories(FRoot + "/dev/char");
@@ -36,6 +47,8 @@ void TSysfsFixture::AddUsbTty(const std::string& TtyName, dev_t Device,
     WriteAttribute(Usb / "manufacturer", Adapter.Manufacturer);
     WriteAttribute(Usb / "product", Adapter.Product);
     WriteAttribute(Interface / "bInterfaceNumber", Adapter.Interface);
+    if (!Adapter.PortNumber.empty())
+        WriteAttribute(Port / "port_number", Adapter.PortNumber);
     ListTty(TtyName, Device, (Port / "tty" / TtyName).string());
 }
 

@@ -14,8 +14,15 @@ struct TUsbAdapter {
     std::string Manufacturer = "FTDI";
     std::string Product = "FT232R USB UART";
     std::string Interface = "00";
+    // The driver's number of the port on its interface: a multi-port adapter has several ports
+    // on one interface. Empty: no port_number (a driver that gives none, such as cdc_acm).
+    std::string PortNumber = "0";
     std::string UsbPort = "1-2"; // where it is plugged in
 };
+
+// A port of a two-port adapter (a Moxa UPort 1250) whose driver puts both ports on one interface
+// and tells them apart by their port number.
+TUsbAdapter MultiPortAdapter(const std::string& PortNumber);
 
 class TSysfsFixture {
 public:
