@@ -4,7 +4,10 @@
 #include "CommManagerUnit.h"
 #include "CommUnit.h"
 #include "FaultWindow.h"
+#include "PortStateUnit.h"
+#include "StatusTextUnit.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <chrono>
@@ -73,14 +76,17 @@ TEST_F(TDeviceWindowTest, DeviceGoneInTheMiddleOfASendBurst) {
     EXPECT_LT(Got.size(), Burst.size());
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
     ExpectShownLost();
-    // The window closed the port: a later send tries to open it, as for any closed port, and
-    // tells why it cannot; nothing is counted.
+    // The window closed the port and waits for its device: a later send opens nothing while the
+    // device is not back, and panel 0's tooltip says so; nothing is counted.
     const uint8_t Probe = 0;
     EXPECT_FALSE(Comm->SendBytes(&Probe, 1));
     const int64_t Counted = Window->SendCount;
     SendText(QStringLiteral("01 02"), 1);
     EXPECT_EQ(Window->SendCount, Counted);
-    EXPECT_EQ(Errors, QStringList{QString::fromStdString(Device->LinkPath()) + "打开串口出错."});
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+    EXPECT_EQ(PlainToolTip(StatusPanel(Window->statHint, 0)).toStdString(),
+              Panel(0) + "\nNothing was sent: while the window waits, a send opens the port only "
+                         "on the device that was unplugged.");
     PumpFor(200ms);
     EXPECT_EQ(Hangups, 1);
 
