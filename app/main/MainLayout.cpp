@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 
 #include "TrafficRecorderUnit.h"
+#include "LinesSettingsUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
@@ -226,6 +227,13 @@ QWidget* TfrmMain::BuildPortColumn() {
               "rgSend");
     rgSend->SetItemIndex(1);
     DataLayout->addWidget(rgSend);
+    auto* NewLineRow = new QHBoxLayout();
+    cbbNewLine = MakeComboBox("cbbNewLine", {"无", "CR", "LF", "CR LF"}, 0, false, DataGroup);
+    auto* NewLineLabel = new QLabel(QStringLiteral("发送新行"), DataGroup);
+    NewLineLabel->setBuddy(cbbNewLine);
+    NewLineRow->addWidget(NewLineLabel);
+    NewLineRow->addWidget(cbbNewLine, 1);
+    DataLayout->addLayout(NewLineRow);
 
     auto* AutoGroup = Named(new QGroupBox(QStringLiteral("定时发送"), DataGroup), "GroupBox3");
     auto* AutoLayout = new QVBoxLayout(AutoGroup);
@@ -240,6 +248,7 @@ QWidget* TfrmMain::BuildPortColumn() {
     DataLayout->addWidget(AutoGroup);
     DataLayout->addStretch(1);
     Column->addWidget(DataGroup, 1);
+    Column->addWidget(BuildLinesGroup(Panel1));
     return Panel1;
 }
 
