@@ -2,8 +2,8 @@
 
 #include "MainUnit.h"
 
-#include "TrafficRecorderUnit.h"
 #include "LinesSettingsUnit.h"
+#include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
@@ -37,12 +37,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ToolButtonWidth = 73;
 constexpr int ToolButtonHeight = 44;
 constexpr int ToolBarHeight = 49;
 constexpr int PortColumnWidth = 161;
+constexpr int LinesColumnWidth = 112;
 constexpr int PortGroupHeight = 186;
 constexpr int SendGroupHeight = 105;
 constexpr int SendButtonWidth = 75;
@@ -248,7 +251,6 @@ QWidget* TfrmMain::BuildPortColumn() {
     DataLayout->addWidget(AutoGroup);
     DataLayout->addStretch(1);
     Column->addWidget(DataGroup, 1);
-    Column->addWidget(BuildLinesGroup(Panel1));
     return Panel1;
 }
 
@@ -361,12 +363,25 @@ TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
     Middle->setSpacing(0);
     Middle->addWidget(BuildPortColumn());
     Middle->addWidget(BuildDataArea(), 1);
+    // The control lines in a column of their own at the right, so that the window grows wider
+    // rather than taller: at 1024 x 768 it still shows everything.
+    auto* LinesColumn = new QWidget(this);
+    LinesColumn->setObjectName(QStringLiteral("Panel4"));
+    LinesColumn->setFixedWidth(LinesColumnWidth);
+    auto* LinesLayout = new QVBoxLayout(LinesColumn);
+    LinesLayout->setContentsMargins(0, 2, 4, 2);
+    LinesLayout->addWidget(BuildLinesGroup(LinesColumn));
+    LinesLayout->addStretch(1);
+    Middle->addWidget(LinesColumn);
     ClientLayout->addLayout(Middle, 1);
     ClientLayout->addWidget(BuildBottomStrip());
     setCentralWidget(Client);
     BuildStatusBar();
 
-    resize(ClientWidth, ClientHeight);
+    // What the layout needs, where that is more than the window was drawn for.
+    const QSize Needed = minimumSizeHint();
+    resize(std::max(ClientWidth + LinesColumnWidth, Needed.width()),
+           std::max(ClientHeight, Needed.height()));
     CentreOnScreen();
     ConnectHandlers();
     FormCreate(this);

@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -94,15 +93,14 @@ QWidget* TfrmMain::BuildLinesGroup(QWidget* Parent) {
     Grid->addWidget(chkRTS, 0, 1);
     Grid->addWidget(btnBreak, 1, 0, 1, 2);
 
-    auto* Lamps = new QHBoxLayout();
-    Lamps->setSpacing(3);
     lblCTS = MakeLamp("CTS", grpLines);
     lblDSR = MakeLamp("DSR", grpLines);
     lblDCD = MakeLamp("DCD", grpLines);
     lblRI = MakeLamp("RI", grpLines);
-    for (QLabel* Lamp : {lblCTS, lblDSR, lblDCD, lblRI})
-        Lamps->addWidget(Lamp);
-    Grid->addLayout(Lamps, 2, 0, 1, 2);
+    Grid->addWidget(lblCTS, 2, 0, Qt::AlignCenter);
+    Grid->addWidget(lblDSR, 2, 1, Qt::AlignCenter);
+    Grid->addWidget(lblDCD, 3, 0, Qt::AlignCenter);
+    Grid->addWidget(lblRI, 3, 1, Qt::AlignCenter);
     ShowLamps(std::nullopt);
 
     cbbFlow = new QComboBox(grpLines);
@@ -111,12 +109,11 @@ QWidget* TfrmMain::BuildLinesGroup(QWidget* Parent) {
         {QStringLiteral("无"), QStringLiteral("RTS/CTS"), QStringLiteral("XON/XOFF")});
     auto* FlowLabel = new QLabel(QStringLiteral("流控"), grpLines);
     FlowLabel->setBuddy(cbbFlow);
-    Grid->addWidget(FlowLabel, 3, 0);
-    Grid->addWidget(cbbFlow, 3, 1);
+    Grid->addWidget(FlowLabel, 4, 0, 1, 2);
+    Grid->addWidget(cbbFlow, 5, 0, 1, 2);
     chkRS485 = new QCheckBox(QStringLiteral("RS-485"), grpLines);
     chkRS485->setObjectName(QStringLiteral("chkRS485"));
-    Grid->addWidget(chkRS485, 4, 0, 1, 2);
-    Grid->setColumnStretch(1, 1);
+    Grid->addWidget(chkRS485, 6, 0, 1, 2);
 
     connect(chkDTR, &QCheckBox::clicked, this,
             [this] { RunGuarded([&] { chkDTRClick(chkDTR); }); });
