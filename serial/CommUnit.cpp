@@ -492,8 +492,7 @@ void TComm::ApplyControlLines() {
 
 // A line the port does not have (a pseudo-terminal) is not reported: nothing changed on it.
 void TComm::DriveLine(const char* Name, std::optional<bool>& Level, bool Raise) {
-    const bool Dtr = Name[0] == 'D';
-    const TLineResult Result = Dtr ? FLines->SetDtr(Raise) : FLines->SetRts(Raise);
+    const TLineResult Result = &Level == &FDtrLevel ? FLines->SetDtr(Raise) : FLines->SetRts(Raise);
     if (!Result.Done()) {
         return;
     }
