@@ -10,6 +10,7 @@
 // returns it calls the watcher no more. The object is destroyed on the owner thread, after
 // StopModemWatch.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,3 +75,9 @@ std::unique_ptr<ICommLineControl> MakeTtyLineControl(int Fd);
 using TLineControlMaker = std::function<std::unique_ptr<ICommLineControl>(int Fd)>;
 void SetCommLineControlMaker(TLineControlMaker Maker); // empty: MakeTtyLineControl again
 std::unique_ptr<ICommLineControl> MakeCommLineControl(int Fd);
+
+// Test seam: the ioctl call of the tty line control (ioctl(2) unless a test plays a driver that
+// blocks in TIOCMIWAIT, refuses it, or goes away). Arg is the pointer or the value the request
+// takes.
+using TLineIoctlCall = int (*)(int Fd, unsigned long Request, void* Arg);
+extern std::atomic<TLineIoctlCall> CommLineIoctl;

@@ -39,7 +39,8 @@ enum class TNoticeKind : uint8_t {
     ModemStateChange,
     SendDataEmpty,
     DataSent,  // a block the write thread began to write, for the traffic record
-    SendFailed // a write failed and the write thread ended; Param is the errno
+    SendFailed, // a write failed and the write thread ended; Param is the errno
+    ModemLines  // the modem lines now (EncodeModemLines)
 };
 
 // When a posted notice wakes the owner thread: at once, or together with the notices right

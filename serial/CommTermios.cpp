@@ -117,25 +117,6 @@ void SetRawMode(termios2& Line, const TLineConfig& Config) {
     Line.c_cc[VSTOP] = Config.XoffChar;
 }
 
-// Lines under hardware handshake are driven by the driver and left alone.
-void SetModemLine(int Fd, int Line, bool Raise) {
-    int Bits = Line;
-    // ENOTTY/EINVAL (pseudo-terminals) mean "no such line"; any other refusal is not reported
-    // either, like every refused line setting.
-    (void)ioctl(Fd, Raise ? TIOCMBIS : TIOCMBIC, &Bits);
-}
-
-void SetModemLines(int Fd, const TLineConfig& Config) {
-    if (Config.DtrControl != TDtrControl::DtrHandshake) {
-        SetModemLine(Fd, TIOCM_DTR, Config.DtrControl == TDtrControl::DtrEnable);
-    }
-    // RtsTransmissionAvailable (raised only while sending) has no counterpart: RTS stays raised
-    // so that the device can send to us.
-    if (Config.RtsControl != TRtsControl::RtsHandshake) {
-        SetModemLine(Fd, TIOCM_RTS, Config.RtsControl != TRtsControl::RtsDisable);
-    }
-}
-
 } // namespace
 
 bool IsCommDevice(int Fd) {
@@ -171,7 +152,6 @@ void ApplyLine(int Fd, const TLineConfig& Config) {
     }
     BuildLineSettings(Line, Config);
     (void)ioctl(Fd, TCSETS2, &Line); // refused settings are not reported, on purpose
-    SetModemLines(Fd, Config);
 }
 
 void FlushInput(int Fd) {

@@ -58,7 +58,8 @@ void RestoreLine(int Fd, const TSavedLine& Saved);
 // (0xFF 0x00 byte) and doubles a received 0xFF; the read thread takes the marks out again.
 void BuildLineSettings(termios2& Line, const TLineConfig& Config);
 // Rebuilds the line from a known raw state plus Config. Refused settings are not reported: the
-// device keeps what it accepts, as the port object's properties promise.
+// device keeps what it accepts, as the port object's properties promise. DTR and RTS are the
+// line control's (CommLineControl.h).
 void ApplyLine(int Fd, const TLineConfig& Config);
 
 void FlushInput(int Fd);

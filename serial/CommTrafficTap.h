@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class TComm;
 class ECommsError;
@@ -22,6 +23,9 @@ public:
     virtual void PortOpenFailed(TComm* Port, const ECommsError& Error) = 0;
     virtual void PortClosed(TComm* Port) = 0;
     virtual void PortLost(TComm* Port) = 0;
+    // A control line changed, a break was sent, or a modem line changed: Text says which, in
+    // ASCII ("DTR 0", "BREAK 250 ms", "CTS 1").
+    virtual void PortLineEvent(TComm* /*Port*/, const std::string& /*Text*/) {}
 };
 
 // Owner thread. Null takes the tap away.

@@ -7,7 +7,11 @@
 #include "ReadThread.h"
 #include "WriteThread.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -16,6 +20,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 // Properties with no Linux counterpart are stored, kept and given back, but do not reach the
 // device: Outx_DsrFlow, DsrSensitivity, TxContinueOnXoff, XonLimit, XoffLimit (the kernel picks
@@ -97,6 +102,33 @@ bool IsCharacterDevice(int Fd) {
     return fstat(Fd, &Info) == 0 && S_ISCHR(Info.st_mode);
 }
 
+// The modem lines in a notice's parameter.
+constexpr uint32_t LineCts = 1;
+constexpr uint32_t LineDsr = 2;
+constexpr uint32_t LineDcd = 4;
+constexpr uint32_t LineRi = 8;
+constexpr uint32_t LinesKnown = 16;
+
+uint32_t EncodeModemLines(std::optional<TModemLines> Lines) {
+    if (!Lines) {
+        return 0;
+    }
+    return LinesKnown | (Lines->Cts ? LineCts : 0) | (Lines->Dsr ? LineDsr : 0) |
+           (Lines->Dcd ? LineDcd : 0) | (Lines->Ri ? LineRi : 0);
+}
+
+std::optional<TModemLines> DecodeModemLines(uint32_t Bits) {
+    if ((Bits & LinesKnown) == 0) {
+        return std::nullopt;
+    }
+    return TModemLines{(Bits & LineCts) != 0, (Bits & LineDsr) != 0, (Bits & LineDcd) != 0,
+                       (Bits & LineRi) != 0};
+}
+
+std::string LevelText(const char* Name, bool Raised) {
+    return std::string(Name) + (Raised ? " 1" : " 0");
+}
+
 void CheckFailPoint(TCommFailPoint Point) {
     if (CommFailPoint.load() == Point) {
         throw std::system_error(EAGAIN, std::generic_category(), "test failure");
@@ -105,24 +137,41 @@ void CheckFailPoint(TCommFailPoint Point) {
 
 } // namespace
 
-TComm::TComm(QObject* Owner) : QObject(Owner), FNotifier(std::make_unique<TCommNotifier>(*this)) {}
+TComm::TComm(QObject* Owner)
+    : QObject(Owner), FNotifier(std::make_unique<TCommNotifier>(*this)),
+      FBreakTimer(new QTimer(this)) {
+    FBreakTimer->setSingleShot(true);
+    FBreakTimer->setTimerType(Qt::PreciseTimer);
+    connect(FBreakTimer, &QTimer::timeout, this, [this] { EndBreak(); });
+}
 
 TComm::~TComm() {
     ClosePort();       // both threads end here, so nothing posts to the channel afterwards
     FNotifier.reset(); // notices still queued go with it, and their blocks with them
 }
 
+// The rows of the lines that the open set come behind the open's own row.
 void TComm::OpenPort() {
+    FHeldLineEvents.emplace();
     try {
         OpenUntapped();
     } catch (const ECommsError& Error) {
+        FHeldLineEvents.reset();
         if (ICommTrafficTap* Tap = CommTrafficTap()) {
             Tap->PortOpenFailed(this, Error);
         }
         throw;
+    } catch (...) {
+        FHeldLineEvents.reset();
+        throw;
     }
+    std::vector<std::string> Held = std::move(*FHeldLineEvents);
+    FHeldLineEvents.reset();
     if (ICommTrafficTap* Tap = CommTrafficTap()) {
         Tap->PortOpened(this);
+    }
+    for (const std::string& Text : Held) {
+        TapLineEvent(Text);
     }
 }
 
@@ -145,7 +194,7 @@ void TComm::OpenUntapped() {
     FPortHandle = Fd;
     FlushBoth(Fd); // nothing from before the open is sent or received
     ApplyTimeouts();
-    ApplyLineSettings();
+    OpenLines();
 
     FStopEvent = CreateStopEvent();
     if (FStopEvent < 0) {
@@ -180,6 +229,33 @@ void TComm::OpenUntapped() {
     }
     FRxThread->Release();
     FTxThread->Release();
+    // Each state of the lines goes to the owner thread as a notice of this open, behind what
+    // the threads posted before it.
+    FLines->StartModemWatch(
+        [Notifier = FNotifier.get(), Open = FOpenCount](std::optional<TModemLines> Lines) {
+            (void)Notifier->PostSignal(Open, TNoticeKind::ModemLines, EncodeModemLines(Lines));
+        });
+}
+
+// A plain open of a tty raises DTR and RTS (the kernel does it for any rate but 0), so the
+// levels start there and a row is written only for a line the settings change.
+void TComm::OpenLines() {
+    FLines = MakeCommLineControl(FPortHandle);
+    FDtrLevel = true;
+    FRtsLevel = true;
+    FModemLines.reset();
+    ApplyLineSettings();
+    FRs485On = false;
+    FRs485Refusal.clear();
+    if (!FRs485) {
+        return; // left as the port has it
+    }
+    const TLineResult Result = FLines->SetRs485(true);
+    FRs485On = Result.Done();
+    if (!FRs485On) {
+        FRs485 = false;
+        FRs485Refusal = Result.Reason.empty() ? std::string("refused") : Result.Reason;
+    }
 }
 
 void TComm::ClosePort() {
@@ -218,8 +294,30 @@ void TComm::StopWriteThread() {
     FTxThread.reset();
 }
 
+// The modem-line source ends first, so that nothing of it runs once the port is let go; a break
+// still on is ended, and an RS-485 mode this open turned on is turned off.
+void TComm::ReleaseLines() {
+    if (!FLines) {
+        return;
+    }
+    FLines->StopModemWatch();
+    if (FBreakTimer->isActive()) {
+        FBreakTimer->stop();
+        (void)FLines->SetBreak(false); // a device that has gone keeps no break either
+    }
+    if (FRs485On) {
+        (void)FLines->SetRs485(false); // the port is let go in any case
+        FRs485On = false;
+    }
+    FLines.reset();
+    FDtrLevel.reset();
+    FRtsLevel.reset();
+    FModemLines.reset();
+}
+
 // Puts the device back as it was found and lets go of it; the threads have ended.
 void TComm::ReleaseOpenResources() {
+    ReleaseLines();
     if (FStopEvent >= 0) {
         close(FStopEvent);
         FStopEvent = -1;
@@ -300,6 +398,9 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
             Handler(this, static_cast<int>(Notice.Param()));
         }
         break;
+    case TNoticeKind::ModemLines:
+        HandleModemLines(DecodeModemLines(Notice.Param()));
+        break;
     case TNoticeKind::DataSent:
         if (ICommTrafficTap* Tap = CommTrafficTap()) {
             Tap->PortSent(this, Notice.Sent().data(), Notice.Sent().size(), Notice.When());
@@ -335,12 +436,152 @@ TLineConfig TComm::LineConfig() const {
                        FDtrControl,  FRtsControl,   FXonChar,          FXoffChar};
 }
 
+// Each line that changed is a row; the first report of an open is no change.
+void TComm::HandleModemLines(std::optional<TModemLines> Lines) {
+    if (FModemLines && Lines) {
+        const std::pair<const char*, bool TModemLines::*> Names[] = {{"CTS", &TModemLines::Cts},
+                                                                     {"DSR", &TModemLines::Dsr},
+                                                                     {"DCD", &TModemLines::Dcd},
+                                                                     {"RI", &TModemLines::Ri}};
+        for (const auto& [Name, Line] : Names) {
+            if ((*FModemLines).*Line != (*Lines).*Line) {
+                TapLineEvent(LevelText(Name, (*Lines).*Line));
+            }
+        }
+    }
+    FModemLines = Lines;
+    if (TModemLinesEvent Handler = OnModemLinesChange) {
+        Handler(this, Lines);
+    }
+}
+
+void TComm::TapLineEvent(const std::string& Text) {
+    if (FHeldLineEvents) {
+        FHeldLineEvents->push_back(Text);
+    } else if (ICommTrafficTap* Tap = CommTrafficTap()) {
+        Tap->PortLineEvent(this, Text);
+    }
+}
+
 void TComm::ApplyLineSettings() {
     if (FPortHandle == 0) {
         return;
     }
     ApplyLine(FPortHandle, LineConfig());
     FInputMarked = FParityCheck;
+    ApplyControlLines();
+}
+
+namespace {
+
+// The flow control the properties describe, when they describe one of the three choices. Other
+// mixes (XON/XOFF one way only) reach a tty through its line settings alone.
+std::optional<TFlowControl> ExactFlow(const TLineConfig& Config) {
+    const bool Hardware = Config.Outx_CtsFlow || Config.RtsControl == TRtsControl::RtsHandshake ||
+                          Config.DtrControl == TDtrControl::DtrHandshake;
+    const bool Software = Config.Outx_XonXoffFlow || Config.Inx_XonXoffFlow;
+    if (Hardware && !Software) {
+        return TFlowControl::RtsCts;
+    }
+    if (!Hardware && Config.Outx_XonXoffFlow && Config.Inx_XonXoffFlow) {
+        return TFlowControl::XonXoff;
+    }
+    if (!Hardware && !Software) {
+        return TFlowControl::None;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Lines under hardware handshake are driven by the driver and left alone. RtsTransmissionAvailable
+// (raised only while sending) has no counterpart: RTS stays raised so that the device can send.
+void TComm::ApplyControlLines() {
+    const TLineConfig Config = LineConfig();
+    const std::optional<TFlowControl> Flow = ExactFlow(Config);
+    if (Flow) {
+        (void)FLines->SetFlow(*Flow); // refused: the line keeps what its settings gave it
+    }
+    if (FDtrControl != TDtrControl::DtrHandshake) {
+        DriveLine("DTR", FDtrLevel, FDtrControl == TDtrControl::DtrEnable);
+    }
+    if (FRtsControl != TRtsControl::RtsHandshake) {
+        DriveLine("RTS", FRtsLevel, FRtsControl != TRtsControl::RtsDisable);
+    }
+}
+
+// A line the port does not have (a pseudo-terminal) is not reported: nothing changed on it.
+void TComm::DriveLine(const char* Name, std::optional<bool>& Level, bool Raise) {
+    const TLineResult Result = &Level == &FDtrLevel ? FLines->SetDtr(Raise) : FLines->SetRts(Raise);
+    if (!Result.Done()) {
+        return;
+    }
+    if (Level != Raise) {
+        TapLineEvent(LevelText(Name, Raise));
+    }
+    Level = Raise;
+}
+
+TFlowControl TComm::FlowControl() const {
+    return ExactFlow(LineConfig())
+        .value_or(FOutx_CtsFlow ? TFlowControl::RtsCts : TFlowControl::XonXoff);
+}
+
+void TComm::SetFlowControl(TFlowControl Value) {
+    if (ExactFlow(LineConfig()) == Value) {
+        return;
+    }
+    const bool Hardware = Value == TFlowControl::RtsCts;
+    FOutx_CtsFlow = Hardware;
+    if (Hardware) {
+        FRtsControl = TRtsControl::RtsHandshake;
+    } else if (FRtsControl == TRtsControl::RtsHandshake) {
+        FRtsControl = TRtsControl::RtsEnable;
+    }
+    if (!Hardware && FDtrControl == TDtrControl::DtrHandshake) {
+        FDtrControl = TDtrControl::DtrEnable;
+    }
+    FOutx_XonXoffFlow = Value == TFlowControl::XonXoff;
+    FInx_XonXoffFlow = FOutx_XonXoffFlow;
+    ApplyLineSettings();
+}
+
+bool TComm::Rs485() const {
+    return FRs485;
+}
+
+void TComm::SetRs485(bool Value) {
+    FRs485 = Value;
+    if (!Value) {
+        FRs485Refusal.clear();
+    }
+}
+
+const std::string& TComm::Rs485Refusal() const {
+    return FRs485Refusal;
+}
+
+bool TComm::SendBreak(uint32_t Milliseconds) {
+    if (!FLines || FBreakTimer->isActive() || !FLines->SetBreak(true).Done()) {
+        return false;
+    }
+    TapLineEvent("BREAK " + std::to_string(Milliseconds) + " ms");
+    FBreakTimer->start(static_cast<int>(std::min<uint32_t>(Milliseconds, INT32_MAX)));
+    return true;
+}
+
+bool TComm::BreakOn() const {
+    return FBreakTimer->isActive();
+}
+
+void TComm::EndBreak() {
+    if (FLines) {
+        (void)FLines->SetBreak(false); // a refusal leaves nothing to do: the port goes on
+    }
+}
+
+std::optional<TModemLines> TComm::ModemLines() const {
+    return FModemLines;
 }
 
 // The read thread takes the read time-outs from these atomics at its next look.

@@ -30,9 +30,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "CommLineControl.h"
 #include "CommTermios.h"
 #include "CommThreadLink.h"
 
@@ -93,6 +96,8 @@ using TSendDataEmptyEvent = std::function<void(TComm* Sender)>;
 using TSendFailedEvent = std::function<void(TComm* Sender, int ErrorCode)>;
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 using TDeviceCheck = std::function<bool(int Fd)>;
+// The modem lines changed, or (nullopt) the port can tell them no more.
+using TModemLinesEvent = std::function<void(TComm* Sender, std::optional<TModemLines> Lines)>;
 
 class TComm : public QObject {
 public:
@@ -113,6 +118,27 @@ public:
     // Writes every line setting to an open port now; nothing while closed. A Parity written
     // while open reaches the line this way or with the next new value of a line property.
     void ApplyLineSettings();
+
+    // Control lines, through the line control the port object makes at each open
+    // (CommLineControl.h). DTR and RTS follow DtrControl and RtsControl at once while open and at
+    // every open; a line the port does not have is left alone, silently. Each change of DTR or
+    // RTS, each break and each change of a modem line is a row of the traffic record.
+    // The flow control as the three choices a person makes; setting it sets Outx_CtsFlow,
+    // RtsControl (RtsHandshake with RTS/CTS) and both XON/XOFF properties to match.
+    TFlowControl FlowControl() const;
+    void SetFlowControl(TFlowControl Value);
+    // The kernel's RS-485 mode, asked for at each open. A port that refuses it opens all the
+    // same; the property is then false and Rs485Refusal says why (empty after a granted one).
+    bool Rs485() const;
+    void SetRs485(bool Value);
+    const std::string& Rs485Refusal() const;
+    // Holds the line in the break condition for Milliseconds, ended by a timer of the owner
+    // thread (the call does not wait). False while closed, while a break is on, and when the
+    // port refuses it.
+    bool SendBreak(uint32_t Milliseconds);
+    bool BreakOn() const;
+    // The modem lines while open; nullopt while closed and where the port cannot tell.
+    std::optional<TModemLines> ModemLines() const;
 
     // Properties. Line and time-out properties re-apply at once when a new value is written
     // while open; an equal value changes nothing. CommName and Parity are only stored.
@@ -180,6 +206,7 @@ public:
     // on receiving; a device that has gone is reported by OnRequestHangup once the bytes read
     // before are delivered, so a handler here should not close the port.
     TSendFailedEvent OnSendFailed;
+    TModemLinesEvent OnModemLinesChange;
 
     // Asked with the new descriptor as soon as an open has it, before the device is touched:
     // false refuses the device the name leads to now (another one than expected came there
@@ -200,6 +227,13 @@ private:
     void StopWriteThread();
     void ReleaseOpenResources();
     TLineConfig LineConfig() const;
+    void OpenLines();
+    void ApplyControlLines();
+    void DriveLine(const char* Name, std::optional<bool>& Level, bool Raise);
+    void EndBreak();
+    void ReleaseLines();
+    void HandleModemLines(std::optional<TModemLines> Lines);
+    void TapLineEvent(const std::string& Text);
     // Stores Value; re-applies the line or the time-outs when it is new and the port is open.
     template <typename T> void WriteLine(T& Field, T Value);
     template <typename T> void WriteTimeout(T& Field, T Value);
@@ -215,6 +249,15 @@ private:
     std::atomic<bool> FInputMarked{false};          // shared with the read thread
     TReadProgress FReadProgress;                    // written by the read thread
     uint64_t FDeliveredBlocks = 0;                  // owner thread: blocks handed to the events
+    std::unique_ptr<ICommLineControl> FLines;       // while open
+    std::optional<bool> FDtrLevel;                  // as last set; what the open left at first
+    std::optional<bool> FRtsLevel;
+    std::optional<TModemLines> FModemLines; // as last delivered
+    bool FRs485 = false;
+    bool FRs485On = false; // the open turned it on: the close turns it off again
+    std::string FRs485Refusal;
+    class QTimer* FBreakTimer = nullptr;                     // runs while a break is on
+    std::optional<std::vector<std::string>> FHeldLineEvents; // during an open
 
     std::string FCommName = "COM2";
     uint32_t FBaudRate = 9600;

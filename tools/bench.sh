@@ -181,7 +181,9 @@ echo "serial component..." >&2
                        if ($i == "OnReceiveData") printf "serial_onreceive_mb_per_s %s\n", $(i + 1)
                        if ($i == "loop") printf "serial_plain_mb_per_s %s\n", $(i + 1)
                        if ($i == "ratio") printf "serial_ratio %s\n", $(i + 1) } }
-       /^idle/ { printf "serial_idle_ms_per_10s %s\n", $6 }' >>"$results"
+       /^idle open/ { printf "serial_idle_ms_per_10s %s\n", $6 }
+       /^idle lamps TIOCMIWAIT/ { printf "serial_lamps_wait_ms_per_10s %s\n", $6 }
+       /^idle lamps TIOCMGET/ { printf "serial_lamps_poll_ms_per_10s %s\n", $8 }' >>"$results"
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -236,6 +238,8 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     row("serial: OnReceiveData MB/s (best of 5 x 64 MiB)", fig("serial_onreceive_mb_per_s", "%.1f"), "", "")
     row("serial: plain read loop MB/s, same run", fig("serial_plain_mb_per_s", "%.1f"), "", "")
     row("serial: idle open port, ms CPU per 10 s", fig("serial_idle_ms_per_10s", "%.1f"), "", "")
+    row("serial: idle, lamps in TIOCMIWAIT, ms CPU per 10 s", fig("serial_lamps_wait_ms_per_10s", "%.1f"), "<= idle port + 5", atmost("serial_lamps_wait_ms_per_10s", v["serial_idle_ms_per_10s"] + 5))
+    row("serial: idle, lamps polled at 20 Hz, ms CPU per 10 s", fig("serial_lamps_poll_ms_per_10s", "%.1f"), "", "")
     row("port layer: fan-out of a 2048-byte block: ns", fig("portlayer_fanout_2048_ns", "%.0f"), "", "")
   }' "$results"
 

@@ -83,6 +83,10 @@ void TTrafficTap::PortLost(TComm* Port) {
     FRecorder.Event(PortName(Port) + " 串口已断开");
 }
 
+void TTrafficTap::PortLineEvent(TComm* Port, const std::string& Text) {
+    FRecorder.Event(PortName(Port) + " " + Text);
+}
+
 void TTrafficTap::EndQuietFrame() {
     if (!ReceiveUnderWay())
         FRecorder.EndQuietFrame(TCommTime::MonoNow());

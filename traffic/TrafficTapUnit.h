@@ -28,6 +28,8 @@ public:
     void PortOpenFailed(TComm* Port, const ECommsError& Error) override;
     void PortClosed(TComm* Port) override;
     void PortLost(TComm* Port) override;
+    // "DTR 0", "BREAK 250 ms", "CTS 1": a row after the port's name, as the other events.
+    void PortLineEvent(TComm* Port, const std::string& Text) override;
 
     // Ends the frame being received if the line has been quiet for the gap; otherwise looks
     // again when it could end.

@@ -2,6 +2,7 @@
 
 #include "MainUnit.h"
 
+#include "LinesSettingsUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -36,12 +37,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ToolButtonWidth = 73;
 constexpr int ToolButtonHeight = 44;
 constexpr int ToolBarHeight = 49;
 constexpr int PortColumnWidth = 161;
+constexpr int LinesColumnWidth = 112;
 constexpr int PortGroupHeight = 186;
 constexpr int SendGroupHeight = 105;
 constexpr int SendButtonWidth = 75;
@@ -226,6 +230,13 @@ QWidget* TfrmMain::BuildPortColumn() {
               "rgSend");
     rgSend->SetItemIndex(1);
     DataLayout->addWidget(rgSend);
+    auto* NewLineRow = new QHBoxLayout();
+    cbbNewLine = MakeComboBox("cbbNewLine", {"无", "CR", "LF", "CR LF"}, 0, false, DataGroup);
+    auto* NewLineLabel = new QLabel(QStringLiteral("发送新行"), DataGroup);
+    NewLineLabel->setBuddy(cbbNewLine);
+    NewLineRow->addWidget(NewLineLabel);
+    NewLineRow->addWidget(cbbNewLine, 1);
+    DataLayout->addLayout(NewLineRow);
 
     auto* AutoGroup = Named(new QGroupBox(QStringLiteral("定时发送"), DataGroup), "GroupBox3");
     auto* AutoLayout = new QVBoxLayout(AutoGroup);
@@ -352,12 +363,25 @@ TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
     Middle->setSpacing(0);
     Middle->addWidget(BuildPortColumn());
     Middle->addWidget(BuildDataArea(), 1);
+    // The control lines in a column of their own at the right, so that the window grows wider
+    // rather than taller: at 1024 x 768 it still shows everything.
+    auto* LinesColumn = new QWidget(this);
+    LinesColumn->setObjectName(QStringLiteral("Panel4"));
+    LinesColumn->setFixedWidth(LinesColumnWidth);
+    auto* LinesLayout = new QVBoxLayout(LinesColumn);
+    LinesLayout->setContentsMargins(0, 2, 4, 2);
+    LinesLayout->addWidget(BuildLinesGroup(LinesColumn));
+    LinesLayout->addStretch(1);
+    Middle->addWidget(LinesColumn);
     ClientLayout->addLayout(Middle, 1);
     ClientLayout->addWidget(BuildBottomStrip());
     setCentralWidget(Client);
     BuildStatusBar();
 
-    resize(ClientWidth, ClientHeight);
+    // What the layout needs, where that is more than the window was drawn for.
+    const QSize Needed = minimumSizeHint();
+    resize(std::max(ClientWidth + LinesColumnWidth, Needed.width()),
+           std::max(ClientHeight, Needed.height()));
     CentreOnScreen();
     ConnectHandlers();
     FormCreate(this);

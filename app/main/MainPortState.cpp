@@ -51,8 +51,12 @@ void TfrmMain::FillPortNames() {
     const std::vector<std::string> Names =
         ListComPorts ? ListComPorts() : TSysMethod::GetComPortNames();
     std::vector<std::string> Descriptions;
-    for (const std::string& Name : Names)
-        Descriptions.push_back(DescribeDevice(ReadPortIdentity(CommPortPath(Name), SysRoot)));
+    for (const std::string& Name : Names) {
+        std::string Description = DescribeDevice(ReadPortIdentity(CommPortPath(Name), SysRoot));
+        if (IsConsolePortName(Name))
+            Description = "系统控制台" + (Description.empty() ? "" : " · " + Description);
+        Descriptions.push_back(std::move(Description));
+    }
     SetPortNames(cbbCOMName, Names, Descriptions);
 }
 
@@ -174,6 +178,10 @@ std::function<bool(int Fd)> TfrmMain::WaitedDeviceCheck(const std::string& ComNa
 // Opens the device where it was found. Found under another name, the name box follows it, and
 // that name is saved as any choice; a failed try leaves the box as it was, to try again.
 void TfrmMain::OpenFoundDevice(const std::string& CommName) {
+    if (KeepConsoleClosed(CommName)) {
+        StopWaitingForDevice();
+        return;
+    }
     const QString Before = cbbCOMName->currentText();
     cbbCOMName->setEditText(QString::fromStdString(GbkToUtf8(CommName)));
     try {

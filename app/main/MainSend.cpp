@@ -32,6 +32,13 @@ bool IsBlankText(const std::string& Text) {
                        [](char C) { return static_cast<unsigned char>(C) <= 32; });
 }
 
+std::string EscapedEnding(const std::string& Ending) {
+    std::string Escaped;
+    for (const char C : Ending)
+        Escaped += C == '\r' ? "\\r" : "\\n";
+    return Escaped;
+}
+
 QString DefaultChooseOpenFile(QWidget* Owner, const QString& Filter) {
     return QFileDialog::getOpenFileName(Owner, QString(), QString(), ToQtFileFilter(Filter));
 }
@@ -58,6 +65,12 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
     if (rgSend->ItemIndex() == HexPosition) {
         Bytes = HexToBytes(Text);
         Echo = Utf8ToGbk("已发送：") + SendEchoText(Text);
+    } else if (const std::string Ending = NewLineBytes(); !Ending.empty()) {
+        // The ending goes behind the text; the echo shows it as escapes, as the send list writes
+        // it.
+        Bytes.assign(Text.begin(), Text.end());
+        Bytes.insert(Bytes.end(), Ending.begin(), Ending.end());
+        Echo = Utf8ToGbk("已发送：") + Text + EscapedEnding(Ending);
     } else {
         Bytes.assign(Text.begin(), Text.end());
         Echo = BytesToText(Bytes);

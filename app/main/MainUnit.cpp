@@ -4,6 +4,7 @@
 
 #include "CommPortName.h"
 #include "TrafficRecorderUnit.h"
+#include "LinesSettingsUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
@@ -132,6 +133,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     SysParameters = FConfigFileName.empty() ? new TSysParameters(this)
                                             : new TSysParameters(this, FConfigFileName);
     SysParameters->LoadParams();
+    LoadLines();
     LoadSendList();
     LoadTraffic();
 }
@@ -152,7 +154,8 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         LogFailure = std::current_exception();
     }
     btnZeroClick(btnZero);
-    btnOpenClick(btnOpen);
+    if (!KeepConsoleClosed(Gbk(cbbCOMName->currentText())))
+        btnOpenClick(btnOpen);
     if (FTrafficSettings && FTrafficSettings->Open)
         btnTrafficClick(btnTraffic);
     if (LogFailure)
@@ -171,6 +174,12 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     bool SettingsSaved = true;
     try {
         SysParameters->SaveParams();
+    } catch (...) {
+        SettingsSaved = false;
+        ShowException(std::current_exception());
+    }
+    try {
+        SaveLines(SettingsSaved); // a file that could not be written was reported once already
     } catch (...) {
         SettingsSaved = false;
         ShowException(std::current_exception());
@@ -211,6 +220,8 @@ void TfrmMain::OpenPortBranch() {
     Meter->AttachComm(CommManager->GetComm(Settings));
     TComm* Port = Meter->Comm();
     HookHangup(Port);
+    HookModemLines(Port);
+    ApplyLinesToPort(Port);
     Port->SetReadIntervalTimeout(15);
     // While waiting, the open takes only the device found; it checks this one open.
     Port->DeviceCheck = WaitedDeviceCheck(Settings.ComName);
@@ -221,6 +232,7 @@ void TfrmMain::OpenPortBranch() {
         throw;
     }
     Port->DeviceCheck = nullptr;
+    ShowRs485Refusal(Port);
     ShowPortOpened(Settings.ComName);
 }
 
@@ -229,6 +241,7 @@ void TfrmMain::ShowPortOpened(const std::string& ComName) {
     const int Handle = Meter->Comm()->PortHandle();
     FOpenedIdentity = ReadOpenPortIdentity(Handle, CommPortPath(ComName), SysRoot);
     btnSend->setEnabled(true);
+    btnBreak->setEnabled(true);
     btnOpen->setText(CloseCaption);
     ShowPortState(ComName + Utf8ToGbk("串口已打开"));
 }
@@ -241,6 +254,8 @@ void TfrmMain::ClosePortBranch() {
 
 void TfrmMain::ClosePortAndUnregister() {
     btnSend->setEnabled(false);
+    btnBreak->setEnabled(false);
+    ShowLamps(std::nullopt);
     // The caption reads "关闭" only after a successful open, so the meter and its port exist.
     if (Meter == nullptr || Meter->Comm() == nullptr)
         throw Exception("No serial port object to close");

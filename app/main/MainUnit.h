@@ -69,6 +69,17 @@ public:
     // Whether the window waits for an unplugged device to come back.
     bool WaitingForDevice() const;
 
+    // Control lines (MainLines.cpp): applied to the port at once while open and at every open.
+    void chkDTRClick(QObject* Sender);
+    void chkRTSClick(QObject* Sender);
+    void btnBreakClick(QObject* Sender);
+    void cbbFlowChange(QObject* Sender);
+    void chkRS485Click(QObject* Sender);
+    void CommModemLinesChange(class TComm* Sender, std::optional<struct TModemLines> Lines);
+    // Whether the port of that name (GBK) is one the kernel's console uses: it is opened only
+    // by a click on "打开".
+    bool IsConsolePortName(const std::string& ComName) const;
+
     // Sending.
     void btnSendClick(QObject* Sender);
     void mmoSendKeyDown(QObject* Sender, uint16_t& Key, Qt::KeyboardModifiers Shift);
@@ -175,6 +186,17 @@ public:
     QAction* mniCRC16;
     QAction* mniCRC32;
     class TfrmSendList* frmSendList = nullptr; // made by the first click of btnSendList
+    QGroupBox* grpLines;
+    QCheckBox* chkDTR;
+    QCheckBox* chkRTS;
+    QPushButton* btnBreak;
+    class QLabel* lblCTS;
+    class QLabel* lblDSR;
+    class QLabel* lblDCD;
+    class QLabel* lblRI;
+    QComboBox* cbbFlow;
+    QCheckBox* chkRS485;
+    QComboBox* cbbNewLine;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -253,6 +275,20 @@ private:
     TPortIdentity FOpenedIdentity;
     // While waiting, what an open must reach: the device looked for, where it was last found.
     TPortIdentity FExpectedDevice;
+
+    // The control lines (MainLines.cpp).
+    QWidget* BuildLinesGroup(QWidget* Parent);
+    void LoadLines();
+    void SaveLines(bool SaveSettings);
+    void ApplyLinesToPort(class TComm* Port);
+    void HookModemLines(class TComm* Port);
+    void ShowRs485Refusal(const class TComm* Port);
+    void ShowLamps(std::optional<struct TModemLines> Lines);
+    // The automatic opens (at the start, and of a device back after an unplug) leave the
+    // console's port alone and say so in panel 0; true when that is so.
+    bool KeepConsoleClosed(const std::string& ComName);
+    std::string NewLineBytes() const;
+    std::unique_ptr<struct TLinesSettings> FLinesSettings;
 
     // The traffic record's window, log and settings (MainTraffic.cpp). The record is the
     // program's (TrafficRecorder); where none was made, the window makes its own when needed.

@@ -1,8 +1,12 @@
 // Measures, on one pseudo-terminal in one run:
 // 1. bytes per second delivered through OnReceiveData, against a plain poll/read loop on the
 //    same tty, and their ratio;
-// 2. the CPU time (getrusage) an open, idle port costs over ten seconds.
+// 2. the CPU time (getrusage) an open, idle port costs over ten seconds;
+// 3. the same with the modem-line lamps watched: a pseudo-terminal has no modem lines, so the
+//    line control's ioctls are played by a driver that has them and sleeps in TIOCMIWAIT as the
+//    kernel does (then one without TIOCMIWAIT, which is asked 20 times a second).
 // The master side plays a device that sends as fast as the kernel takes it.
+#include "CommLineControl.h"
 #include "CommUnit.h"
 
 #include <QCoreApplication>
@@ -11,12 +15,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <thread>
@@ -137,6 +143,34 @@ double IdleCpuSeconds(std::chrono::milliseconds Span) {
     return CpuSeconds() - Before;
 }
 
+// A driver with modem lines whose lines never change: TIOCMIWAIT sleeps until a signal.
+std::atomic<bool> PlayedHasWait{true};
+int PlayedLineIoctl(int /*Fd*/, unsigned long Request, void* Arg) {
+    if (Request == TIOCMGET) {
+        *static_cast<int*>(Arg) = TIOCM_DSR | TIOCM_CTS;
+        return 0;
+    }
+    if (Request == TIOCMIWAIT && PlayedHasWait) {
+        return poll(nullptr, 0, -1); // EINTR on the stop's signal, as the kernel's wait
+    }
+    errno = ENOTTY;
+    return -1;
+}
+
+double IdleWithLamps(const std::string& Path, bool HasWait) {
+    PlayedHasWait = HasWait;
+    const TLineIoctlCall Saved = CommLineIoctl.load();
+    CommLineIoctl = PlayedLineIoctl;
+    TComm Port;
+    Port.SetCommName(Path);
+    Port.SetReadIntervalTimeout(15);
+    Port.OpenPort();
+    const double Cpu = IdleCpuSeconds(10s);
+    Port.ClosePort();
+    CommLineIoctl = Saved;
+    return Cpu;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,5 +198,9 @@ int main(int argc, char** argv) {
     const double Cpu = IdleCpuSeconds(10s);
     Idle.ClosePort();
     std::printf("idle open port, 10 s: %.1f ms CPU (user + system, whole process)\n", Cpu * 1e3);
+    std::printf("idle lamps TIOCMIWAIT, 10 s: %.1f ms CPU (user + system, whole process)\n",
+                IdleWithLamps(Pty.Path, true) * 1e3);
+    std::printf("idle lamps TIOCMGET 20 Hz, 10 s: %.1f ms CPU (user + system, whole process)\n",
+                IdleWithLamps(Pty.Path, false) * 1e3);
     return 0;
 }

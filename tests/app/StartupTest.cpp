@@ -1,6 +1,8 @@
 // Start, the open/close command, the counters and the settings written at exit.
 
 #include "CodePageUnit.h"
+#include "CommConsole.h"
+#include "CommPortName.h"
 #include "CommUnit.h"
 #include "MachinePorts.h"
 #include "MeterUnit.h"
@@ -44,6 +46,13 @@ TEST_F(TWindowTest, FirstStartShowsTheDefaultsAndTriesCom1AtOnce) {
     EXPECT_EQ(Panel(1), "接收字节数：0");
     EXPECT_EQ(Panel(2), "发送字节数：0");
     EXPECT_TRUE(W.btnSend->isEnabled());
+    if (IsConsolePort(CommPortPath("COM1"))) {
+        // Here the first serial port is the kernel's console: it is not opened by itself.
+        EXPECT_EQ(W.Meter, nullptr);
+        EXPECT_EQ(Utf8(W.btnOpen->text()), "打开");
+        EXPECT_EQ(Panel(0), "COM1 系统控制台");
+        return;
+    }
     ASSERT_NE(W.Meter, nullptr);
     ASSERT_NE(W.Meter->Comm(), nullptr);
     EXPECT_EQ(W.Meter->Comm()->CommName(), "COM1");

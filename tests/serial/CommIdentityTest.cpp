@@ -2,6 +2,7 @@
 // same one wherever it comes back, another adapter is not, and a pseudo-terminal is known only by
 // a link made anew.
 #include "CommIdentity.h"
+#include "CommConsole.h"
 #include "CommUnit.h"
 #include "PtyDevice.h"
 #include "SysfsFixture.h"
@@ -266,6 +267,32 @@ TEST_F(CommIdentity, PseudoTerminalIsKnownByALinkMadeAnew) {
 
     const TPortIdentity Bare = ReadPortIdentity(First.SlavePath(), Root);
     EXPECT_FALSE(LinkMadeAnewToPty(Bare, ReadPortIdentity(First.SlavePath(), Root)));
+}
+
+} // namespace
+
+namespace {
+
+// The console's ports, found by the device number of the node (also through a link) or, for a
+// node sysfs does not list, by its name.
+TEST_F(CommIdentity, ConsolePortsAreKnownByTheirTty) {
+    TPtyDevice Device;
+    Sys.AddPlainTty("ttyS0", DeviceOf(Device.SlavePath()), "serial8250");
+    EXPECT_FALSE(IsConsolePort(Device.SlavePath(), Root)) << "no console entry";
+    {
+        std::filesystem::create_directories(Root + "/class/tty/console");
+        std::ofstream(Root + "/class/tty/console/active") << "tty0 ttyS0\n";
+    }
+    EXPECT_EQ(ConsoleTtys(Root), (std::vector<std::string>{"tty0", "ttyS0"}));
+    EXPECT_TRUE(IsConsolePort(Device.SlavePath(), Root));
+    const std::string Link = Dir.path().toStdString() + "/port";
+    std::filesystem::create_symlink(Device.SlavePath(), Link);
+    EXPECT_TRUE(IsConsolePort(Link, Root));
+    EXPECT_FALSE(IsConsolePort(Dir.path().toStdString() + "/ttyS1", Root));
+    EXPECT_TRUE(IsConsolePort(Dir.path().toStdString() + "/ttyS0", Root)) << "by its name";
+
+    TPtyDevice Other;
+    EXPECT_FALSE(IsConsolePort(Other.SlavePath(), Root));
 }
 
 } // namespace
