@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr size_t LeastFrame = 4; // address, function and the two CRC bytes
+constexpr size_t LeastFrame = 4;     // address, function and the two CRC bytes
+constexpr size_t ExceptionFrame = 5; // address, function, exception code and the CRC
 constexpr uint8_t ExceptionFlag = 0x80;
 
 std::string Hex2(uint8_t Byte) {
@@ -58,7 +59,7 @@ std::string ModbusNote(std::string_view Frame) {
     if (Verdict == TModbusVerdict::TooShort)
         return "帧过短";
     std::string Note = "地址 " + Hex2(At(Frame, 0)) + " 功能 " + Hex2(At(Frame, 1));
-    if ((At(Frame, 1) & ExceptionFlag) != 0)
+    if ((At(Frame, 1) & ExceptionFlag) != 0 && Frame.size() >= ExceptionFrame)
         Note += " 异常 " + Hex2(At(Frame, 2));
     if (Verdict == TModbusVerdict::CrcRight)
         return Note + " CRC正确";

@@ -46,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                   TModbusVerdict::CrcRight},
         TNoteCase{"ExceptionWithWrongCrc", "11 86 03 00 00",
                   "地址 11 功能 86 异常 03 CRC错误，应为 03 A4", TModbusVerdict::CrcWrong},
+        // An exception answer holds its code: four bytes with the exception bit are no
+        // exception, whatever their CRC says.
+        TNoteCase{"FourBytesWithTheExceptionBitAreNoException", "01 83 41 81",
+                  "地址 01 功能 83 CRC正确", TModbusVerdict::CrcRight},
+        TNoteCase{"FourBytesWithTheExceptionBitAndWrongCrc", "01 83 02 C0",
+                  "地址 01 功能 83 CRC错误，应为 41 81", TModbusVerdict::CrcWrong},
         TNoteCase{"FourBytesAreChecked", "01 02 03 04", "地址 01 功能 02 CRC错误，应为 81 E1",
                   TModbusVerdict::CrcWrong},
         TNoteCase{"ThreeBytesAreTooShort", "01 03 00", "帧过短", TModbusVerdict::TooShort},
