@@ -79,7 +79,9 @@ void TfrmMain::ConnectHandlers() {
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
     connect(btnBrowser, &QPushButton::clicked, this, Guard(&TfrmMain::btnBrowserClick, btnBrowser));
-    connect(chkAutoSend, &QCheckBox::clicked, this,
+    // A check box acts on its state, however it changed: a click, the space key, a screen
+    // reader's "Toggle" (which emits no click).
+    connect(chkAutoSend, &QCheckBox::toggled, this,
             Guard(&TfrmMain::chkAutoSendClick, chkAutoSend));
     connect(tmrAutoSend, &QTimer::timeout, this, Guard(&TfrmMain::tmrAutoSendTimer, tmrAutoSend));
     connect(tmrReconnect, &QTimer::timeout, this,

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -185,14 +186,16 @@ void TfrmTraffic::ConnectHandlers() {
     connect(btnPause, &QPushButton::clicked, this, Guard([this](bool) { btnPauseClick(); }));
     connect(btnClear, &QPushButton::clicked, this, Guard([this](bool) { btnClearClick(); }));
     connect(spnGap, &QSpinBox::valueChanged, this, Guard([this](int V) { spnGapChange(V); }));
-    connect(chkModbus, &QCheckBox::clicked, this, Guard([this](bool) { chkModbusClick(); }));
+    // The check boxes act on their state, however it changed: a click, the space key, a screen
+    // reader's "Toggle" (which emits no click).
+    connect(chkModbus, &QCheckBox::toggled, this, Guard([this](bool) { chkModbusClick(); }));
     connect(cbbFilter, &QComboBox::currentIndexChanged, this,
             Guard([this](int I) { cbbFilterChange(I); }));
     connect(edtFind, &QLineEdit::textChanged, this,
             Guard([this](const QString& T) { edtFindChange(T); }));
     connect(edtFind, &QLineEdit::returnPressed, this, Guard([this] { FindNext(false); }));
     connect(btnExport, &QPushButton::clicked, this, Guard([this](bool) { btnExportClick(); }));
-    connect(chkLog, &QCheckBox::clicked, this, Guard([this](bool) { chkLogClick(); }));
+    connect(chkLog, &QCheckBox::toggled, this, Guard([this](bool) { chkLogClick(); }));
     connect(spnMostRows, &QSpinBox::valueChanged, this,
             Guard([this](int V) { spnMostRowsChange(V); }));
     connect(tmrSync, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrSyncTimer(); }); });
@@ -283,7 +286,7 @@ void TfrmTraffic::ShowStatus() {
     const std::string Failure = FLog.TakeFailure();
     if (!Failure.empty()) {
         FLogFailure = QStringLiteral("记录到文件失败：") + Shown(Failure);
-        chkLog->setChecked(false);
+        ShowLogRunning(false);
     }
     QString Text = QStringLiteral("保留 %1 行，丢弃 %2 行，收 %3 字节，发 %4 字节")
                        .arg(FRecorder.Ring().Size())
@@ -407,7 +410,7 @@ void TfrmTraffic::chkLogClick() {
         return;
     }
     const QString FileName = ChooseLogFile(this);
-    chkLog->setChecked(false);
+    ShowLogRunning(false);
     if (FileName.isEmpty())
         return;
     std::string Error;
@@ -417,8 +420,14 @@ void TfrmTraffic::chkLogClick() {
         return;
     }
     FLogFailure.clear();
-    chkLog->setChecked(true);
+    ShowLogRunning(true);
     ShowStatus();
+}
+
+// The tick follows the log without acting as the user's would.
+void TfrmTraffic::ShowLogRunning(bool Running) {
+    const QSignalBlocker Quiet(chkLog);
+    chkLog->setChecked(Running);
 }
 
 void TfrmTraffic::spnMostRowsChange(int Value) {
