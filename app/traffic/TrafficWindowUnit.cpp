@@ -264,7 +264,13 @@ void TfrmTraffic::tmrSyncTimer() {
     // second read as well as rows that fly past sixty times, for a twelfth of the painting. The
     // first row after a quiet line still shows within a frame (FrameClosed).
     const bool Came = Model->Sync(FPaused);
-    const int Interval = Came ? BusySyncIntervalMs : QuietSyncIntervalMs;
+    int Interval = Came ? BusySyncIntervalMs : QuietSyncIntervalMs;
+    // A frame still taking bytes: its row takes them as soon as it may.
+    const std::optional<int64_t> OpenDue = FPaused ? std::nullopt : Model->OpenRowDue();
+    if (OpenDue) {
+        const int64_t Left = (*OpenDue - TCommTime::MonoNow() + 999'999) / 1'000'000;
+        Interval = static_cast<int>(std::clamp<int64_t>(Left, 1, Interval));
+    }
     if (tmrSync->interval() != Interval)
         tmrSync->setInterval(Interval);
     if (FStatusDueMs <= 0)
