@@ -177,7 +177,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         SettingsSaved = false;
         ShowException(std::current_exception());
     }
-    SaveSendList(); // after the settings, which make their folder
+    SaveSendList(SettingsSaved); // after the settings, which make their folder
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
     SaveTraffic(SettingsSaved);
