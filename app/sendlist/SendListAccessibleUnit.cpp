@@ -278,8 +278,12 @@ public:
         return true;
     }
     bool unselectColumn(int) override { return false; }
-    // The cells stand for places, so only their number matters; they are made anew.
-    void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
+    // The cells stand for places: new data changes none of them (each step of a sequence marks
+    // its row); rows that come or go make them anew.
+    void modelChange(QAccessibleTableModelChangeEvent* Event) override {
+        if (Event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
+            Forget();
+    }
 
 private:
     QTableView* View() const { return static_cast<QTableView*>(widget()); }
