@@ -15,6 +15,8 @@
 #   --frames-seconds S  seconds of the frames run (default 60; 0 leaves it out)
 #   --burst-only        the first table only
 #   --frames-only       the frames run only
+#   --frames-modbus     the frames run with Modbus RTU answers and "Modbus RTU" on (the log
+#                       on too, to count frames merged into one row)
 #   --quick             one run of 2 MiB, shorter component benchmarks, steady and frames runs of
 #                       10 s
 # A third, short table is the frames run: frames of 8 to 64 bytes 3 ms apart, cut at a frame gap
@@ -30,6 +32,7 @@ steady_seconds=60
 steady_only=0
 frames_seconds=60
 frames_only=0
+frames_modbus=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -39,8 +42,9 @@ while [ $# -gt 0 ]; do
     --burst-only) steady_seconds=0; frames_seconds=0; shift ;;
     --steady-only) steady_only=1; shift ;;
     --frames-only) frames_only=1; shift ;;
+    --frames-modbus) frames_modbus=1; shift ;;
     --quick) quick=1; runs=1; mib=2; steady_seconds=10; frames_seconds=10; shift ;;
-    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--frames-seconds S] [--burst-only] [--steady-only] [--frames-only] [--quick]" >&2
+    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--frames-seconds S] [--burst-only] [--steady-only] [--frames-only] [--frames-modbus] [--quick]" >&2
        exit 2 ;;
   esac
 done
@@ -60,20 +64,27 @@ frames_table() {
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/receive/receive_driver" \
     --program "$build/app/velmora" --probe "$build/bench/receive/libreceive_probe.so" \
-    --frames 1 --seconds "$frames_seconds" --runs 1 >"$frames" || true
-  awk -v secs="$frames_seconds" -v load="$load" -v load_after="$(cut -d' ' -f1-3 /proc/loadavg)" '
+    --frames 1 --seconds "$frames_seconds" --runs 1 \
+    --frames-modbus $frames_modbus --frames-log $frames_modbus >"$frames" || true
+  awk -v secs="$frames_seconds" -v load="$load" -v load_after="$(cut -d' ' -f1-3 /proc/loadavg)" \
+    -v modbus="$frames_modbus" '
     { v[$1] = $2 }
     function row(what, value, target, met) {
       printf "| %-52s | %20s | %-11s | %-4s |\n", what, value, target, met
     }
     function fig(key, fmt) { return (key in v) ? sprintf(fmt, v[key]) : "n/a" }
     END {
-      printf "\nFrames: 8 to 64 bytes 3 ms apart, frame gap 1 ms, traffic window open and following, %s s\n", secs
+      if (modbus == 1)
+        printf "\nFrames: Modbus RTU answers of 8 to 64 bytes 3 ms apart, \"Modbus RTU\" on at 921600 baud (gap 1.75 ms), the log on, traffic window open and following, %s s\n", secs
+      else
+        printf "\nFrames: 8 to 64 bytes 3 ms apart, frame gap 1 ms, traffic window open and following, %s s\n", secs
       printf "load average before %s, after %s\n\n", load, load_after
       printf "| %-52s | %20s | %-11s | %-4s |\n", "figure", "value", "target", "met"
       printf "|%s|%s|%s|%s|\n", "------------------------------------------------------", "----------------------", "-------------", "------"
       row("frames sent (a second)", sprintf("%s (%s)", fig("frames_sent", "%.0f"), fig("frames_per_s", "%.0f")), "", "")
       row("rows they made (every frame its own row)", fig("frames_rows", "%.0f"), "= frames", (v["frames_rows_exact"] == 1 ? "yes" : "NO"))
+      if ("frames_log_merged" in v)
+        row("  from the log: frames merged, split", sprintf("%s, %s", fig("frames_log_merged", "%.0f"), fig("frames_log_split", "%.0f")), "0, 0", ((v["frames_log_merged"] == 0 && v["frames_log_split"] == 0) ? "yes" : "NO"))
       row("  plain read loop: frames its read times merge", fig("frames_plain_rows_short", "%.0f"), "(the limit)", "")
       row("CPU, whole process: % of one core", fig("frames_cpu_pct", "%.2f"), "< 10", (("frames_cpu_pct" in v) ? (v["frames_cpu_pct"] < 10 ? "yes" : "NO") : "n/a"))
       row("wake-ups a second", fig("frames_wakeups_per_s", "%.0f"), "", "")

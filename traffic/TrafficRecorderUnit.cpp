@@ -34,6 +34,8 @@ void TTrafficRecorder::AddReceived(std::string_view Bytes, const TReadMark& Mark
         CloseOpen();
         StartFrame(TTrafficDirection::Received, Mark.First, false);
     }
+    const size_t Before = FOpenFrame.Bytes.size();
+    const int64_t EndBefore = FOpenFrame.EndMonoNs;
     while (!Bytes.empty()) {
         if (FOpenFrame.Bytes.size() == RowBytes) {
             CloseOpen();
@@ -44,6 +46,24 @@ void TTrafficRecorder::AddReceived(std::string_view Bytes, const TReadMark& Mark
         Bytes.remove_prefix(std::min(Room, Bytes.size()));
     }
     FOpenFrame.EndMonoNs = std::max(Mark.LastMonoNs, Mark.First.MonoNs);
+    if (FModbus && !FOpenFrame.Continued && Before < ModbusMostFrame)
+        CutMergedModbus(Mark, Before, EndBefore);
+}
+
+// Frames that a late read brought together are cut apart; the later ones start at that read.
+// The open frame held Before bytes, read until EndBefore, ahead of the read's.
+void TTrafficRecorder::CutMergedModbus(const TReadMark& Mark, size_t Before, int64_t EndBefore) {
+    while (const size_t End = ModbusFirstFrameEnd(FOpenFrame.Bytes)) {
+        std::string Rest = FOpenFrame.Bytes.substr(End);
+        const int64_t RestEndMonoNs = FOpenFrame.EndMonoNs;
+        FOpenFrame.Bytes.resize(End);
+        FOpenFrame.EndMonoNs = End <= Before ? EndBefore : Mark.First.MonoNs;
+        Before = 0;
+        CloseOpen();
+        StartFrame(TTrafficDirection::Received, Mark.First, false);
+        FOpenFrame.Bytes = std::move(Rest);
+        FOpenFrame.EndMonoNs = RestEndMonoNs;
+    }
 }
 
 void TTrafficRecorder::Sent(std::string_view Bytes, TCommTime When) {

@@ -2,7 +2,8 @@
 // The traffic record: every received byte, every send and every port event, with the times the
 // port's threads took, as rows in a bounded ring. Received bytes are cut into frames by the
 // line's quiet time (the frame gap), as finely as the read thread's own times tell it, across
-// and inside the blocks it delivers; a frame longer than RowBytes goes on in the next row. Each
+// and inside the blocks it delivers; a frame longer than RowBytes goes on in the next row. With
+// Modbus RTU, Modbus frames that one read brought together are cut apart as well. Each
 // send is one row; each event is a row.
 //
 // A received frame is open while bytes may still join it: it enters the ring once it ends (the
@@ -80,6 +81,7 @@ public:
 
 private:
     void AddReceived(std::string_view Bytes, const TReadMark& Mark);
+    void CutMergedModbus(const TReadMark& Mark, size_t Before, int64_t EndBefore);
     void StartFrame(TTrafficDirection Direction, TCommTime Start, bool Continued);
     void CloseOpen();
     void Keep(TTrafficFrame Frame);

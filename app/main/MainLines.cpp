@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -115,15 +116,17 @@ QWidget* TfrmMain::BuildLinesGroup(QWidget* Parent) {
     chkRS485->setObjectName(QStringLiteral("chkRS485"));
     Grid->addWidget(chkRS485, 6, 0, 1, 2);
 
-    connect(chkDTR, &QCheckBox::clicked, this,
+    // The boxes act on their state, however it changed: a click, the space key or a screen
+    // reader's "Toggle", which emits toggled() and no clicked().
+    connect(chkDTR, &QCheckBox::toggled, this,
             [this] { RunGuarded([&] { chkDTRClick(chkDTR); }); });
-    connect(chkRTS, &QCheckBox::clicked, this,
+    connect(chkRTS, &QCheckBox::toggled, this,
             [this] { RunGuarded([&] { chkRTSClick(chkRTS); }); });
     connect(btnBreak, &QPushButton::clicked, this,
             [this] { RunGuarded([&] { btnBreakClick(btnBreak); }); });
     connect(cbbFlow, &QComboBox::currentIndexChanged, this,
             [this] { RunGuarded([&] { cbbFlowChange(cbbFlow); }); });
-    connect(chkRS485, &QCheckBox::clicked, this,
+    connect(chkRS485, &QCheckBox::toggled, this,
             [this] { RunGuarded([&] { chkRS485Click(chkRS485); }); });
     return grpLines;
 }
@@ -131,6 +134,7 @@ QWidget* TfrmMain::BuildLinesGroup(QWidget* Parent) {
 void TfrmMain::LoadLines() {
     FLinesSettings =
         std::make_unique<TLinesSettings>(LoadLinesSettings(SysParameters->IniFileName()));
+    const QSignalBlocker QuietDtr(chkDTR), QuietRts(chkRTS), QuietRs485(chkRS485);
     chkDTR->setChecked(FLinesSettings->Dtr);
     chkRTS->setChecked(FLinesSettings->Rts);
     cbbFlow->setCurrentIndex(FLinesSettings->Flow);
@@ -171,7 +175,10 @@ void TfrmMain::HookModemLines(TComm* Port) {
 void TfrmMain::ShowRs485Refusal(const TComm* Port) {
     if (!chkRS485->isChecked() || Port->Rs485())
         return;
-    chkRS485->setChecked(false);
+    {
+        const QSignalBlocker Quiet(chkRS485); // the port's answer, not a person's new choice
+        chkRS485->setChecked(false);
+    }
     SetPlainToolTip(chkRS485, QStringLiteral("此串口不支持 RS-485 模式：") +
                                   QString::fromStdString(Port->Rs485Refusal()));
 }

@@ -10,6 +10,7 @@
 void TfrmMain::LoadSendList() {
     FSendListStore = std::make_unique<TSendListStore>();
     FSendListStore->Load(SendListFile::FileNameBeside(SysParameters->IniFileName()));
+    FSendListSettings = LoadSendListSettings(SysParameters->IniFileName());
 }
 
 void TfrmMain::btnSendListClick(QObject* /*Sender*/) {
@@ -19,6 +20,8 @@ void TfrmMain::btnSendListClick(QObject* /*Sender*/) {
         Port.Meter = [this] { return Meter; };
         frmSendList = new TfrmSendList(std::move(Port), this);
         frmSendList->SetItems(FSendListStore->Items());
+        frmSendList->ApplySettings(FSendListSettings);
+        FSendListUsed = true;
         // Why the kept list could not be read; the file stays as it is until the list changes.
         frmSendList->ShowStatus(FSendListStore->LoadError());
     }
@@ -37,15 +40,24 @@ void TfrmMain::CloseSendList() {
     if (frmSendList == nullptr)
         return;
     FSendListItems = frmSendList->Items();
+    frmSendList->CollectSettings(FSendListSettings);
     delete frmSendList;
     frmSendList = nullptr;
 }
 
-void TfrmMain::SaveSendList() {
+void TfrmMain::SaveSendList(bool SettingsSaved) {
     if (FSendListStore == nullptr)
         return;
     try {
         FSendListStore->Save(FSendListItems ? *FSendListItems : FSendListStore->Items());
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+    // A Config.ini that could not be written was reported once already.
+    if (!SettingsSaved || !(FSendListUsed || FSendListSettings.Present))
+        return;
+    try {
+        SaveSendListSettings(SysParameters->IniFileName(), FSendListSettings);
     } catch (...) {
         ShowException(std::current_exception());
     }

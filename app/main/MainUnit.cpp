@@ -80,7 +80,9 @@ void TfrmMain::ConnectHandlers() {
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
     connect(btnBrowser, &QPushButton::clicked, this, Guard(&TfrmMain::btnBrowserClick, btnBrowser));
-    connect(chkAutoSend, &QCheckBox::clicked, this,
+    // A check box acts on its state, however it changed: a click, the space key, a screen
+    // reader's "Toggle" (which emits no click).
+    connect(chkAutoSend, &QCheckBox::toggled, this,
             Guard(&TfrmMain::chkAutoSendClick, chkAutoSend));
     connect(tmrAutoSend, &QTimer::timeout, this, Guard(&TfrmMain::tmrAutoSendTimer, tmrAutoSend));
     connect(tmrReconnect, &QTimer::timeout, this,
@@ -184,7 +186,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         SettingsSaved = false;
         ShowException(std::current_exception());
     }
-    SaveSendList(); // after the settings, which make their folder
+    SaveSendList(SettingsSaved); // after the settings, which make their folder
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
     SaveTraffic(SettingsSaved);

@@ -10,6 +10,7 @@
 #include "CommIdentity.h"
 #include "MeterObserverUnit.h"
 #include "SendListFileUnit.h"
+#include "SendListSettingsUnit.h"
 #include "SysUtilsUnit.h"
 
 #include <QMainWindow>
@@ -264,8 +265,12 @@ private:
     std::unique_ptr<TSendListStore> FSendListStore;
     // The list of the send list's window once it has gone, to be kept.
     std::optional<std::vector<TSendItem>> FSendListItems;
+    // The window's own settings ([SendList]): read at start, kept from the window as it goes.
+    TSendListSettings FSendListSettings;
+    bool FSendListUsed = false; // the window was opened: [SendList] is saved
     void LoadSendList();
-    void SaveSendList();
+    // The list's file, and [SendList] unless SettingsSaved is false (Config.ini failed once).
+    void SaveSendList(bool SettingsSaved);
     void CloseSendList();
     // A running sequence of the send list ends: the port was closed, or its device lost.
     void SendListPortGone(bool Lost);

@@ -18,9 +18,13 @@ namespace {
 
 // A tooltip shows at most this many bytes of an item.
 constexpr size_t ToolTipBytes = 256;
+// A cell shows at most this many bytes of its text, more than its width holds; the editor has
+// the whole. The view lays a cell's text out at each paint, and a text of megabytes took a
+// second each time.
+constexpr size_t CellBytes = 1024;
 
 const char* const ColumnCaptions[SendListColumnCount] = {"选用", "名称",     "十六进制", "数据",
-                                                         "校验", "延时(ms)", ""};
+                                                         "校验", "延时(ms)", "发送"};
 
 QString Shown(const std::string& Gbk) {
     return QString::fromStdString(GbkToUtf8(Gbk));
@@ -28,6 +32,20 @@ QString Shown(const std::string& Gbk) {
 
 std::string Gbk(const QString& Text) {
     return Utf8ToGbk(Text.toStdString());
+}
+
+// The head of a GBK text that a cell shows, a double-byte character kept whole, "…" where cut.
+QString CellText(const std::string& Gbk) {
+    if (Gbk.size() <= CellBytes)
+        return Shown(Gbk);
+    size_t End = 0;
+    while (End < CellBytes) {
+        const size_t Next = End + (static_cast<uint8_t>(Gbk[End]) >= 0x81 ? 2 : 1);
+        if (Next > CellBytes)
+            break;
+        End = Next;
+    }
+    return Shown(Gbk.substr(0, End)) + QStringLiteral("…");
 }
 
 QString SendCaption() {
@@ -72,9 +90,9 @@ QVariant TSendListModel::data(const QModelIndex& Index, int Role) const {
     case Qt::EditRole:
         switch (Column) {
         case NameColumn:
-            return Shown(Item.Name);
+            return Role == Qt::DisplayRole ? CellText(Item.Name) : Shown(Item.Name);
         case DataColumn:
-            return Shown(Item.Data);
+            return Role == Qt::DisplayRole ? CellText(Item.Data) : Shown(Item.Data);
         case CheckColumn:
             return Shown(SendCheckCaption(Item.Check));
         case DelayColumn:

@@ -5,7 +5,9 @@
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MeterUnit.h"
+#include "SendListAccessibleUnit.h"
 #include "SendListModelUnit.h"
+#include "SendListSettingsUnit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int WindowWidth = 760;
 constexpr int WindowHeight = 420;
-constexpr int MaxRounds = 1000000;
 
 template <typename T> T* Named(T* Object, const char* Name) {
     Object->setObjectName(QString::fromLatin1(Name));
@@ -72,6 +73,7 @@ TfrmSendList::TfrmSendList(TSendListPort Port, QWidget* Parent)
     : QWidget(Parent, Qt::Window), FPort(std::move(Port)) {
     setObjectName(QStringLiteral("frmSendList"));
     setWindowTitle(QStringLiteral("多条发送"));
+    InstallSendListAccessibility();
     BuildControls();
     AnswerWatch = MakeAnswerWatch(FPort.Meter, this);
     ConnectHandlers();
@@ -133,7 +135,7 @@ void TfrmSendList::BuildControls() {
     auto* RoundsLabel = new QLabel(QStringLiteral("次数"), this);
     RunRow->addWidget(RoundsLabel);
     spnRounds = Named(new QSpinBox(this), "spnRounds");
-    spnRounds->setRange(0, MaxRounds);
+    spnRounds->setRange(0, MostRounds);
     spnRounds->setValue(0);
     RoundsLabel->setBuddy(spnRounds);
     RunRow->addWidget(spnRounds);
@@ -151,6 +153,8 @@ void TfrmSendList::BuildControls() {
 
     tmrSequence = Named(new QTimer(this), "tmrSequence");
     tmrSequence->setSingleShot(true);
+    // Qt's coarse timer may end a delay up to 5 % early; a delay is never shorter than set.
+    tmrSequence->setTimerType(Qt::PreciseTimer);
 }
 
 void TfrmSendList::ConnectHandlers() {
@@ -184,6 +188,7 @@ void TfrmSendList::ConnectHandlers() {
     AnswerWatch->OnAnswer = [this] { FSequence.AnswerReceived(); };
     FSequence.OnSend = [this](const TSequenceStep& Step) { SendStep(Step); };
     FSequence.OnStartTimer = [this](uint32_t Milliseconds) {
+        FTimerDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
         tmrSequence->start(static_cast<int>(Milliseconds));
     };
     FSequence.OnStopTimer = [this] {
@@ -191,6 +196,21 @@ void TfrmSendList::ConnectHandlers() {
         FTimeUpWhileWriting = false;
     };
     FSequence.OnChange = [this] { SequenceChanged(); };
+}
+
+void TfrmSendList::ApplySettings(const TSendListSettings& Settings) {
+    if (!Settings.Geometry.isEmpty())
+        restoreGeometry(Settings.Geometry);
+    chkLoop->setChecked(Settings.Loop);
+    spnRounds->setValue(Settings.Rounds);
+    chkWaitAnswer->setChecked(Settings.WaitAnswer);
+}
+
+void TfrmSendList::CollectSettings(TSendListSettings& Settings) const {
+    Settings.Geometry = saveGeometry();
+    Settings.Loop = chkLoop->isChecked();
+    Settings.Rounds = spnRounds->value();
+    Settings.WaitAnswer = chkWaitAnswer->isChecked();
 }
 
 std::vector<TSendItem> TfrmSendList::Items() const {
@@ -419,6 +439,13 @@ void TfrmSendList::PortWritten() {
 }
 
 void TfrmSendList::tmrSequenceTimer() {
+    // A tick before its time waits for the rest.
+    const auto Left =
+        std::chrono::ceil<std::chrono::milliseconds>(FTimerDue - std::chrono::steady_clock::now());
+    if (Left.count() > 0) {
+        tmrSequence->start(static_cast<int>(Left.count()));
+        return;
+    }
     if (FWritePending) {
         FTimeUpWhileWriting = true;
         return;

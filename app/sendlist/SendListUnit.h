@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,8 +39,14 @@ struct TSendListPort {
 
 class TfrmSendList : public QWidget {
 public:
+    static constexpr int MostRounds = 1000000; // "次数"
+
     TfrmSendList(TSendListPort Port, QWidget* Parent);
     ~TfrmSendList() override;
+
+    // The window's place and the sequence's options, kept between runs.
+    void ApplySettings(const struct TSendListSettings& Settings);
+    void CollectSettings(struct TSendListSettings& Settings) const;
 
     std::vector<TSendItem> Items() const;
     void SetItems(std::vector<TSendItem> Items);
@@ -112,5 +119,6 @@ private:
     QPointer<TComm> FWatchedPort; // whose OnSendDataEmpty and OnSendFailed lead here
     bool FWritePending = false;   // the last step's bytes are still in the port's queue
     bool FTimeUpWhileWriting = false;
+    std::chrono::steady_clock::time_point FTimerDue; // when tmrSequence's delay is over
     std::string FSendFailure; // why the port's last write failed, until a send goes again
 };

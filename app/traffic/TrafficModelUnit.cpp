@@ -36,10 +36,14 @@ TTrafficModel::TTrafficModel(TTrafficRecorder& Recorder, QObject* Parent)
     FFirst = FEnd = Recorder.Ring().FirstSerial();
 }
 
+int TTrafficModel::KeptRows() const {
+    return static_cast<int>(FFilter == TTrafficFilter::All ? FEnd - FFirst : FSerials.size());
+}
+
 int TTrafficModel::rowCount(const QModelIndex& Parent) const {
     if (Parent.isValid())
         return 0;
-    return static_cast<int>(FFilter == TTrafficFilter::All ? FEnd - FFirst : FSerials.size());
+    return KeptRows() + (FOpenShown ? 1 : 0);
 }
 
 int TTrafficModel::columnCount(const QModelIndex& Parent) const {
@@ -47,11 +51,15 @@ int TTrafficModel::columnCount(const QModelIndex& Parent) const {
 }
 
 uint64_t TTrafficModel::Serial(int Row) const {
+    if (IsOpenRow(Row))
+        return NoSerial;
     return FFilter == TTrafficFilter::All ? FFirst + static_cast<uint64_t>(Row)
                                           : FSerials[static_cast<size_t>(Row)];
 }
 
 const TTrafficFrame* TTrafficModel::Frame(int Row) const {
+    if (IsOpenRow(Row))
+        return &FOpenRow;
     const TFrameRing& Ring = FRecorder.Ring();
     const uint64_t Number = Serial(Row);
     return Number >= Ring.FirstSerial() && Number < Ring.EndSerial() ? &Ring.AtSerial(Number)
@@ -75,6 +83,8 @@ QVariant TTrafficModel::data(const QModelIndex& Index, int Role) const {
     const TTrafficFrame& Row = *Kept;
     switch (Role) {
     case Qt::DisplayRole:
+        if (Index.column() == ColInterval && IsOpenRow(Index.row()))
+            return QStringLiteral("…"); // still taking bytes
         return Display(Row, Index.column());
     case Qt::ToolTipRole:
         if (Index.column() == ColHex || Index.column() == ColText || Index.column() == ColNote)
@@ -143,7 +153,51 @@ bool TTrafficModel::Passes(const TTrafficFrame& Row) const {
     return true;
 }
 
-bool TTrafficModel::Sync(bool Hold) {
+bool TTrafficModel::Sync(bool Hold, int64_t NowMonoNs) {
+    const bool Came = SyncKept(Hold);
+    if (!Hold)
+        SyncOpenRow(NowMonoNs < 0 ? TCommTime::MonoNow() : NowMonoNs);
+    return Came;
+}
+
+bool TTrafficModel::ShowsOpenRow() const {
+    const TTrafficFrame* Open = FRecorder.OpenFrame();
+    return Open != nullptr &&
+           (FFilter == TTrafficFilter::All || FFilter == TTrafficFilter::Received);
+}
+
+std::optional<int64_t> TTrafficModel::OpenRowDue() const {
+    if (!ShowsOpenRow())
+        return std::nullopt;
+    return FOpenCopiedNs < 0 ? 0 : FOpenCopiedNs + OpenRowEveryNs;
+}
+
+// The open row goes as soon as its frame has ended: any row kept since its copy ended it. It
+// comes, or takes the frame's new bytes, at most every OpenRowEveryNs.
+void TTrafficModel::SyncOpenRow(int64_t NowMonoNs) {
+    const bool Ended = FOpenShown && FRecorder.Ring().EndSerial() != FOpenCopiedEnd;
+    if (FOpenShown && (Ended || !ShowsOpenRow())) {
+        beginRemoveRows({}, KeptRows(), KeptRows());
+        FOpenShown = false;
+        endRemoveRows();
+        FOpenRow = TTrafficFrame{};
+    }
+    if (!ShowsOpenRow() || (FOpenCopiedNs >= 0 && NowMonoNs - FOpenCopiedNs < OpenRowEveryNs))
+        return;
+    FOpenCopiedNs = NowMonoNs;
+    FOpenCopiedEnd = FRecorder.Ring().EndSerial();
+    if (!FOpenShown) {
+        beginInsertRows({}, KeptRows(), KeptRows());
+        FOpenRow = *FRecorder.OpenFrame();
+        FOpenShown = true;
+        endInsertRows();
+        return;
+    }
+    FOpenRow = *FRecorder.OpenFrame();
+    emit dataChanged(index(KeptRows(), 0), index(KeptRows(), ColumnCount - 1));
+}
+
+bool TTrafficModel::SyncKept(bool Hold) {
     const TFrameRing& Ring = FRecorder.Ring();
     // Rows the ring dropped leave the top, in one batch.
     if (FFilter == TTrafficFilter::All) {
@@ -168,8 +222,9 @@ bool TTrafficModel::Sync(bool Hold) {
     }
     if (Hold || FEnd >= Ring.EndSerial())
         return false;
+    // New rows come before the open row.
     if (FFilter == TTrafficFilter::All) {
-        beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(Ring.EndSerial() - FEnd) - 1);
+        beginInsertRows({}, KeptRows(), KeptRows() + static_cast<int>(Ring.EndSerial() - FEnd) - 1);
         FEnd = Ring.EndSerial();
         endInsertRows();
         return true;
@@ -182,7 +237,7 @@ bool TTrafficModel::Sync(bool Hold) {
     FEnd = Ring.EndSerial();
     if (New.empty())
         return false;
-    beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(New.size()) - 1);
+    beginInsertRows({}, KeptRows(), KeptRows() + static_cast<int>(New.size()) - 1);
     FSerials.insert(FSerials.end(), New.begin(), New.end());
     endInsertRows();
     return true;
@@ -201,13 +256,21 @@ void TTrafficModel::SetFilter(TTrafficFilter Filter) {
         }
     }
     FFirst = std::max(FFirst, Ring.FirstSerial());
+    ForgetOpenRow();
     endResetModel();
+}
+
+void TTrafficModel::ForgetOpenRow() {
+    FOpenShown = false;
+    FOpenRow = TTrafficFrame{};
+    FOpenCopiedNs = -1;
 }
 
 void TTrafficModel::Reset() {
     beginResetModel();
     FFirst = FEnd = FRecorder.Ring().FirstSerial();
     FSerials.clear();
+    ForgetOpenRow();
     endResetModel();
 }
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -185,14 +186,16 @@ void TfrmTraffic::ConnectHandlers() {
     connect(btnPause, &QPushButton::clicked, this, Guard([this](bool) { btnPauseClick(); }));
     connect(btnClear, &QPushButton::clicked, this, Guard([this](bool) { btnClearClick(); }));
     connect(spnGap, &QSpinBox::valueChanged, this, Guard([this](int V) { spnGapChange(V); }));
-    connect(chkModbus, &QCheckBox::clicked, this, Guard([this](bool) { chkModbusClick(); }));
+    // The check boxes act on their state, however it changed: a click, the space key, a screen
+    // reader's "Toggle" (which emits no click).
+    connect(chkModbus, &QCheckBox::toggled, this, Guard([this](bool) { chkModbusClick(); }));
     connect(cbbFilter, &QComboBox::currentIndexChanged, this,
             Guard([this](int I) { cbbFilterChange(I); }));
     connect(edtFind, &QLineEdit::textChanged, this,
             Guard([this](const QString& T) { edtFindChange(T); }));
     connect(edtFind, &QLineEdit::returnPressed, this, Guard([this] { FindNext(false); }));
     connect(btnExport, &QPushButton::clicked, this, Guard([this](bool) { btnExportClick(); }));
-    connect(chkLog, &QCheckBox::clicked, this, Guard([this](bool) { chkLogClick(); }));
+    connect(chkLog, &QCheckBox::toggled, this, Guard([this](bool) { chkLogClick(); }));
     connect(spnMostRows, &QSpinBox::valueChanged, this,
             Guard([this](int V) { spnMostRowsChange(V); }));
     connect(tmrSync, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrSyncTimer(); }); });
@@ -261,7 +264,13 @@ void TfrmTraffic::tmrSyncTimer() {
     // second read as well as rows that fly past sixty times, for a twelfth of the painting. The
     // first row after a quiet line still shows within a frame (FrameClosed).
     const bool Came = Model->Sync(FPaused);
-    const int Interval = Came ? BusySyncIntervalMs : QuietSyncIntervalMs;
+    int Interval = Came ? BusySyncIntervalMs : QuietSyncIntervalMs;
+    // A frame still taking bytes: its row takes them as soon as it may.
+    const std::optional<int64_t> OpenDue = FPaused ? std::nullopt : Model->OpenRowDue();
+    if (OpenDue) {
+        const int64_t Left = (*OpenDue - TCommTime::MonoNow() + 999'999) / 1'000'000;
+        Interval = static_cast<int>(std::clamp<int64_t>(Left, 1, Interval));
+    }
     if (tmrSync->interval() != Interval)
         tmrSync->setInterval(Interval);
     if (FStatusDueMs <= 0)
@@ -283,7 +292,7 @@ void TfrmTraffic::ShowStatus() {
     const std::string Failure = FLog.TakeFailure();
     if (!Failure.empty()) {
         FLogFailure = QStringLiteral("记录到文件失败：") + Shown(Failure);
-        chkLog->setChecked(false);
+        ShowLogRunning(false);
     }
     QString Text = QStringLiteral("保留 %1 行，丢弃 %2 行，收 %3 字节，发 %4 字节")
                        .arg(FRecorder.Ring().Size())
@@ -407,7 +416,7 @@ void TfrmTraffic::chkLogClick() {
         return;
     }
     const QString FileName = ChooseLogFile(this);
-    chkLog->setChecked(false);
+    ShowLogRunning(false);
     if (FileName.isEmpty())
         return;
     std::string Error;
@@ -417,8 +426,14 @@ void TfrmTraffic::chkLogClick() {
         return;
     }
     FLogFailure.clear();
-    chkLog->setChecked(true);
+    ShowLogRunning(true);
     ShowStatus();
+}
+
+// The tick follows the log without acting as the user's would.
+void TfrmTraffic::ShowLogRunning(bool Running) {
+    const QSignalBlocker Quiet(chkLog);
+    chkLog->setChecked(Running);
 }
 
 void TfrmTraffic::spnMostRowsChange(int Value) {

@@ -111,6 +111,7 @@ private:
     void RowsRangeChange();
     void RowsScroll(int Value);
     void ExportTo(const QString& FileName, bool Csv);
+    void ShowLogRunning(bool Running);
 
     TTrafficRecorder& FRecorder;
     TTrafficLogHolder& FLog;

@@ -68,6 +68,7 @@ struct TOptions {
     int64_t FramesMostRows = 10'000; // [Traffic] MostRows (the byte bound may come first)
     bool FramesLog = false;          // the log on too, to tell merged frames from split ones
     bool FramesWindow = true;        // the traffic window open (without it the log counts the rows)
+    bool FramesModbus = false;       // Modbus RTU answers with right CRCs, and "Modbus RTU" on
 };
 
 int64_t NowNs() {
@@ -817,6 +818,9 @@ int RunSteady(const TOptions& Options, const std::string& Dir) {
 // at FrameGap=1 ms with the traffic window open and following; every frame must be a row of its
 // own. The rows are counted by the probe from the window's status line (kept + dropped, read
 // when the line is painted, a few times a second), not by the log, which would add its own cost.
+// With --frames-modbus 1 the frames are Modbus RTU answers and "Modbus RTU" is on: the gap is
+// then 1.75 ms (the line is set to 921600 baud), and frames that one late read brings together
+// are cut apart by their lengths and CRCs.
 struct TFramesRun {
     size_t Frames = 0;
     int64_t RowsBefore = -1;
@@ -857,7 +861,21 @@ struct TFramesWritten {
 
 // Writes the frames for Seconds; Sample runs about once a second with the seconds so far and
 // the frames written.
-TFramesWritten WriteFrames(const TPty& Pty, double GapMs, double Seconds,
+// CRC-16/MODBUS, low byte first on the wire.
+uint16_t ModbusCrc(const char* Data, size_t Count) {
+    uint16_t Crc = 0xFFFF;
+    for (size_t Index = 0; Index < Count; ++Index) {
+        Crc ^= static_cast<uint8_t>(Data[Index]);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc & 1) != 0 ? static_cast<uint16_t>((Crc >> 1) ^ 0xA001)
+                                 : static_cast<uint16_t>(Crc >> 1);
+    }
+    return Crc;
+}
+
+// With Modbus, a frame of Length bytes is an answer to "read holding registers": address,
+// function 03, its byte count, the bytes and the CRC.
+TFramesWritten WriteFrames(const TPty& Pty, double GapMs, double Seconds, bool Modbus,
                            const std::function<void(double, size_t)>& Sample) {
     TFramesWritten Out;
     const int64_t GapNs = static_cast<int64_t>(GapMs * 1e6);
@@ -882,6 +900,14 @@ TFramesWritten WriteFrames(const TPty& Pty, double GapMs, double Seconds,
         const size_t Length = 8 + Next() % 57;
         for (size_t Index = 0; Index < Length; ++Index)
             Frame[Index] = static_cast<char>(Next() >> 24);
+        if (Modbus) {
+            Frame[0] = static_cast<char>(1 + static_cast<uint8_t>(Frame[0]) % 247);
+            Frame[1] = 0x03;
+            Frame[2] = static_cast<char>(Length - 5);
+            const uint16_t Crc = ModbusCrc(Frame, Length - 2);
+            Frame[Length - 2] = static_cast<char>(Crc & 0xFF);
+            Frame[Length - 1] = static_cast<char>(Crc >> 8);
+        }
         const int64_t Written = NowNs();
         Pty.WriteAll(Frame, Length);
         ++Out.Frames;
@@ -920,7 +946,8 @@ size_t RunPlainFrames(const TOptions& Options, TFramesWritten& Written) {
             LastRead = Now;
         }
     });
-    Written = WriteFrames(Pty, Options.FramesGapMs, Options.Seconds, [](double, size_t) {});
+    Written = WriteFrames(Pty, Options.FramesGapMs, Options.Seconds, Options.FramesModbus,
+                          [](double, size_t) {});
     std::this_thread::sleep_for(200ms);
     Done = true;
     Reader.join();
@@ -970,10 +997,11 @@ TFramesRun RunFramesOnce(const TOptions& Options, const std::string& Dir) {
     TPty Pty;
     const std::string LogFile = Dir + "/frames.log";
     std::remove(LogFile.c_str());
-    const std::string Traffic =
-        std::string("[Traffic]\nOpen=") + (Options.FramesWindow ? "1" : "0") +
-        "\nFrameGap=1\nMostRows=" + std::to_string(Options.FramesMostRows) + "\n" +
-        (Options.FramesLog ? "LogFile=" + LogFile + "\n" : std::string());
+    const std::string Traffic = std::string("[Traffic]\nOpen=") +
+                                (Options.FramesWindow ? "1" : "0") +
+                                "\nFrameGap=1\nMostRows=" + std::to_string(Options.FramesMostRows) +
+                                "\n" + (Options.FramesModbus ? "Modbus=1\n" : "") +
+                                (Options.FramesLog ? "LogFile=" + LogFile + "\n" : std::string());
     TProgram Program(Options, Dir, Pty, "hex", -1, Traffic);
     const std::optional<std::string> Ready = Program.WaitFor("ready", 60s);
     if (!Ready || !Pty.SlaveOpen())
@@ -990,8 +1018,8 @@ TFramesRun RunFramesOnce(const TOptions& Options, const std::string& Dir) {
     const double CpuBefore = ProcessCpuSeconds(Pid);
     const double WakeupsBefore = ProcessWakeups(Pid);
     Run.Rss.emplace_back(0, ResidentMiB(Pid));
-    const TFramesWritten Written =
-        WriteFrames(Pty, Options.FramesGapMs, Options.Seconds, [&](double At, size_t) {
+    const TFramesWritten Written = WriteFrames(
+        Pty, Options.FramesGapMs, Options.Seconds, Options.FramesModbus, [&](double At, size_t) {
             Run.Rss.emplace_back(At, ResidentMiB(Pid));
             // Full once the ring drops rows: its bound in rows or in bytes, whichever comes first.
             // Reading the probe's lines keeps its pipe from filling, too.
@@ -1168,6 +1196,8 @@ TOptions ParseOptions(int argc, char** argv) {
             Options.FramesWindow = std::string(Value) == "1";
         else if (Name == "--frames-log")
             Options.FramesLog = std::string(Value) == "1";
+        else if (Name == "--frames-modbus")
+            Options.FramesModbus = std::string(Value) == "1";
         else if (Name == "--frames-most-rows")
             Options.FramesMostRows = std::atoll(Value);
         else
@@ -1181,6 +1211,7 @@ TOptions ParseOptions(int argc, char** argv) {
              "[--only chars_log|chars_random|hex_random|chars_log_traffic]\n"
              "       receive_driver --program PATH --probe PATH --frames 1 [--seconds S] "
              "[--frames-gap-ms 3] [--frames-most-rows 10000] [--frames-log 1] [--frames-window 0] "
+             "[--frames-modbus 1] "
              "[--runs N]");
     return Options;
 }

@@ -9,8 +9,10 @@
 #include "SendListFileUnit.h"
 #include "SendListModelUnit.h"
 #include "SendListUnit.h"
+#include "TrafficWindowUnit.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFont>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -437,6 +440,140 @@ TEST_F(SendListClosedPortTest, TheButtonStandsBeforeTheSeparatorOfExit) {
     Window->btnSendList->click();
     EXPECT_EQ(Window->frmSendList, First) << "raised again, not made anew";
     EXPECT_TRUE(First->isVisible());
+}
+
+// A 2 MB item, unticked, costs the table no more than a short one: the view lays out a cell's
+// text at each paint, opening the window paints it, and each step of a sequence paints the table
+// again. Counted are the characters the cells are given to paint.
+TEST_F(SendListTest, AHugeItemIsPaintedByTheHeadOfItsText) {
+    struct TCountingDelegate : TSendListDelegate {
+        using TSendListDelegate::TSendListDelegate;
+        void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+                   const QModelIndex& Index) const override {
+            ++Paints;
+            Characters += Index.data(Qt::DisplayRole).toString().size();
+            TSendListDelegate::paint(Painter, Option, Index);
+        }
+        mutable int Paints = 0;
+        mutable qsizetype Characters = 0;
+    };
+    auto* Counting = new TCountingDelegate(List->tblItems);
+    List->tblItems->setItemDelegate(Counting);
+    std::string Data;
+    while (Data.size() < (size_t{2} << 20))
+        Data += "5A ";
+    TSendItem Huge = Item(true, Data);
+    Huge.Selected = false;
+    List->SetItems({Huge, Item(true, "01"), Item(true, "02"), Item(true, "03")});
+    EXPECT_EQ(List->Model->data(List->Model->index(0, DataColumn), Qt::EditRole).toString().size(),
+              static_cast<qsizetype>(Data.size())); // the editor has it whole
+    List->setUpdatesEnabled(true);
+    List->resize(760, 420);
+    const auto Paint = [&] { List->tblItems->viewport()->grab(); };
+    Paint(); // the window opens
+    Run(&TfrmSendList::btnRunClick);
+    for (int Step = 1; Step <= 3 && List->Sequence().Running(); ++Step) {
+        Paint();
+        PumpUntil(
+            [&] { return !List->Sequence().Running() || List->Sequence().Step() >= size_t(Step); });
+    }
+    ASSERT_TRUE(WaitUntilStopped());
+    Paint();
+    EXPECT_EQ(Device.Receive(3), "\x01\x02\x03");
+    ASSERT_GE(Counting->Paints, 3 * SendListColumnCount);
+    EXPECT_LT(Counting->Characters, 20'000) << Counting->Paints << " cells painted";
+}
+
+// Qt's coarse timer may end a delay up to 5 % early: a tick before its time waits for the rest.
+TEST_F(SendListTest, ADelayIsNeverShorterThanSet) {
+    List->SetItems({Item(true, "01", TSendCheck::None, 60000), Item(true, "02")});
+    Run(&TfrmSendList::btnRunClick);
+    EXPECT_EQ(Device.Receive(1), "\x01");
+    EXPECT_EQ(List->tmrSequence->timerType(), Qt::PreciseTimer);
+    ASSERT_TRUE(PumpUntil([&] { return List->tmrSequence->isActive(); }));
+    QMetaObject::invokeMethod(List->tmrSequence, "timeout"); // long before its time
+    EXPECT_EQ(Device.ReceiveWithin(200ms), "");
+    EXPECT_TRUE(List->tmrSequence->isActive());
+    EXPECT_GT(List->tmrSequence->remainingTime(), 55000);
+    EXPECT_EQ(List->Sequence().Step(), 0u);
+    Run(&TfrmSendList::btnStopClick);
+}
+
+// A screen reader finds the tick cells checkable and ticks them, the "发送" column by its header,
+// and each row's "发送" as a button it can press.
+TEST_F(SendListTest, AScreenReaderTicksCellsAndPressesARowsSend) {
+    List->SetItems({Item(true, "01 02"), Item(true, "03")});
+    QAccessibleInterface* Table = QAccessible::queryAccessibleInterface(List->tblItems);
+    ASSERT_NE(Table, nullptr);
+    QAccessibleTableInterface* Cells = Table->tableInterface();
+    ASSERT_NE(Cells, nullptr);
+    EXPECT_EQ(Cells->rowCount(), 2);
+    EXPECT_EQ(Utf8(Cells->columnDescription(SendColumn)), "发送");
+    for (const int Column : {SelectedColumn, HexColumn}) {
+        SCOPED_TRACE(Column);
+        QAccessibleInterface* Tick = Cells->cellAt(0, Column);
+        ASSERT_NE(Tick, nullptr);
+        EXPECT_TRUE(Tick->state().checkable);
+        EXPECT_TRUE(Tick->state().checked);
+        ASSERT_NE(Tick->actionInterface(), nullptr);
+        Tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_FALSE(Tick->state().checked);
+    }
+    EXPECT_FALSE(List->Items()[0].Selected);
+    EXPECT_FALSE(List->Items()[0].Hex);
+
+    QAccessibleInterface* Send = Cells->cellAt(1, SendColumn);
+    ASSERT_NE(Send, nullptr);
+    EXPECT_EQ(Utf8(Send->text(QAccessible::Name)), "发送");
+    ASSERT_NE(Send->tableCellInterface(), nullptr);
+    const QList<QAccessibleInterface*> Headers = Send->tableCellInterface()->columnHeaderCells();
+    ASSERT_EQ(Headers.size(), 1);
+    EXPECT_EQ(Utf8(Headers[0]->text(QAccessible::Name)), "发送");
+    ASSERT_NE(Send->actionInterface(), nullptr);
+    ASSERT_TRUE(
+        Send->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    Send->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Device.Receive(1), "\x03");
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+}
+
+// The window's place and size, "循环", "次数" and "等待应答" are kept in Config.ini.
+TEST_F(SendListTest, WindowAndSequenceOptionsAreKeptBetweenRuns) {
+    List->resize(640, 300);
+    List->chkLoop->setChecked(true);
+    List->spnRounds->setValue(7);
+    List->chkWaitAnswer->setChecked(true);
+    CloseWindow();
+    EXPECT_NE(ReadFile(ConfigPath).find("[SendList]\n"), std::string::npos);
+    StartWindow();
+    OpenList();
+    EXPECT_TRUE(List->chkLoop->isChecked());
+    EXPECT_EQ(List->spnRounds->value(), 7);
+    EXPECT_TRUE(List->spnRounds->isEnabled());
+    EXPECT_TRUE(List->chkWaitAnswer->isChecked());
+    EXPECT_EQ(List->size(), QSize(640, 300));
+}
+
+// The section is written only once the window was used; a Config.ini that cannot be written
+// gives one box, whatever windows were used.
+TEST_F(SendListClosedPortTest, SettingsOnlyOnceUsedAndOneBoxWhenTheyCannotBeWritten) {
+    WriteConfig(Path("no-such-port"));
+    StartWindow();
+    CloseWindow();
+    EXPECT_EQ(ReadFile(ConfigPath).find("[SendList]"), std::string::npos);
+
+    ConfigPath = Path("no-such-dir/Config.ini");
+    StartWindow();
+    Window->btnSendList->click();
+    ASSERT_NE(Window->frmSendList, nullptr);
+    Window->frmSendList->setUpdatesEnabled(false);
+    Run(&TfrmMain::btnTrafficClick);
+    ASSERT_NE(Window->TrafficWindow(), nullptr);
+    Window->TrafficWindow()->setUpdatesEnabled(false);
+    Errors.clear();
+    CloseWindow();
+    EXPECT_EQ(Errors,
+              QStringList{QString::fromStdString("Unable to write to " + ConfigPath + ".")});
 }
 
 } // namespace

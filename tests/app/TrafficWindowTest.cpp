@@ -295,6 +295,78 @@ TEST_F(TrafficModel, SyncsLessOftenWhileRowsKeepComingAndWithinAFrameOfTheFirstR
     EXPECT_EQ(Timer.interval(), TfrmTraffic::QuietSyncIntervalMs);
 }
 
+// A stream with no quiet in it shows as it comes: the frame still taking bytes is the last row,
+// "…" for its interval, and gives its place to its row once it ends.
+TEST_F(TrafficModel, FrameStillTakingBytesShowsAsTheLastRow) {
+    TTrafficModel& Model = *Traffic->Model;
+    const int Kept = Model.rowCount();
+    const auto Cell = [&](int Row, int Column) {
+        return Utf8(Model.data(Model.index(Row, Column), Qt::DisplayRole).toString());
+    };
+    const TCommTime Start = TCommTime::Now();
+    const TReadMark First{0, Start, Start.MonoNs};
+    Recorder().Received("ab", &First, 1);
+    Traffic->tmrSyncTimer();
+    ASSERT_EQ(Model.rowCount(), Kept + 1);
+    EXPECT_EQ(Cell(Kept, TTrafficModel::ColInterval), "…");
+    EXPECT_EQ(Cell(Kept, TTrafficModel::ColDirection), "收");
+    EXPECT_EQ(Cell(Kept, TTrafficModel::ColHex), "61 62");
+    EXPECT_EQ(Recorder().Ring().Size(), static_cast<size_t>(Kept)); // not a row of the record yet
+
+    Recorder().Sent("x", Start); // ends it: its row, then the send
+    Traffic->tmrSyncTimer();
+    ASSERT_EQ(Model.rowCount(), Kept + 2);
+    EXPECT_EQ(Cell(Kept, TTrafficModel::ColHex), "61 62");
+    EXPECT_NE(Cell(Kept, TTrafficModel::ColInterval), "…");
+    EXPECT_EQ(Cell(Kept + 1, TTrafficModel::ColDirection), "发");
+}
+
+// The open row takes new bytes at most four times a second, and shows only where received rows
+// do.
+TEST_F(TrafficModel, OpenRowFollowsItsFrameAtMostFourTimesASecond) {
+    TTrafficModel& Model = *Traffic->Model;
+    const int Kept = Model.rowCount();
+    const auto Hex = [&] {
+        return Utf8(
+            Model.data(Model.index(Model.rowCount() - 1, TTrafficModel::ColHex), Qt::DisplayRole)
+                .toString());
+    };
+    const TCommTime Start = TCommTime::Now();
+    const auto Read = [&](const char* Bytes, int64_t AtMs) {
+        TCommTime When = Start;
+        When.MonoNs += AtMs * 1'000'000;
+        When.RealNs += AtMs * 1'000'000;
+        const TReadMark Mark{0, When, When.MonoNs};
+        Recorder().Received(Bytes, &Mark, 1);
+    };
+    const int64_t Now = Start.MonoNs;
+    const int64_t Every = TTrafficModel::OpenRowEveryNs;
+    Read("ab", 0);
+    Model.Sync(false, Now);
+    ASSERT_TRUE(Model.IsOpenRow(Kept));
+    Read("cd", 5);
+    Model.Sync(false, Now + Every - 1);
+    EXPECT_EQ(Hex(), "61 62");
+    EXPECT_EQ(Model.OpenRowDue(), Now + Every);
+    Model.Sync(false, Now + Every);
+    EXPECT_EQ(Hex(), "61 62 63 64");
+
+    const struct {
+        const char* Filter;
+        bool Shown;
+    } Cases[] = {{"发", false}, {"CRC错误", false}, {"收", true}};
+    for (const auto& [Filter, Shown] : Cases) {
+        SCOPED_TRACE(Filter);
+        Traffic->cbbFilter->setCurrentText(QString::fromUtf8(Filter));
+        Model.Sync(false, Now + 2 * Every);
+        ASSERT_GT(Model.rowCount(), 0);
+        EXPECT_EQ(Model.IsOpenRow(Model.rowCount() - 1), Shown);
+        EXPECT_EQ(Model.OpenRowDue().has_value(), Shown);
+    }
+    EXPECT_EQ(Model.Serial(Model.rowCount() - 1), TTrafficModel::NoSerial);
+    EXPECT_EQ(Recorder().Ring().Size(), static_cast<size_t>(Kept));
+}
+
 // The table's cells are painted with their texts cut to what the cell can show, and without the
 // style's measuring: pixel for pixel as the style paints the whole texts, in every column, at any
 // width, selected or not, with the focus or not.

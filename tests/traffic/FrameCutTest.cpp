@@ -1,6 +1,8 @@
 // Received bytes cut into frames by the line's quiet time, as the reads' times tell it; sends and
 // events as rows of their own, in order; the ring's bound.
 
+#include "ConvertUnit.h"
+#include "SysUtilsUnit.h"
 #include "TrafficRecorderUnit.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +184,63 @@ TEST(FrameCutRows, ListenersHearOfEveryRowAsItIsKept) {
     Recorder.RemoveListener(&Listener);
     Recorder.Sent("t", At(2));
     EXPECT_EQ(Listener.Heard, (std::vector<std::string>{"ab", "s"}));
+}
+
+std::string Hex(const char* Text) {
+    const TBytes Data = HexToBytes(Text);
+    return std::string(Data.begin(), Data.end());
+}
+
+// A read thread that wakes late brings two frames in one read: with Modbus RTU they are cut
+// apart, each later one starting at that read; without it the bytes stay one frame, as before.
+TEST(FrameCutModbus, FramesThatOneReadBroughtTogetherAreCutApart) {
+    const std::string Answer = Hex("01 03 04 00 00 00 00 FA 33");
+    const std::string Second = Hex("01 03 02 00 00 B8 44");
+    const std::string Exception = Hex("01 83 02 C0 F1");
+    for (const bool Modbus : {true, false}) {
+        SCOPED_TRACE(Modbus);
+        TTrafficRecorder Recorder;
+        Recorder.SetModbus(Modbus);
+        Recorder.SetFrameGapMs(5);
+        Recorder.SetLineShape(9600, 10); // a Modbus gap of 3.6 ms
+        // The answer's first bytes in one read; its end and two more frames in a read 1 ms on.
+        const TReadMark First = ReadAt(0, 10);
+        Recorder.Received(Answer.substr(0, 5), &First, 1);
+        const TReadMark Late = ReadAt(0, 11);
+        Recorder.Received(Answer.substr(5) + Second + Exception, &Late, 1);
+        Recorder.EndOpenFrame();
+        if (!Modbus) {
+            EXPECT_EQ(Rows(Recorder), std::vector<TRow>{In(Answer + Second + Exception)});
+            continue;
+        }
+        ASSERT_EQ(Rows(Recorder), (std::vector<TRow>{In(Answer), In(Second), In(Exception)}));
+        const TFrameRing& Ring = Recorder.Ring();
+        EXPECT_EQ(Ring.At(0).StartMonoNs, 10 * Ms);
+        EXPECT_EQ(Ring.At(0).EndMonoNs, 11 * Ms);
+        for (const size_t Row : {1, 2}) {
+            EXPECT_EQ(Ring.At(Row).StartMonoNs, 11 * Ms);
+            EXPECT_EQ(Ring.At(Row).StartRealNs, Epoch + 11 * Ms);
+            EXPECT_EQ(Ring.At(Row).GapBeforeNs, 0);
+        }
+    }
+}
+
+// A frame complete in its own read, and the next one close behind it within the gap: the first
+// ends where its own read did.
+TEST(FrameCutModbus, FrameCompleteBeforeTheReadEndsWhereItsReadDid) {
+    TTrafficRecorder Recorder;
+    Recorder.SetModbus(true);
+    Recorder.SetLineShape(9600, 10);
+    const TReadMark First = ReadAt(0, 10, 10.5);
+    Recorder.Received(Hex("01 06 00 01 12 34 D5 7D"), &First, 1);
+    const TReadMark Next = ReadAt(0, 12);
+    Recorder.Received(Hex("01 06 00 01"), &Next, 1);
+    Recorder.EndOpenFrame();
+    ASSERT_EQ(Rows(Recorder),
+              (std::vector<TRow>{In(Hex("01 06 00 01 12 34 D5 7D")), In(Hex("01 06 00 01"))}));
+    EXPECT_EQ(Recorder.Ring().At(0).EndMonoNs, int64_t{10'500'000});
+    EXPECT_EQ(Recorder.Ring().At(1).StartMonoNs, 12 * Ms);
+    EXPECT_EQ(Recorder.Ring().At(1).GapBeforeNs, int64_t{1'500'000});
 }
 
 TEST(FrameRing, KeepsTheNewestRowsAndCountsTheDropped) {
