@@ -4,8 +4,12 @@
 #include "CommPortName.h"
 #include "CommSession.h"
 #include "CommTrafficTap.h"
+#include "NetConnect.h"
+#include "NetPortName.h"
 #include "ReadThread.h"
 #include "WriteThread.h"
+
+#include <QEventLoop>
 
 #include <cerrno>
 #include <cstring>
@@ -91,8 +95,9 @@ void CheckFailPoint(TCommFailPoint Point) {
 TComm::TComm(QObject* Owner) : QObject(Owner), FNotifier(std::make_unique<TCommNotifier>(*this)) {}
 
 TComm::~TComm() {
-    ClosePort();       // both threads end here, so nothing posts to the channel afterwards
-    FNotifier.reset(); // notices still queued go with it, and their blocks with them
+    ClosePort();                // both threads end here, so nothing posts to the channel afterwards
+    FNotifier.reset();          // notices still queued go with it, and their blocks with them
+    FRetiredConnectors.clear(); // waits for a name lookup still under way
 }
 
 void TComm::OpenPort() {
@@ -110,8 +115,12 @@ void TComm::OpenPort() {
 }
 
 void TComm::OpenUntapped() {
-    if (FPortHandle != 0) {
+    if (FPortHandle != 0 || Connecting()) {
         throw ECommsError("This serial port already opened");
+    }
+    if (IsNetPortName(FCommName)) {
+        OpenNetwork();
+        return;
     }
     const int Fd = OpenExclusive(CommPortPath(FCommName));
     if (!IsCharacterDevice(Fd) || !IsCommDevice(Fd)) {
@@ -125,7 +134,11 @@ void TComm::OpenUntapped() {
     FlushBoth(Fd); // nothing from before the open is sent or received
     ApplyTimeouts();
     ApplyLineSettings();
+    StartThreads();
+}
 
+// The port is open (FPortHandle); makes both threads, or releases the port and raises.
+void TComm::StartThreads(std::vector<uint8_t> FirstBytes) {
     FStopEvent = CreateStopEvent();
     if (FStopEvent < 0) {
         const int Error = errno;
@@ -134,8 +147,8 @@ void TComm::OpenUntapped() {
     }
     ++FOpenCount;                     // from here on, notices of the earlier opens are dropped
     FReadProgress.HeldBytes.store(0); // bytes held at the last close were dropped
-    const TThreadLink Link{FPortHandle,   FStopEvent, FNotifier.get(),
-                           &FInputMarked, FOpenCount, &FReadProgress};
+    const TThreadLink Link{FPortHandle, FStopEvent,     FNotifier.get(), &FInputMarked,
+                           FOpenCount,  &FReadProgress, FNet.get()};
     // Both threads are made before either runs: when the write thread cannot be made, the read
     // thread ends without having read or flushed anything.
     try {
@@ -157,11 +170,21 @@ void TComm::OpenUntapped() {
         ReleaseOpenResources();
         throw ECommsError("Unable to create write thread", Error.what());
     }
+    if (FNet) {
+        FNet->Writer.store(FTxThread.get());
+    }
+    if (!FirstBytes.empty()) {
+        (void)FTxThread->PostControl(std::move(FirstBytes)); // the thread has not ended yet
+    }
     FRxThread->Release();
     FTxThread->Release();
 }
 
 void TComm::ClosePort() {
+    if (FConnectLoop != nullptr) {
+        FConnectLoop->quit(); // OpenPort gives up the connect and fails
+        return;
+    }
     if (FPortHandle == 0) {
         return;
     }
@@ -203,11 +226,17 @@ void TComm::ReleaseOpenResources() {
         close(FStopEvent);
         FStopEvent = -1;
     }
-    ClearExclusive(FPortHandle);
-    RestoreLine(FPortHandle, FSavedLine);
+    if (!FNet) {
+        ClearExclusive(FPortHandle);
+        RestoreLine(FPortHandle, FSavedLine);
+    }
     FSavedLine.Valid = false;
     close(FPortHandle); // also drops the flock
     FPortHandle = 0;
+    FNet.reset();
+    FComPortAgreed = false;
+    FPendingConfirms.clear();
+    FUnconfirmed.clear();
 }
 
 bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
@@ -279,6 +308,9 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
             Handler(this, static_cast<int>(Notice.Param()));
         }
         break;
+    case TNoticeKind::ComPortReply:
+        HandleComPortReply(Notice.Param());
+        break;
     case TNoticeKind::DataSent:
         if (ICommTrafficTap* Tap = CommTrafficTap()) {
             Tap->PortSent(this, Notice.Sent().data(), Notice.Sent().size(), Notice.When());
@@ -316,6 +348,10 @@ TLineConfig TComm::LineConfig() const {
 
 void TComm::ApplyLineSettings() {
     if (FPortHandle == 0) {
+        return;
+    }
+    if (FNet) {
+        SendComPortSettings();
         return;
     }
     ApplyLine(FPortHandle, LineConfig());
