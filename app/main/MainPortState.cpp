@@ -9,6 +9,7 @@
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MeterUnit.h"
+#include "NetPortName.h"
 #include "PortNameBoxUnit.h"
 #include "PortStateUnit.h"
 #include "StatusTextUnit.h"
@@ -49,7 +50,9 @@ void TfrmMain::FillPortNames() {
     std::vector<std::string> Descriptions;
     for (const std::string& Name : Names)
         Descriptions.push_back(DescribeDevice(ReadPortIdentity(CommPortPath(Name), SysRoot)));
-    SetPortNames(cbbCOMName, Names, Descriptions);
+    std::vector<std::string> All = Names;
+    All.insert(All.end(), FRecentNetPorts.begin(), FRecentNetPorts.end());
+    SetPortNames(cbbCOMName, All, Descriptions);
 }
 
 void TfrmMain::cbbCOMNameDropDown(QObject* /*Sender*/) {
@@ -62,6 +65,10 @@ void TfrmMain::HookHangup(TComm* Port) {
     Port->OnRequestHangup = [Window = QPointer<TfrmMain>(this)](QObject* Sender) {
         if (Window)
             RunGuarded([&] { Window->CommRequestHangup(Sender); });
+    };
+    Port->OnSettingsUnconfirmed = [Window = QPointer<TfrmMain>(this)](QObject* Sender) {
+        if (Window)
+            RunGuarded([&] { Window->CommSettingsUnconfirmed(Sender); });
     };
 }
 
@@ -88,6 +95,10 @@ void TfrmMain::CommRequestHangup(QObject* Sender) {
 }
 
 void TfrmMain::tmrReconnectTimer(QObject* /*Sender*/) {
+    if (IsNetPortName(FLostPortName)) {
+        RetryNetPort();
+        return;
+    }
     if (PortOpenedBySendMeanwhile()) {
         // A send meanwhile opened the port through the port layer: it is back, take it as it is.
         StopWaitingForDevice();
@@ -156,6 +167,8 @@ bool TfrmMain::WaitingForDevice() const {
 void TfrmMain::StartWaitingForDevice(const std::string& CommName) {
     FLostPortName = CommName;
     FLostAdvice.clear();
+    if (IsNetPortName(CommName))
+        StartWaitingForNetPort();
     tmrReconnect->start();
 }
 

@@ -134,6 +134,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     SysParameters->LoadParams();
     LoadSendList();
     LoadTraffic();
+    LoadRecentNetPorts();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -176,6 +177,8 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         ShowException(std::current_exception());
     }
     SaveSendList(); // after the settings, which make their folder
+    if (SettingsSaved)
+        SaveRecentNetPorts();
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
     SaveTraffic(SettingsSaved);
@@ -186,6 +189,9 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
 void TfrmMain::btnOpenClick(QObject* /*Sender*/) {
     // The user's command replaces waiting for an unplugged device.
     StopWaitingForDevice();
+    // A click while a network port connects gives the connect up; that open shows its failure.
+    if (CancelConnect())
+        return;
     try {
         if (PortShownOpen())
             ClosePortBranch();
@@ -213,13 +219,14 @@ void TfrmMain::OpenPortBranch() {
     Meter->Comm()->SetReadIntervalTimeout(15);
     Meter->Comm()->OpenPort();
     ShowPortOpened(Settings.ComName);
+    NoteNetPortUsed(Settings.ComName);
 }
 
 void TfrmMain::ShowPortOpened(const std::string& ComName) {
     FOpenedIdentity = ReadPortIdentity(CommPortPath(ComName), SysRoot);
     btnSend->setEnabled(true);
     btnOpen->setText(CloseCaption);
-    ShowPortState(ComName + Utf8ToGbk("串口已打开"));
+    ShowPortState(ComName + Utf8ToGbk("串口已打开"), NetPortAdvice());
 }
 
 void TfrmMain::ClosePortBranch() {

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -178,6 +179,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -244,6 +246,20 @@ private:
     QString FLostAdvice; // the line panel 0's tooltip adds while the window waits
     // The device behind the port when the window last showed it open.
     TPortIdentity FOpenedIdentity;
+
+    // Ports on other machines (MainNetPort.cpp): the names used last, the panel's advice for
+    // them, and their reconnect, which tries the same HOST:PORT at a slowing pace.
+    std::vector<std::string> FRecentNetPorts; // GBK, the newest first
+    std::chrono::steady_clock::time_point FLostSince;
+    std::chrono::steady_clock::time_point FNextNetTry;
+    void LoadRecentNetPorts();
+    void SaveRecentNetPorts();
+    void NoteNetPortUsed(const std::string& ComName);
+    QString NetPortAdvice() const;
+    void CommSettingsUnconfirmed(QObject* Sender);
+    void RetryNetPort();
+    void StartWaitingForNetPort();
+    bool CancelConnect();
 
     // The traffic record's window, log and settings (MainTraffic.cpp). The record is the
     // program's (TrafficRecorder); where none was made, the window makes its own when needed.

@@ -26,58 +26,6 @@
 
 namespace {
 
-// A one-connection TCP server on 127.0.0.1, on a thread of its own: it accepts one client and
-// then does what Serve says with the connection (the descriptor is closed after it).
-class TLoopbackServer {
-public:
-    explicit TLoopbackServer(std::function<void(int Client, const std::atomic<bool>& Stop)> Serve) {
-        FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in Address{};
-        Address.sin_family = AF_INET;
-        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t Length = sizeof Address;
-        bind(FListen, reinterpret_cast<sockaddr*>(&Address), sizeof Address);
-        listen(FListen, 4);
-        getsockname(FListen, reinterpret_cast<sockaddr*>(&Address), &Length);
-        FPort = ntohs(Address.sin_port);
-        FThread = std::thread([this, Serve = std::move(Serve)] {
-            pollfd Wait{FListen, POLLIN, 0};
-            while (!FStop.load() && poll(&Wait, 1, 20) == 0) {
-            }
-            if (FStop.load())
-                return;
-            const int Client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
-            Serve(Client, FStop);
-            close(Client);
-        });
-    }
-    ~TLoopbackServer() {
-        FStop.store(true);
-        FThread.join();
-        close(FListen);
-    }
-    std::string Url(const char* Scheme = "rfc2217") const {
-        return std::string(Scheme) + "://127.0.0.1:" + std::to_string(FPort);
-    }
-
-private:
-    int FListen = -1;
-    uint16_t FPort = 0;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
-
-// Reads until Stop, answering each com-port command as Answer says (nothing when it is empty).
-void ReadUntilStop(int Client, const std::atomic<bool>& Stop, const std::vector<uint8_t>& First) {
-    (void)send(Client, First.data(), First.size(), MSG_NOSIGNAL);
-    char Buffer[4096];
-    while (!Stop.load()) {
-        pollfd Wait{Client, POLLIN, 0};
-        if (poll(&Wait, 1, 20) > 0 && recv(Client, Buffer, sizeof Buffer, 0) <= 0)
-            return;
-    }
-}
-
 class NetPort : public testing::Test {
 protected:
     void SetUp() override {
@@ -228,7 +176,7 @@ TEST_F(NetPort, RawTcpSendsBytesAsTheyAreAndNoSettings) {
 TEST_F(NetPort, ServerSpeakingNoTelnetStillDeliversItsBytes) {
     const std::string Greeting = "hello \xFF world";
     TLoopbackServer Server([&](int Client, const std::atomic<bool>& Stop) {
-        ReadUntilStop(Client, Stop, std::vector<uint8_t>(Greeting.begin(), Greeting.end()));
+        SendThenRead(Client, Stop, std::vector<uint8_t>(Greeting.begin(), Greeting.end()));
     });
     Comm.SetCommName(Server.Url("tcp"));
     Comm.OpenPort();
@@ -240,8 +188,8 @@ TEST_F(NetPort, ServerThatNeverConfirmsLeavesThePortOpenAndNamesTheSettings) {
     using namespace Telnet;
     TLoopbackServer Server([](int Client, const std::atomic<bool>& Stop) {
         // Agrees to every option, then stays silent: no com-port command is ever confirmed.
-        ReadUntilStop(Client, Stop,
-                      {IAC, DO, OptComPort, IAC, DO, OptBinary, IAC, WILL, OptBinary, 'o', 'k'});
+        SendThenRead(Client, Stop,
+                     {IAC, DO, OptComPort, IAC, DO, OptBinary, IAC, WILL, OptBinary, 'o', 'k'});
     });
     int Notes = 0;
     Comm.OnSettingsUnconfirmed = [&](QObject*) { ++Notes; };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -105,4 +106,47 @@ void TSer2Net::Kill() {
     ::kill(FPid, SIGKILL);
     waitpid(FPid, nullptr, 0);
     FPid = -1;
+}
+
+TLoopbackServer::TLoopbackServer(TServe Serve) {
+    FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Length = sizeof Address;
+    if (bind(FListen, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 ||
+        listen(FListen, 4) != 0 ||
+        getsockname(FListen, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)
+        ADD_FAILURE() << "no listening socket on 127.0.0.1";
+    FPort = ntohs(Address.sin_port);
+    FThread = std::thread([this, Serve = std::move(Serve)] {
+        pollfd Wait{FListen, POLLIN, 0};
+        while (!FStop.load() && poll(&Wait, 1, 20) == 0) {
+        }
+        if (FStop.load())
+            return;
+        const int Client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+        Serve(Client, FStop);
+        close(Client);
+    });
+}
+
+TLoopbackServer::~TLoopbackServer() {
+    FStop.store(true);
+    FThread.join();
+    close(FListen);
+}
+
+std::string TLoopbackServer::Url(const char* Scheme) const {
+    return std::string(Scheme) + "://127.0.0.1:" + std::to_string(FPort);
+}
+
+void SendThenRead(int Client, const std::atomic<bool>& Stop, const std::vector<uint8_t>& First) {
+    (void)send(Client, First.data(), First.size(), MSG_NOSIGNAL);
+    char Buffer[4096];
+    while (!Stop.load()) {
+        pollfd Wait{Client, POLLIN, 0};
+        if (poll(&Wait, 1, 20) > 0 && recv(Client, Buffer, sizeof Buffer, 0) <= 0)
+            return;
+    }
 }

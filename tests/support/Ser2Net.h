@@ -9,10 +9,14 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -38,6 +42,27 @@ private:
     pid_t FPid = -1;
     QTemporaryDir FDir;
 };
+
+// A one-connection TCP server on 127.0.0.1, on a thread of its own: it accepts one client and
+// then does what Serve says with the connection (closed after it); Stop is set by the destructor.
+class TLoopbackServer {
+public:
+    using TServe = std::function<void(int Client, const std::atomic<bool>& Stop)>;
+    explicit TLoopbackServer(TServe Serve);
+    ~TLoopbackServer();
+    TLoopbackServer(const TLoopbackServer&) = delete;
+    TLoopbackServer& operator=(const TLoopbackServer&) = delete;
+    std::string Url(const char* Scheme = "rfc2217") const;
+
+private:
+    int FListen = -1;
+    uint16_t FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// A server's whole part: sends First, then reads and drops what comes until Stop or the end.
+void SendThenRead(int Client, const std::atomic<bool>& Stop, const std::vector<uint8_t>& First);
 
 // A TCP port on 127.0.0.1 that nobody listens on now.
 uint16_t FreeLoopbackPort();
