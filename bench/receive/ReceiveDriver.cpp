@@ -76,6 +76,7 @@ struct TOptions {
     // The program opens rfc2217://127.0.0.1:PORT, which Debian's ser2net serves from the
     // pseudo-terminal (chardelay off), instead of the pseudo-terminal itself.
     bool Ser2Net = false;
+    int Ser2NetBufSize = 0; // its dev-to-net-bufsize; 0 leaves its default (64 bytes)
 };
 
 int64_t NowNs() {
@@ -270,7 +271,7 @@ void EndChild(pid_t Pid) {
 // ser2net serving a pseudo-terminal's slave with RFC 2217 on 127.0.0.1, until destroyed.
 class TSer2Net {
 public:
-    TSer2Net(const std::string& Dir, const std::string& Device) {
+    TSer2Net(const std::string& Dir, const std::string& Device, int BufSize) {
         const int Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in Address{};
         Address.sin_family = AF_INET;
@@ -286,7 +287,9 @@ public:
                 "127.0.0.1," +
                 std::to_string(FPort) + "\n    connector: serialdev," + Device +
                 ",921600n81,local\n    options:\n"
-                "      chardelay: false\n");
+                "      chardelay: false\n" +
+                (BufSize > 0 ? "      dev-to-net-bufsize: " + std::to_string(BufSize) + "\n"
+                             : std::string()));
         FPid = fork();
         if (FPid == 0) {
             execlp("ser2net", "ser2net", "-n", "-u", "-P", (Dir + "/ser2net.pid").c_str(), "-c",
@@ -326,7 +329,7 @@ public:
         : FDir(Dir) {
         const bool TrafficRows = Traffic.find("Open=1") != std::string::npos;
         if (Options.Ser2Net)
-            FSer2Net = std::make_unique<TSer2Net>(Dir, Pty.SlaveName);
+            FSer2Net = std::make_unique<TSer2Net>(Dir, Pty.SlaveName, Options.Ser2NetBufSize);
         const std::string PortName = FSer2Net ? FSer2Net->Url() : Pty.SlaveName;
         WriteText(Dir + "/Config.ini", "[Param]\nComName=" + PortName +
                                            "\nBaudRate=921600\nParity=0\n"
@@ -1216,6 +1219,8 @@ TOptions ParseOptions(int argc, char** argv) {
             Options.IdleSeconds = std::atof(Value);
         else if (Name == "--ser2net")
             Options.Ser2Net = std::string(Value) == "1";
+        else if (Name == "--ser2net-bufsize")
+            Options.Ser2NetBufSize = std::atoi(Value);
         else if (Name == "--only")
             Options.Only = Value;
         else if (Name == "--steady")
@@ -1249,7 +1254,7 @@ TOptions ParseOptions(int argc, char** argv) {
              "[--frames-gap-ms 3] [--frames-most-rows 10000] [--frames-log 1] [--frames-window 0] "
              "[--runs N]\n"
              "       any of them with --ser2net 1: the program opens the pseudo-terminal through "
-             "ser2net (RFC 2217 on 127.0.0.1)");
+             "ser2net (RFC 2217 on 127.0.0.1) [--ser2net-bufsize N]");
     return Options;
 }
 
