@@ -76,14 +76,10 @@ void TWriteThread::Run() {
             End = WaitForWork();
         } else if (IsStopSignalled(FLink.StopEvent)) {
             End = TEnd::Stopped;
-        } else if (Block->Control) {
-            End = WriteBlock(Block->Bytes, nullptr);
-        } else if (FLink.Net != nullptr && FLink.Net->Telnet) {
-            End = WriteBlock(TelnetEscape(Block->Bytes.data(), Block->Bytes.size()), &Block->Bytes);
-            NotifyEmpty = true;
         } else {
-            End = WriteBlock(Block->Bytes, &Block->Bytes);
-            NotifyEmpty = true;
+            End = WriteQueued(*Block);
+            // Protocol bytes are no send of the owner's: they alone make no empty notice.
+            NotifyEmpty = NotifyEmpty || !Block->Control;
             if (End != TEnd::Done && End != TEnd::Stopped) {
                 ReportFailedSend();
             }
@@ -97,6 +93,18 @@ void TWriteThread::Run() {
         }
     }
     Finish();
+}
+
+// A network port speaking Telnet sends each data byte 0xFF doubled; the traffic record gets
+// the bytes as the owner gave them. Protocol bytes go as they are, unrecorded.
+TWriteThread::TEnd TWriteThread::WriteQueued(const TQueued& Block) {
+    if (Block.Control) {
+        return WriteBlock(Block.Bytes, nullptr);
+    }
+    if (FLink.Net != nullptr && FLink.Net->Telnet) {
+        return WriteBlock(TelnetEscape(Block.Bytes.data(), Block.Bytes.size()), &Block.Bytes);
+    }
+    return WriteBlock(Block.Bytes, &Block.Bytes);
 }
 
 std::optional<TWriteThread::TQueued> TWriteThread::Take() {

@@ -49,6 +49,7 @@ private:
     };
     bool Queue(TQueued Item);
     std::optional<TQueued> Take();
+    TEnd WriteQueued(const TQueued& Block);
     ssize_t WriteCall(const uint8_t* Data, size_t Length);
     TEnd WaitForWork();
     // Tapped: the bytes the traffic record gets for the block (none for protocol bytes).

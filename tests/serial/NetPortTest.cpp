@@ -153,6 +153,23 @@ TEST_F(NetPort, ServerKilledIsAHangupBehindEveryByteRead) {
     EXPECT_TRUE(WaitForBytes(Last.size() + 5));
 }
 
+TEST_F(NetPort, SecondClientOfABusyServerFailsAsClosedAtOnce) {
+    TSer2Net Server(Device.SlavePath());
+    ASSERT_TRUE(Server.Start());
+    Comm.SetCommName(Server.Url());
+    Comm.OpenPort();
+    TComm Second;
+    Second.SetCommName(Server.Url());
+    try {
+        Second.OpenPort();
+        ADD_FAILURE() << "a second client of a one-client server opened";
+    } catch (const ECommsError& Error) {
+        EXPECT_NE(Error.SystemReason().find("closed the connection at once"), std::string::npos)
+            << Error.SystemReason();
+    }
+    EXPECT_NE(Comm.PortHandle(), 0);
+}
+
 TEST_F(NetPort, RawTcpSendsBytesAsTheyAreAndNoSettings) {
     TSer2Net Server(Device.SlavePath(), TSer2Net::TMode::Tcp);
     ASSERT_TRUE(Server.Start());
