@@ -7,6 +7,7 @@
 #include "PortStateUnit.h"
 #include "RadioGroupUnit.h"
 #include "Ser2Net.h"
+#include "SlowLookup.h"
 #include "StatusTextUnit.h"
 #include "TelnetCodec.h"
 #include "WindowFixture.h"
@@ -17,8 +18,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <condition_variable>
-#include <mutex>
 #include <netdb.h>
 
 namespace {
@@ -29,6 +28,12 @@ protected:
     bool PanelSays(const std::string& Text) const {
         return Panel(0).find(Text) != std::string::npos;
     }
+    void TearDown() override {
+        SetNetLookup(nullptr);
+        Slow.Release();
+        TWindowTest::TearDown();
+    }
+    TSlowLookup Slow; // outlives the port objects, which TWindowTest::TearDown frees
     TPtyDevice Device;
 };
 
@@ -109,34 +114,16 @@ TEST_F(NetPortWindowTest, NamesUsedFollowTheLocalPortsAndAreKept) {
 }
 
 TEST_F(NetPortWindowTest, ClosingTheWindowDuringAConnectReturnsAtOnce) {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool Started = false, Released = false;
-    SetNetLookup([&](const std::string&, uint16_t) {
-        std::unique_lock Held(Lock);
-        Started = true;
-        Changed.wait(Held, [&] { return Released; });
-        return TNetLookupResult{EAI_NONAME, {}};
-    });
+    SetNetLookup(Slow.Seam());
     WriteConfig("rfc2217://localhost:2217");
     QTimer::singleShot(0, [&] {
-        PumpUntil([&] {
-            std::lock_guard Held(Lock);
-            return Started;
-        });
+        PumpUntil([&] { return Slow.Started(); });
         Window->close();
     });
     StartWindow(); // its open waits for the connect while the loop runs; the close ends it
     EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
     EXPECT_NE(Tip().find("cancelled"), std::string::npos) << Tip();
-    {
-        std::lock_guard Held(Lock);
-        EXPECT_FALSE(Released); // the lookup was not waited for
-        Released = true;
-    }
-    Changed.notify_all();
-    CloseWindow();
-    SetNetLookup(nullptr);
+    EXPECT_FALSE(Slow.Released()); // the lookup was not waited for
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "NetConnect.h"
 #include "PtyDevice.h"
 #include "Ser2Net.h"
+#include "SlowLookup.h"
 #include "TelnetCodec.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,10 @@ protected:
         Comm.SetInx_XonXoffFlow(false);
         Comm.SetReadIntervalTimeout(15);
     }
-    void TearDown() override { SetNetLookup(nullptr); }
+    void TearDown() override {
+        SetNetLookup(nullptr);
+        Slow.Release();
+    }
 
     bool WaitForBytes(size_t Count) {
         return PumpUntil([&] { return Log.BytesReceived() >= Count; });
@@ -49,6 +53,9 @@ protected:
         return "";
     }
 
+    // Before the port object: its connector may still be in a lookup when a test ends, and the
+    // port object waits for that when it goes.
+    TSlowLookup Slow;
     TPtyDevice Device;
     TComm Comm;
     TCommEventLog Log;
@@ -240,40 +247,9 @@ TEST_F(NetPort, FailedOpensSayWhy) {
     EXPECT_EQ(Comm.PortHandle(), 0);
 }
 
-// A lookup that takes its time: the owner's loop runs meanwhile, and ClosePort ends the wait at
-// once even though the lookup goes on.
-class TSlowLookup {
-public:
-    TNetLookupResult Lookup(const std::string& Host, uint16_t Port) {
-        {
-            std::unique_lock Lock(FLock);
-            FStarted = true;
-            FChanged.wait(Lock, [&] { return FReleased; });
-        }
-        return SystemLookup(Host, Port);
-    }
-    bool Started() {
-        std::lock_guard Lock(FLock);
-        return FStarted;
-    }
-    void Release() {
-        {
-            std::lock_guard Lock(FLock);
-            FReleased = true;
-        }
-        FChanged.notify_all();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FStarted = false;
-    bool FReleased = false;
-};
-
+// ClosePort ends the wait at once even though the lookup goes on.
 TEST_F(NetPort, ClosePortDuringASlowLookupEndsTheOpenAtOnce) {
-    TSlowLookup Slow;
-    SetNetLookup([&](const std::string& Host, uint16_t Port) { return Slow.Lookup(Host, Port); });
+    SetNetLookup(Slow.Seam());
     Comm.SetCommName("rfc2217://localhost:1");
     bool LoopRan = false;
     QTimer::singleShot(0, [&] {
@@ -285,15 +261,13 @@ TEST_F(NetPort, ClosePortDuringASlowLookupEndsTheOpenAtOnce) {
     EXPECT_EQ(OpenFailure(), "The connect was cancelled");
     EXPECT_TRUE(LoopRan);
     EXPECT_FALSE(Comm.Connecting());
-    Slow.Release(); // the lookup thread ends; the port object waits for it when it goes
+    EXPECT_FALSE(Slow.Released()); // the lookup was not waited for
 }
 
 TEST_F(NetPort, LookupThatNeverReturnsTimesOutAfterThreeSeconds) {
-    TSlowLookup Slow;
-    SetNetLookup([&](const std::string& Host, uint16_t Port) { return Slow.Lookup(Host, Port); });
+    SetNetLookup(Slow.Seam());
     Comm.SetCommName("rfc2217://localhost:1");
     EXPECT_EQ(OpenFailure(), "No answer from localhost: timed out after 3 s");
-    Slow.Release();
 }
 
 } // namespace
