@@ -38,9 +38,12 @@ enum class TNoticeKind : uint8_t {
     RequestHangup,
     ModemStateChange,
     SendDataEmpty,
-    DataSent,  // a block the write thread began to write, for the traffic record
+    DataSent,   // a block the write thread began to write, for the traffic record
     SendFailed, // a write failed and the write thread ended; Param is the errno
-    ModemLines  // the modem lines now (EncodeModemLines)
+    ModemLines, // the modem lines now (EncodeModemLines)
+    // A network port's server sent a com-port reply: Param is its code, with the first byte of
+    // its value in bits 8 to 15; code 0 means the server agreed to the com-port option.
+    ComPortReply
 };
 
 // When a posted notice wakes the owner thread: at once, or together with the notices right

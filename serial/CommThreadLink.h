@@ -15,7 +15,19 @@
 #include <sys/types.h>
 #include <thread>
 
+#include "TelnetCodec.h"
+
 class TCommNotifier;
+class TWriteThread;
+
+// What the threads of a network port share: whether it speaks Telnet, the decoder's state (the
+// read thread's once the threads run) and the write thread, through which the read thread sends
+// the answers the server's option requests ask for.
+struct TNetLink {
+    bool Telnet = false;
+    TTelnetState Decoder;
+    std::atomic<TWriteThread*> Writer{nullptr};
+};
 
 struct TReadTimeouts {
     std::atomic<uint32_t> Interval{100};
@@ -32,6 +44,8 @@ struct TThreadLink {
     uint32_t Open = 0; // which open of the port object this is
     // What the read thread has read and not yet delivered; none when null.
     struct TReadProgress* Progress = nullptr;
+    // A network port's (a socket rather than a tty); null for a tty.
+    TNetLink* Net = nullptr;
 };
 
 // Bytes the read thread has read and the owner has not had yet: a frame being received may still

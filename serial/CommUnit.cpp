@@ -4,9 +4,12 @@
 #include "CommPortName.h"
 #include "CommSession.h"
 #include "CommTrafficTap.h"
+#include "NetConnect.h"
+#include "NetPortName.h"
 #include "ReadThread.h"
 #include "WriteThread.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,8 +149,9 @@ TComm::TComm(QObject* Owner)
 }
 
 TComm::~TComm() {
-    ClosePort();       // both threads end here, so nothing posts to the channel afterwards
-    FNotifier.reset(); // notices still queued go with it, and their blocks with them
+    ClosePort();                // both threads end here, so nothing posts to the channel afterwards
+    FNotifier.reset();          // notices still queued go with it, and their blocks with them
+    FRetiredConnectors.clear(); // waits for a name lookup still under way
 }
 
 // The rows of the lines that the open set come behind the open's own row.
@@ -176,8 +180,12 @@ void TComm::OpenPort() {
 }
 
 void TComm::OpenUntapped() {
-    if (FPortHandle != 0) {
+    if (FPortHandle != 0 || Connecting()) {
         throw ECommsError("This serial port already opened");
+    }
+    if (IsNetPortName(FCommName)) {
+        OpenNetwork();
+        return;
     }
     const int Fd = OpenExclusive(CommPortPath(FCommName));
     if (!TakesDevice(DeviceCheck, Fd)) {
@@ -195,7 +203,11 @@ void TComm::OpenUntapped() {
     FlushBoth(Fd); // nothing from before the open is sent or received
     ApplyTimeouts();
     OpenLines();
+    StartThreads();
+}
 
+// The port is open (FPortHandle); makes both threads, or releases the port and raises.
+void TComm::StartThreads(std::vector<uint8_t> FirstBytes) {
     FStopEvent = CreateStopEvent();
     if (FStopEvent < 0) {
         const int Error = errno;
@@ -204,8 +216,8 @@ void TComm::OpenUntapped() {
     }
     ++FOpenCount;                     // from here on, notices of the earlier opens are dropped
     FReadProgress.HeldBytes.store(0); // bytes held at the last close were dropped
-    const TThreadLink Link{FPortHandle,   FStopEvent, FNotifier.get(),
-                           &FInputMarked, FOpenCount, &FReadProgress};
+    const TThreadLink Link{FPortHandle, FStopEvent,     FNotifier.get(), &FInputMarked,
+                           FOpenCount,  &FReadProgress, FNet.get()};
     // Both threads are made before either runs: when the write thread cannot be made, the read
     // thread ends without having read or flushed anything.
     try {
@@ -227,10 +239,19 @@ void TComm::OpenUntapped() {
         ReleaseOpenResources();
         throw ECommsError("Unable to create write thread", Error.what());
     }
+    if (FNet) {
+        FNet->Writer.store(FTxThread.get());
+    }
+    if (!FirstBytes.empty()) {
+        (void)FTxThread->PostControl(std::move(FirstBytes)); // the thread has not ended yet
+    }
     FRxThread->Release();
     FTxThread->Release();
     // Each state of the lines goes to the owner thread as a notice of this open, behind what
     // the threads posted before it.
+    if (!FLines) {
+        return; // a network port: its server tells the modem lines (NOTIFY-MODEMSTATE)
+    }
     FLines->StartModemWatch(
         [Notifier = FNotifier.get(), Open = FOpenCount](std::optional<TModemLines> Lines) {
             (void)Notifier->PostSignal(Open, TNoticeKind::ModemLines, EncodeModemLines(Lines));
@@ -259,6 +280,10 @@ void TComm::OpenLines() {
 }
 
 void TComm::ClosePort() {
+    if (FConnectLoop != nullptr) {
+        FConnectLoop->quit(); // OpenPort gives up the connect and fails
+        return;
+    }
     if (FPortHandle == 0) {
         return;
     }
@@ -322,11 +347,17 @@ void TComm::ReleaseOpenResources() {
         close(FStopEvent);
         FStopEvent = -1;
     }
-    ClearExclusive(FPortHandle);
-    RestoreLine(FPortHandle, FSavedLine);
+    if (!FNet) {
+        ClearExclusive(FPortHandle);
+        RestoreLine(FPortHandle, FSavedLine);
+    }
     FSavedLine.Valid = false;
     close(FPortHandle); // also drops the flock
     FPortHandle = 0;
+    FNet.reset();
+    FComPortAgreed = false;
+    FPendingConfirms.clear();
+    FUnconfirmed.clear();
 }
 
 bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
@@ -401,6 +432,9 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
     case TNoticeKind::ModemLines:
         HandleModemLines(DecodeModemLines(Notice.Param()));
         break;
+    case TNoticeKind::ComPortReply:
+        HandleComPortReply(Notice.Param());
+        break;
     case TNoticeKind::DataSent:
         if (ICommTrafficTap* Tap = CommTrafficTap()) {
             Tap->PortSent(this, Notice.Sent().data(), Notice.Sent().size(), Notice.When());
@@ -465,6 +499,10 @@ void TComm::TapLineEvent(const std::string& Text) {
 
 void TComm::ApplyLineSettings() {
     if (FPortHandle == 0) {
+        return;
+    }
+    if (FNet) {
+        SendComPortSettings();
         return;
     }
     ApplyLine(FPortHandle, LineConfig());

@@ -20,10 +20,21 @@
 //   descriptor is closed, so no thread outlives the open or touches a released object. Notices
 //   still queued then are delivered until the next open; from there on they are dropped.
 // SetEventExceptionHandler may be called from any thread.
+//
+// A port on another machine (a name "rfc2217://HOST:PORT" or "tcp://HOST:PORT", NetPortName.h)
+// is a socket instead of a tty, moved by the same threads with the same events. OpenPort connects
+// on a thread of its own (NetConnect.h) and runs the owner's event loop meanwhile, so a window
+// stays responsive; ClosePort during that wait cancels the connect. With RFC 2217 the read thread
+// takes the Telnet commands out of the bytes and the write thread doubles each 0xFF; the line
+// settings go to the server as com-port commands, and one it does not confirm within
+// SettingConfirmTime is named by UnconfirmedSettings. A raw TCP port sends no settings.
 // Priorities: the read thread asks for two nice levels above the process and the write thread
 // for one; without CAP_SYS_NICE the kernel refuses and both run at normal priority.
 
 #include <QObject>
+
+#include <chrono>
+#include <vector>
 
 #include <atomic>
 #include <cstdint>
@@ -115,6 +126,18 @@ public:
     // Whether bytes read after the CLOCK_MONOTONIC time LastByteMonoNs, or bytes read and not
     // yet delivered as events, are on their way to the owner thread.
     bool ReceiveUnderWay(int64_t LastByteMonoNs) const;
+    // A connect of a network port is under way (OpenPort waits for it).
+    bool Connecting() const { return FConnectLoop != nullptr; }
+    // The open port is a socket (a network port), and whether it speaks RFC 2217.
+    bool IsNetworkPort() const { return FNet != nullptr; }
+    bool SendsLineSettings() const { return FNet != nullptr && FNet->Telnet; }
+    // The settings an RFC 2217 server has not confirmed within SettingConfirmTime, by name
+    // ("baud rate, parity"); empty when it confirmed all of them.
+    std::string UnconfirmedSettings() const;
+    static constexpr std::chrono::milliseconds SettingConfirmTime{1000};
+    // The modem lines an RFC 2217 server last reported (NOTIFY-MODEMSTATE bits, TelnetCodec.h).
+    uint8_t NetModemState() const { return FNetModemState; }
+
     // Writes every line setting to an open port now; nothing while closed. A Parity written
     // while open reaches the line this way or with the next new value of a line property.
     void ApplyLineSettings();
@@ -212,6 +235,8 @@ public:
     // false refuses the device the name leads to now (another one than expected came there
     // since the name was looked at), and OpenPort fails with EOtherDevice. Empty: any device.
     TDeviceCheck DeviceCheck;
+    // The settings an RFC 2217 server has not confirmed changed (UnconfirmedSettings).
+    TNotifyEvent OnSettingsUnconfirmed;
 
     // Where an exception thrown by an event handler ends, since none may cross the event loop.
     // The program installs its error box here; by default the message is logged.
@@ -221,6 +246,14 @@ private:
     friend class TCommNotifier;
     void HandleNotice(const class TCommNotice& Notice);
     void OpenUntapped();
+    void StartThreads(std::vector<uint8_t> FirstBytes = {});
+    // Network ports (CommNetwork.cpp).
+    void OpenNetwork();
+    int ConnectNetwork(const struct TNetPortName& Name);
+    void HandleComPortReply(uint32_t Param);
+    void SendComPortSettings(bool WithPurge = false);
+    void CheckConfirms();
+    void ReapConnectors();
     void HandleReceived(const class TCommNotice& Notice);
     void ApplyTimeouts();
     void StopReadThread();
@@ -258,6 +291,20 @@ private:
     std::string FRs485Refusal;
     class QTimer* FBreakTimer = nullptr;                     // runs while a break is on
     std::optional<std::vector<std::string>> FHeldLineEvents; // during an open
+    std::unique_ptr<TNetLink> FNet;                          // a network port's, while open
+    class QEventLoop* FConnectLoop = nullptr;                // runs while a connect is waited for
+    // Connectors given up (cancelled, or past their time in a name lookup): joined once done.
+    std::vector<std::unique_ptr<class TNetConnector>> FRetiredConnectors;
+    bool FComPortAgreed = false; // the server agreed to the com-port option
+    struct TPendingConfirm {
+        uint8_t Code;
+        const char* Setting;
+        std::chrono::steady_clock::time_point Due;
+    };
+    std::vector<TPendingConfirm> FPendingConfirms;
+    std::vector<std::string> FUnconfirmed;
+    class QTimer* FConfirmTimer = nullptr;
+    uint8_t FNetModemState = 0;
 
     std::string FCommName = "COM2";
     uint32_t FBaudRate = 9600;

@@ -2,6 +2,7 @@
 
 #include "CommNotifier.h"
 #include "CommUnit.h"
+#include "WriteThread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,6 +87,7 @@ void TReadThread::Run() {
         const size_t Taken = std::min(Count, ReadBufferSize);
         size_t BlockSize = Taken;
         const size_t MarkedErrors = Unmark(Buffer, BlockSize);
+        const bool Heard = HearServer(Buffer, BlockSize);
         // A full block has more bytes right behind it: the window is woken for several at once.
         const TWake When = FLastBlockFull ? TWake::Later : TWake::Now;
         const bool Posted = PostBlock(Buffer, BlockSize, When, TakeMarks(Taken, BlockSize, Count));
@@ -96,7 +98,7 @@ void TReadThread::Run() {
         NoteHeld(Count);
         // The device has gone (read of 0 bytes, EIO, POLLHUP), or the read failed: the bytes
         // read before are delivered ahead of the hang-up.
-        if (!Posted || End == TBlockEnd::DeviceGone || End == TBlockEnd::Failed ||
+        if (!Posted || !Heard || End == TBlockEnd::DeviceGone || End == TBlockEnd::Failed ||
             !ReportLineEvents(MarkedErrors)) {
             ReportHangup(FLink);
             break;
@@ -181,6 +183,35 @@ size_t TReadThread::Unmark(uint8_t* Buffer, size_t& Count) {
     const TUnmarked Unmarked = RemoveParityMarks(FMarks, Buffer, Count);
     Count = Unmarked.Count;
     return Unmarked.Errors;
+}
+
+// A network port speaking Telnet: the block keeps its data bytes only. The answers the server's
+// requests ask for go out through the write thread; its com-port replies go to the owner, and so
+// does the moment it agrees to the com-port option, for the line settings to be sent. False when a
+// notice could not be posted.
+bool TReadThread::HearServer(uint8_t* Buffer, size_t& Count) {
+    if (FLink.Net == nullptr || !FLink.Net->Telnet) {
+        return true;
+    }
+    TTelnetState& State = FLink.Net->Decoder;
+    const bool AgreedBefore = State.Us[Telnet::OptComPort] == TTelnetState::TSide::Yes;
+    TTelnetDecoded Decoded = TelnetDecode(State, Buffer, Count);
+    Count = Decoded.Count;
+    if (!Decoded.Answer.empty()) {
+        if (TWriteThread* Writer = FLink.Net->Writer.load()) {
+            (void)Writer->PostControl(std::move(Decoded.Answer)); // refused once it has ended
+        }
+    }
+    bool Posted = true;
+    if (!AgreedBefore && State.Us[Telnet::OptComPort] == TTelnetState::TSide::Yes) {
+        Posted = FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ComPortReply, 0);
+    }
+    for (const TComPortReply& Reply : Decoded.Replies) {
+        const uint32_t First = Reply.Value.empty() ? 0 : Reply.Value.front();
+        Posted = Posted && FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ComPortReply,
+                                                      Reply.Code | (First << 8));
+    }
+    return Posted;
 }
 
 // One read as the time-outs define it. A block that ends on the total time-out may be empty;

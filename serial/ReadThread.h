@@ -55,6 +55,7 @@ private:
     int PollTimeout(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     bool BlockTimedOut(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     size_t Unmark(uint8_t* Buffer, size_t& Count);
+    bool HearServer(uint8_t* Buffer, size_t& Count);
     void MarkRead(size_t Offset);
     void NoteHeld(size_t Count);
     std::vector<TReadMark> TakeMarks(size_t Taken, size_t BlockSize, size_t Count);

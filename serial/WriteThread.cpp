@@ -3,12 +3,14 @@
 #include "CommNotifier.h"
 #include "CommTermios.h"
 #include "CommTrafficTap.h"
+#include "TelnetCodec.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -37,12 +39,20 @@ void TWriteThread::Join() {
 }
 
 bool TWriteThread::Post(TBlock Block) {
+    return Queue(TQueued{std::move(Block), false});
+}
+
+bool TWriteThread::PostControl(TBlock Block) {
+    return Queue(TQueued{std::move(Block), true});
+}
+
+bool TWriteThread::Queue(TQueued Item) {
     {
         std::lock_guard Lock(FLock);
         if (FEnded) {
             return false;
         }
-        FQueue.push_back(std::move(Block));
+        FQueue.push_back(std::move(Item));
     }
     const uint64_t One = 1;
     // Fails only when the counter would overflow, and then the thread is awake already.
@@ -54,7 +64,7 @@ void TWriteThread::Run() {
     RaiseThreadPriority(1);
     bool NotifyEmpty = true; // once after the start, then after blocks have been written
     for (;;) {
-        std::optional<TBlock> Block = Take();
+        std::optional<TQueued> Block = Take();
         TEnd End = TEnd::Done;
         if (!Block) {
             if (NotifyEmpty &&
@@ -67,8 +77,9 @@ void TWriteThread::Run() {
         } else if (IsStopSignalled(FLink.StopEvent)) {
             End = TEnd::Stopped;
         } else {
-            End = WriteBlock(*Block);
-            NotifyEmpty = true;
+            End = WriteQueued(*Block);
+            // Protocol bytes are no send of the owner's: they alone make no empty notice.
+            NotifyEmpty = NotifyEmpty || !Block->Control;
             if (End != TEnd::Done && End != TEnd::Stopped) {
                 ReportFailedSend();
             }
@@ -84,12 +95,24 @@ void TWriteThread::Run() {
     Finish();
 }
 
-std::optional<TWriteThread::TBlock> TWriteThread::Take() {
+// A network port speaking Telnet sends each data byte 0xFF doubled; the traffic record gets
+// the bytes as the owner gave them. Protocol bytes go as they are, unrecorded.
+TWriteThread::TEnd TWriteThread::WriteQueued(const TQueued& Block) {
+    if (Block.Control) {
+        return WriteBlock(Block.Bytes, nullptr);
+    }
+    if (FLink.Net != nullptr && FLink.Net->Telnet) {
+        return WriteBlock(TelnetEscape(Block.Bytes.data(), Block.Bytes.size()), &Block.Bytes);
+    }
+    return WriteBlock(Block.Bytes, &Block.Bytes);
+}
+
+std::optional<TWriteThread::TQueued> TWriteThread::Take() {
     std::lock_guard Lock(FLock);
     if (FQueue.empty()) {
         return std::nullopt;
     }
-    TBlock Block = std::move(FQueue.front());
+    TQueued Block = std::move(FQueue.front());
     FQueue.pop_front();
     return Block;
 }
@@ -123,7 +146,15 @@ TWriteThread::TEnd TWriteThread::WaitForWork() {
 
 // The stop is looked at before every write call, not only when the device makes us wait: on a
 // device that drains as fast as we write, a close still cuts the block off within one write.
-TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
+// A socket is written with send: a peer gone would otherwise raise SIGPIPE and end the program.
+ssize_t TWriteThread::WriteCall(const uint8_t* Data, size_t Length) {
+    if (FLink.Net != nullptr) {
+        return send(FLink.Port, Data, Length, MSG_NOSIGNAL);
+    }
+    return CommWriteCall.load()(FLink.Port, Data, Length);
+}
+
+TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block, const TBlock* Tapped) {
     size_t Offset = 0;
     while (Offset < Block.size()) {
         if (Offset > 0 && IsStopSignalled(FLink.StopEvent)) {
@@ -133,10 +164,10 @@ TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
         const size_t Length =
             Limit == 0 ? Block.size() - Offset : std::min(Limit, Block.size() - Offset);
         const TCommTime Start = TCommTime::Now();
-        const ssize_t Written = CommWriteCall.load()(FLink.Port, Block.data() + Offset, Length);
+        const ssize_t Written = WriteCall(Block.data() + Offset, Length);
         if (Written > 0) {
-            if (Offset == 0) {
-                ReportSent(Block, Start);
+            if (Offset == 0 && Tapped != nullptr) {
+                ReportSent(*Tapped, Start);
             }
             Offset += static_cast<size_t>(Written); // the rest goes from the new offset
             continue;

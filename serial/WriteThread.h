@@ -34,14 +34,26 @@ public:
 
     // Owner thread. Queues the block behind the others; false once the thread has ended.
     bool Post(TBlock Block);
+    // Any thread. Queues bytes of the network protocol (already framed): they are written as they
+    // are, ahead of nothing and behind the blocks queued before, and are neither recorded nor
+    // reported as sent.
+    bool PostControl(TBlock Block);
 
 private:
     enum class TEnd { Done, Work, Stopped, DeviceGone, InvalidHandle, Failed };
 
     void Run();
-    std::optional<TBlock> Take();
+    struct TQueued {
+        TBlock Bytes;
+        bool Control = false;
+    };
+    bool Queue(TQueued Item);
+    std::optional<TQueued> Take();
+    TEnd WriteQueued(const TQueued& Block);
+    ssize_t WriteCall(const uint8_t* Data, size_t Length);
     TEnd WaitForWork();
-    TEnd WriteBlock(const TBlock& Block);
+    // Tapped: the bytes the traffic record gets for the block (none for protocol bytes).
+    TEnd WriteBlock(const TBlock& Block, const TBlock* Tapped);
     TEnd WaitWritable();
     void ReportSent(const TBlock& Block, TCommTime Start);
     void ReportFailedSend();
@@ -50,7 +62,7 @@ private:
     TThreadLink FLink;
     int FWakeEvent = -1; // counts posts; wakes the idle thread
     std::mutex FLock;    // guards FQueue and FEnded
-    std::deque<TBlock> FQueue;
+    std::deque<TQueued> FQueue;
     bool FEnded = false;
     int FWriteError = 0; // the thread's own: the errno of the block that failed
     THeldThread FThread; // last: joined before the members its body uses go

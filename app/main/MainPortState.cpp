@@ -9,6 +9,7 @@
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MeterUnit.h"
+#include "NetPortName.h"
 #include "PortNameBoxUnit.h"
 #include "PortStateUnit.h"
 #include "StatusTextUnit.h"
@@ -57,7 +58,9 @@ void TfrmMain::FillPortNames() {
             Description = "系统控制台" + (Description.empty() ? "" : " · " + Description);
         Descriptions.push_back(std::move(Description));
     }
-    SetPortNames(cbbCOMName, Names, Descriptions);
+    std::vector<std::string> All = Names;
+    All.insert(All.end(), FRecentNetPorts.begin(), FRecentNetPorts.end());
+    SetPortNames(cbbCOMName, All, Descriptions);
 }
 
 void TfrmMain::cbbCOMNameDropDown(QObject* /*Sender*/) {
@@ -70,6 +73,10 @@ void TfrmMain::HookHangup(TComm* Port) {
     Port->OnRequestHangup = [Window = QPointer<TfrmMain>(this)](QObject* Sender) {
         if (Window)
             RunGuarded([&] { Window->CommRequestHangup(Sender); });
+    };
+    Port->OnSettingsUnconfirmed = [Window = QPointer<TfrmMain>(this)](QObject* Sender) {
+        if (Window)
+            RunGuarded([&] { Window->CommSettingsUnconfirmed(Sender); });
     };
 }
 
@@ -96,6 +103,10 @@ void TfrmMain::CommRequestHangup(QObject* Sender) {
 }
 
 void TfrmMain::tmrReconnectTimer(QObject* /*Sender*/) {
+    if (IsNetPortName(FLostPortName)) {
+        RetryNetPort();
+        return;
+    }
     if (PortOpenedBySendMeanwhile()) {
         // A send meanwhile opened the port through the port layer: it is back, take it as it is.
         StopWaitingForDevice();
@@ -202,6 +213,8 @@ void TfrmMain::StartWaitingForDevice(const std::string& CommName) {
     FLostPortName = CommName;
     FLostAdvice.clear();
     FSendRefused = false;
+    if (IsNetPortName(CommName))
+        StartWaitingForNetPort();
     tmrReconnect->start();
 }
 

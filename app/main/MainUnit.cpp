@@ -3,8 +3,8 @@
 #include "MainUnit.h"
 
 #include "CommPortName.h"
-#include "TrafficRecorderUnit.h"
 #include "LinesSettingsUnit.h"
+#include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
@@ -138,6 +138,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     LoadLines();
     LoadSendList();
     LoadTraffic();
+    LoadRecentNetPorts();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -187,6 +188,8 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         ShowException(std::current_exception());
     }
     SaveSendList(SettingsSaved); // after the settings, which make their folder
+    if (SettingsSaved)
+        SaveRecentNetPorts();
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
     SaveTraffic(SettingsSaved);
@@ -197,6 +200,9 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
 void TfrmMain::btnOpenClick(QObject* /*Sender*/) {
     // The user's command replaces waiting for an unplugged device.
     StopWaitingForDevice();
+    // A click while a network port connects gives the connect up; that open shows its failure.
+    if (CancelConnect())
+        return;
     try {
         if (PortShownOpen())
             ClosePortBranch();
@@ -236,6 +242,7 @@ void TfrmMain::OpenPortBranch() {
     Port->DeviceCheck = nullptr;
     ShowRs485Refusal(Port);
     ShowPortOpened(Settings.ComName);
+    NoteNetPortUsed(Settings.ComName);
 }
 
 // What the open reached, told by its descriptor: the name may lead elsewhere by now.
@@ -245,7 +252,7 @@ void TfrmMain::ShowPortOpened(const std::string& ComName) {
     btnSend->setEnabled(true);
     btnBreak->setEnabled(true);
     btnOpen->setText(CloseCaption);
-    ShowPortState(ComName + Utf8ToGbk("串口已打开"));
+    ShowPortState(ComName + Utf8ToGbk("串口已打开"), NetPortAdvice());
 }
 
 void TfrmMain::ClosePortBranch() {

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -201,6 +202,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -294,6 +296,20 @@ private:
     bool KeepConsoleClosed(const std::string& ComName);
     std::string NewLineBytes() const;
     std::unique_ptr<struct TLinesSettings> FLinesSettings;
+
+    // Ports on other machines (MainNetPort.cpp): the names used last, the panel's advice for
+    // them, and their reconnect, which tries the same HOST:PORT at a slowing pace.
+    std::vector<std::string> FRecentNetPorts; // GBK, the newest first
+    std::chrono::steady_clock::time_point FLostSince;
+    std::chrono::steady_clock::time_point FNextNetTry;
+    void LoadRecentNetPorts();
+    void SaveRecentNetPorts();
+    void NoteNetPortUsed(const std::string& ComName);
+    QString NetPortAdvice() const;
+    void CommSettingsUnconfirmed(QObject* Sender);
+    void RetryNetPort();
+    void StartWaitingForNetPort();
+    bool CancelConnect();
 
     // The traffic record's window, log and settings (MainTraffic.cpp). The record is the
     // program's (TrafficRecorder); where none was made, the window makes its own when needed.

@@ -19,6 +19,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -69,6 +74,10 @@ struct TOptions {
     bool FramesLog = false;          // the log on too, to tell merged frames from split ones
     bool FramesWindow = true;        // the traffic window open (without it the log counts the rows)
     bool FramesModbus = false;       // Modbus RTU answers with right CRCs, and "Modbus RTU" on
+    // The program opens rfc2217://127.0.0.1:PORT, which Debian's ser2net serves from the
+    // pseudo-terminal (chardelay off), instead of the pseudo-terminal itself.
+    bool Ser2Net = false;
+    int Ser2NetBufSize = 0; // its dev-to-net-bufsize; 0 leaves its default (64 bytes)
 };
 
 int64_t NowNs() {
@@ -260,6 +269,59 @@ void EndChild(pid_t Pid) {
     }
 }
 
+// ser2net serving a pseudo-terminal's slave with RFC 2217 on 127.0.0.1, until destroyed.
+class TSer2Net {
+public:
+    TSer2Net(const std::string& Dir, const std::string& Device, int BufSize) {
+        const int Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Length = sizeof Address;
+        if (bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 ||
+            getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)
+            Fail("no free port on 127.0.0.1");
+        close(Socket);
+        FPort = ntohs(Address.sin_port);
+        std::ofstream(Dir + "/ser2net.yaml")
+            << ("connection: &bench\n    accepter: telnet(rfc2217),tcp,"
+                "127.0.0.1," +
+                std::to_string(FPort) + "\n    connector: serialdev," + Device +
+                ",921600n81,local\n    options:\n"
+                "      chardelay: false\n" +
+                (BufSize > 0 ? "      dev-to-net-bufsize: " + std::to_string(BufSize) + "\n"
+                             : std::string()));
+        FPid = fork();
+        if (FPid == 0) {
+            execlp("ser2net", "ser2net", "-n", "-u", "-P", (Dir + "/ser2net.pid").c_str(), "-c",
+                   (Dir + "/ser2net.yaml").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Listening once a connect is taken; the probe connect is closed at once.
+        for (int Tries = 0; Tries < 1000; ++Tries) {
+            const int Probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const bool Up =
+                connect(Probe, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+            close(Probe);
+            if (Up) {
+                std::this_thread::sleep_for(100ms); // ser2net lets go of the probe's session
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        Fail("ser2net does not listen (is it installed?)");
+    }
+    ~TSer2Net() {
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+    }
+    std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(FPort); }
+
+private:
+    pid_t FPid = -1;
+    uint16_t FPort = 0;
+};
+
 // The program under a probe, in its own scratch directory.
 class TProgram {
 public:
@@ -267,7 +329,10 @@ public:
              const std::string& View, int64_t Expect, const std::string& Traffic)
         : FDir(Dir) {
         const bool TrafficRows = Traffic.find("Open=1") != std::string::npos;
-        WriteText(Dir + "/Config.ini", "[Param]\nComName=" + Pty.SlaveName +
+        if (Options.Ser2Net)
+            FSer2Net = std::make_unique<TSer2Net>(Dir, Pty.SlaveName, Options.Ser2NetBufSize);
+        const std::string PortName = FSer2Net ? FSer2Net->Url() : Pty.SlaveName;
+        WriteText(Dir + "/Config.ini", "[Param]\nComName=" + PortName +
                                            "\nBaudRate=921600\nParity=0\n"
                                            "[socket]\nport=9999\nheart=1\n" +
                                            Traffic);
@@ -298,6 +363,7 @@ public:
     ~TProgram() {
         EndChild(FPid);
         close(FProbe);
+        FSer2Net.reset();
     }
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
@@ -374,6 +440,7 @@ public:
     }
 
 private:
+    std::unique_ptr<TSer2Net> FSer2Net;
     std::string FDir;
     pid_t FPid = -1;
     int FProbe = -1;
@@ -1178,6 +1245,10 @@ TOptions ParseOptions(int argc, char** argv) {
             Options.Bursts = std::atoi(Value);
         else if (Name == "--idle-seconds")
             Options.IdleSeconds = std::atof(Value);
+        else if (Name == "--ser2net")
+            Options.Ser2Net = std::string(Value) == "1";
+        else if (Name == "--ser2net-bufsize")
+            Options.Ser2NetBufSize = std::atoi(Value);
         else if (Name == "--only")
             Options.Only = Value;
         else if (Name == "--steady")
@@ -1212,7 +1283,9 @@ TOptions ParseOptions(int argc, char** argv) {
              "       receive_driver --program PATH --probe PATH --frames 1 [--seconds S] "
              "[--frames-gap-ms 3] [--frames-most-rows 10000] [--frames-log 1] [--frames-window 0] "
              "[--frames-modbus 1] "
-             "[--runs N]");
+             "[--runs N]\n"
+             "       any of them with --ser2net 1: the program opens the pseudo-terminal through "
+             "ser2net (RFC 2217 on 127.0.0.1) [--ser2net-bufsize N]");
     return Options;
 }
 

@@ -1,0 +1,181 @@
+#include "TelnetCodec.h"
+
+using namespace Telnet;
+
+namespace {
+
+using TSide = TTelnetState::TSide;
+
+bool WeOffer(uint8_t Option) {
+    return Option == OptBinary || Option == OptSuppressGoAhead || Option == OptComPort;
+}
+
+bool WeAccept(uint8_t Option) {
+    return Option == OptBinary || Option == OptSuppressGoAhead;
+}
+
+void Say(std::vector<uint8_t>& Answer, uint8_t Verb, uint8_t Option) {
+    Answer.insert(Answer.end(), {IAC, Verb, Option});
+}
+
+// The server offers (WILL) or withdraws (WONT) an option it would perform.
+void HearHim(TTelnetState& State, bool Will, uint8_t Option, std::vector<uint8_t>& Answer) {
+    TSide& Side = State.Him[Option];
+    if (Will) {
+        if (!WeAccept(Option)) {
+            Say(Answer, DONT, Option); // never ours, so this answer cannot start a loop
+            Side = TSide::No;
+            return;
+        }
+        if (Side == TSide::No) {
+            Say(Answer, DO, Option);
+        }
+        Side = TSide::Yes;
+        return;
+    }
+    if (Side == TSide::Yes) {
+        Say(Answer, DONT, Option);
+    }
+    Side = TSide::No;
+}
+
+// The server asks (DO) or forbids (DONT) an option on our side.
+void HearAsked(TTelnetState& State, bool Do, uint8_t Option, std::vector<uint8_t>& Answer) {
+    TSide& Side = State.Us[Option];
+    if (Do) {
+        if (!WeOffer(Option)) {
+            Say(Answer, WONT, Option);
+            Side = TSide::No;
+            return;
+        }
+        if (Side == TSide::No) {
+            Say(Answer, WILL, Option);
+        }
+        Side = TSide::Yes;
+        return;
+    }
+    if (Side == TSide::Yes) {
+        Say(Answer, WONT, Option);
+    }
+    Side = TSide::No;
+}
+
+void HearOption(TTelnetState& State, uint8_t Option, std::vector<uint8_t>& Answer) {
+    switch (State.Verb) {
+    case WILL:
+    case WONT:
+        HearHim(State, State.Verb == WILL, Option, Answer);
+        break;
+    default:
+        HearAsked(State, State.Verb == DO, Option, Answer);
+        break;
+    }
+}
+
+void EndSub(TTelnetState& State, std::vector<TComPortReply>& Replies) {
+    const std::vector<uint8_t>& Body = State.SubBody;
+    if (Body.size() >= 2 && Body[0] == OptComPort) {
+        Replies.push_back(
+            TComPortReply{Body[1], std::vector<uint8_t>(Body.begin() + 2, Body.end())});
+    }
+    State.SubBody.clear();
+}
+
+void KeepSubByte(TTelnetState& State, uint8_t Byte) {
+    if (State.SubBody.size() < TelnetMostSubBytes) {
+        State.SubBody.push_back(Byte);
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> TelnetOpening(TTelnetState& State) {
+    std::vector<uint8_t> Opening;
+    for (const uint8_t Option : {OptBinary, OptSuppressGoAhead}) {
+        Say(Opening, WILL, Option);
+        Say(Opening, DO, Option);
+        State.Us[Option] = TSide::Asked;
+        State.Him[Option] = TSide::Asked;
+    }
+    Say(Opening, WILL, OptComPort);
+    State.Us[OptComPort] = TSide::Asked;
+    return Opening;
+}
+
+TTelnetDecoded TelnetDecode(TTelnetState& State, uint8_t* Data, size_t Count) {
+    using TStep = TTelnetState::TStep;
+    TTelnetDecoded Out;
+    size_t Kept = 0;
+    for (size_t Index = 0; Index < Count; ++Index) {
+        const uint8_t Byte = Data[Index];
+        switch (State.Step) {
+        case TStep::Data:
+            if (Byte == IAC) {
+                State.Step = TStep::Command;
+            } else {
+                Data[Kept++] = Byte;
+            }
+            break;
+        case TStep::Command:
+            State.Step = TStep::Data;
+            if (Byte == IAC) {
+                Data[Kept++] = IAC; // an escaped data byte
+            } else if (Byte >= WILL && Byte <= DONT) {
+                State.Verb = Byte;
+                State.Step = TStep::Option;
+            } else if (Byte == SB) {
+                State.SubBody.clear();
+                State.Step = TStep::Sub;
+            } // any other command (NOP, GA, AYT...) carries nothing for us
+            break;
+        case TStep::Option:
+            HearOption(State, Byte, Out.Answer);
+            State.Step = TStep::Data;
+            break;
+        case TStep::Sub:
+            if (Byte == IAC) {
+                State.Step = TStep::SubIac;
+            } else {
+                KeepSubByte(State, Byte);
+            }
+            break;
+        case TStep::SubIac:
+            if (Byte == IAC) {
+                KeepSubByte(State, IAC);
+                State.Step = TStep::Sub;
+            } else {
+                // IAC SE ends it; any other command there is a broken server's, and ends it too.
+                EndSub(State, Out.Replies);
+                State.Step = TStep::Data;
+            }
+            break;
+        }
+    }
+    Out.Count = Kept;
+    return Out;
+}
+
+std::vector<uint8_t> TelnetEscape(const uint8_t* Data, size_t Count) {
+    std::vector<uint8_t> Wire;
+    Wire.reserve(Count + Count / 64 + 1);
+    for (size_t Index = 0; Index < Count; ++Index) {
+        Wire.push_back(Data[Index]);
+        if (Data[Index] == IAC) {
+            Wire.push_back(IAC);
+        }
+    }
+    return Wire;
+}
+
+std::vector<uint8_t> ComPortCommand(uint8_t Code, const std::vector<uint8_t>& Value) {
+    std::vector<uint8_t> Wire{IAC, SB, OptComPort, Code};
+    const std::vector<uint8_t> Escaped = TelnetEscape(Value.data(), Value.size());
+    Wire.insert(Wire.end(), Escaped.begin(), Escaped.end());
+    Wire.insert(Wire.end(), {IAC, SE});
+    return Wire;
+}
+
+std::vector<uint8_t> BaudRateValue(uint32_t BaudRate) {
+    return {static_cast<uint8_t>(BaudRate >> 24), static_cast<uint8_t>(BaudRate >> 16),
+            static_cast<uint8_t>(BaudRate >> 8), static_cast<uint8_t>(BaudRate)};
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Debian's ser2net, started by a test on 127.0.0.1 with a free TCP port, serving a device path
+// (a pseudo-terminal's slave, whose master the test plays) with RFC 2217 or as raw TCP. The
+// destructor kills it. A missing ser2net fails the test: CI installs it (tools/install-deps.sh).
+//
+//   TSer2Net Server(Device.SlavePath());
+//   ASSERT_TRUE(Server.Start());
+//   Port.SetCommName(Server.Url());
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+class TSer2Net {
+public:
+    enum class TMode { Rfc2217, Tcp };
+    explicit TSer2Net(std::string DevicePath, TMode Mode = TMode::Rfc2217);
+    ~TSer2Net();
+    TSer2Net(const TSer2Net&) = delete;
+    TSer2Net& operator=(const TSer2Net&) = delete;
+
+    // Starts it and waits until it listens; adds a test failure and returns false when it does
+    // not. Again after Kill, on the same TCP port.
+    bool Start();
+    void Kill(); // SIGKILL, and reaped
+    uint16_t Port() const { return FPort; }
+    std::string Url() const; // rfc2217://127.0.0.1:PORT or tcp://127.0.0.1:PORT
+
+private:
+    std::string FDevicePath;
+    TMode FMode;
+    uint16_t FPort = 0;
+    pid_t FPid = -1;
+    QTemporaryDir FDir;
+};
+
+// A one-connection TCP server on 127.0.0.1, on a thread of its own: it accepts one client and
+// then does what Serve says with the connection (closed after it); Stop is set by the destructor.
+class TLoopbackServer {
+public:
+    using TServe = std::function<void(int Client, const std::atomic<bool>& Stop)>;
+    explicit TLoopbackServer(TServe Serve);
+    ~TLoopbackServer();
+    TLoopbackServer(const TLoopbackServer&) = delete;
+    TLoopbackServer& operator=(const TLoopbackServer&) = delete;
+    std::string Url(const char* Scheme = "rfc2217") const;
+
+private:
+    int FListen = -1;
+    uint16_t FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// A server's whole part: sends First, then reads and drops what comes until Stop or the end.
+void SendThenRead(int Client, const std::atomic<bool>& Stop, const std::vector<uint8_t>& First);
+
+// A TCP port on 127.0.0.1 that nobody listens on now.
+uint16_t FreeLoopbackPort();
+// Whether some socket listens on 127.0.0.1 (or any address) at Port.
+bool ListensOn(uint16_t Port);
