@@ -32,11 +32,18 @@ void TWaveFeed::ResetReaders() {
 void TWaveFeed::BlockReceived(std::string_view Bytes, const TReadMark* Marks, size_t MarkCount) {
     if (FFormat == TWaveFormat::Modbus)
         return;
+    const uint64_t Before = FStore.Generation();
     TMarkClock Clock(Marks, MarkCount, TCommTime::MonoNow());
     if (FFormat == TWaveFormat::Text)
         FText.Feed(Bytes, Clock);
     else
         FFloat.Feed(Bytes, Clock);
+    TellChange(Before);
+}
+
+void TWaveFeed::TellChange(uint64_t GenerationBefore) {
+    if (FStore.Generation() != GenerationBefore && OnChanged)
+        OnChanged();
 }
 
 void TWaveFeed::FrameClosed(const TTrafficFrame& Frame) {
@@ -49,8 +56,11 @@ void TWaveFeed::FrameClosed(const TTrafficFrame& Frame) {
             FModbus.Request(Frame.Bytes);
         break;
     case TTrafficDirection::Received:
-        if (FFormat == TWaveFormat::Modbus)
+        if (FFormat == TWaveFormat::Modbus) {
+            const uint64_t Before = FStore.Generation();
             FModbus.Answer(Frame.Bytes, Frame.EndMonoNs);
+            TellChange(Before);
+        }
         break;
     }
 }

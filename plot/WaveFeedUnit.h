@@ -8,6 +8,8 @@
 #include "WaveParserUnit.h"
 #include "WaveStoreUnit.h"
 
+#include <functional>
+
 enum class TWaveFormat { Text, Float, Modbus };
 
 class TWaveFeed : private ITrafficListener, private ITrafficBlockListener {
@@ -29,10 +31,14 @@ public:
     // The store and the readers start afresh.
     void Clear();
 
+    // Raised after received bytes changed the store (sets, names or counts).
+    std::function<void()> OnChanged;
+
 private:
     void BlockReceived(std::string_view Bytes, const TReadMark* Marks, size_t MarkCount) override;
     void FrameClosed(const TTrafficFrame& Frame) override;
     void ResetReaders();
+    void TellChange(uint64_t GenerationBefore);
 
     TTrafficRecorder& FRecorder;
     TWaveFormat FFormat = TWaveFormat::Text;

@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei fonts-noto-mono
   dpkg-dev file groff-base desktop-file-utils appstream lintian
+  libqcustomplot-dev
 )
 
 missing=()

@@ -3,10 +3,13 @@
 #include "MainUnit.h"
 
 #include "CommPortName.h"
+#include "PlotWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
+#include "WaveFeedUnit.h"
+#include "WaveSettingsUnit.h"
 
 #include "CaptureFileUnit.h"
 #include "CodePageUnit.h"
@@ -75,6 +78,7 @@ void TfrmMain::ConnectHandlers() {
     connect(btnTraffic, &QToolButton::clicked, this, Guard(&TfrmMain::btnTrafficClick, btnTraffic));
     connect(btnSendList, &QToolButton::clicked, this,
             Guard(&TfrmMain::btnSendListClick, btnSendList));
+    connect(btnPlot, &QToolButton::clicked, this, Guard(&TfrmMain::btnPlotClick, btnPlot));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
@@ -134,6 +138,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     SysParameters->LoadParams();
     LoadSendList();
     LoadTraffic();
+    LoadPlot();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -178,6 +183,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     SaveSendList(); // after the settings, which make their folder
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
+    SavePlot(SettingsSaved); // before the traffic record its feed listens to
     SaveTraffic(SettingsSaved);
     delete SysParameters;
     SysParameters = nullptr;
