@@ -350,7 +350,7 @@ void TfrmPlot::DrawCurves(double X0, double X1) {
     const TWaveStore& Store = FFeed.Store();
     while (Plot->graphCount() < static_cast<int>(Store.Channels())) {
         QCPGraph* Graph = Plot->addGraph();
-        Graph->setPen(QPen(ChannelColour(static_cast<size_t>(Plot->graphCount() - 1)), 1.5));
+        Graph->setPen(QPen(ChannelColour(static_cast<size_t>(Plot->graphCount() - 1)), 1));
     }
     while (Plot->graphCount() > static_cast<int>(Store.Channels()))
         Plot->removeGraph(Plot->graphCount() - 1);
