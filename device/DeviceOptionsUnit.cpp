@@ -2,6 +2,8 @@
 
 #include "DeviceOptionsUnit.h"
 
+#include "WaveSourceUnit.h"
+
 #include <optional>
 #include <set>
 
@@ -42,6 +44,8 @@ std::optional<TDeviceMode> ParseMode(const std::string& Text) {
         return TDeviceMode::Stream;
     if (Text == "pixels")
         return TDeviceMode::Pixels;
+    if (Text == "wave")
+        return TDeviceMode::Wave;
     return std::nullopt;
 }
 
@@ -55,6 +59,8 @@ const char* ModeName(TDeviceMode Mode) {
         return "stream";
     case TDeviceMode::Pixels:
         return "pixels";
+    case TDeviceMode::Wave:
+        return "wave";
     }
     return "?";
 }
@@ -67,6 +73,8 @@ std::optional<TDeviceMode> ModeOfOption(const std::string& Name) {
         return TDeviceMode::Stream;
     if (Name == "--width" || Name == "--height")
         return TDeviceMode::Pixels;
+    if (Name == "--format" || Name == "--channels" || Name == "--rate")
+        return TDeviceMode::Wave;
     return std::nullopt;
 }
 
@@ -79,7 +87,8 @@ TDeviceOptions Failure(const std::string& Message) {
 
 bool TakesValue(const std::string& Name) {
     return Name == "--mode" || Name == "--link" || Name == "--address" || Name == "--interval" ||
-           Name == "--width" || Name == "--height";
+           Name == "--width" || Name == "--height" || Name == "--format" || Name == "--channels" ||
+           Name == "--rate";
 }
 
 // Stores one option's value; returns an error message, empty when the value is good.
@@ -95,7 +104,7 @@ std::string Store(TDeviceOptions& Options, const std::string& Name, const std::s
     if (Name == "--mode") {
         const std::optional<TDeviceMode> Mode = ParseMode(Value);
         if (!Mode)
-            return "--mode '" + Value + "': the mode is echo, modbus, stream or pixels";
+            return "--mode '" + Value + "': the mode is echo, modbus, stream, pixels or wave";
         Options.Mode = *Mode;
         return {};
     }
@@ -115,6 +124,21 @@ std::string Store(TDeviceOptions& Options, const std::string& Name, const std::s
         return Number({1, 3600000}, Options.IntervalMs, "the interval in milliseconds");
     if (Name == "--width")
         return Number({1, 4096}, Options.Width, "the width in pixels");
+    if (Name == "--format") {
+        if (Value == "text")
+            Options.WaveFormat = TWaveKind::Text;
+        else if (Value == "float")
+            Options.WaveFormat = TWaveKind::Float;
+        else if (Value == "modbus")
+            Options.WaveFormat = TWaveKind::Modbus;
+        else
+            return "--format '" + Value + "': the format is text, float or modbus";
+        return {};
+    }
+    if (Name == "--channels")
+        return Number({1, 32}, Options.Channels, "the channel count");
+    if (Name == "--rate")
+        return Number({1, 10000}, Options.RateHz, "the rate in sets a second");
     return Number({1, 4096}, Options.Height, "the height in pixels");
 }
 
@@ -168,10 +192,16 @@ TDeviceOptions ParseDeviceOptions(const std::vector<std::string>& Arguments) {
     // An option of another mode is most likely a forgotten --mode: say so rather than ignore it.
     for (const std::string& Name : Given) {
         const std::optional<TDeviceMode> Mode = ModeOfOption(Name);
-        if (Mode && *Mode != Options.Mode)
+        const bool WaveSlave = Options.Mode == TDeviceMode::Wave &&
+                               Options.WaveFormat == TWaveKind::Modbus && Name == "--address";
+        if (Mode && *Mode != Options.Mode && !WaveSlave)
             return Failure(Name + " belongs to --mode " + ModeName(*Mode) + ", not --mode " +
                            ModeName(Options.Mode));
     }
+    if (Options.Mode == TDeviceMode::Wave && Options.WaveFormat == TWaveKind::Modbus &&
+        Options.Channels > ModbusWaveChannels)
+        return Failure("--channels " + std::to_string(Options.Channels) + ": a Modbus slave has " +
+                       std::to_string(ModbusWaveChannels) + " registers");
     return Options;
 }
 
@@ -192,12 +222,20 @@ std::string DeviceHelpText() {
            "                             936) every --interval milliseconds\n"
            "                     pixels  a --width x --height RGB565 test picture, low byte\n"
            "                             first, each time a program opens the port\n"
+           "                     wave    curves to plot: a sine, a square, a ramp and noise,\n"
+           "                             again with longer periods for further channels\n"
            "  --link PATH      also make a symbolic link PATH to the port (removed at exit);\n"
            "                   a link left by a killed device is replaced\n"
            "  --address N      modbus: the slave's address, 1 to 247 (default 1)\n"
            "  --interval MS    stream: milliseconds between lines (default 500)\n"
            "  --width W        pixels: the picture's width (default 480)\n"
            "  --height H       pixels: the picture's height (default 320)\n"
+           "  --format F       wave: text (name:value lines), float (float32 values, little-\n"
+           "                   endian, each set followed by 00 00 80 7F) or modbus (a slave\n"
+           "                   at --address 1 whose holding registers follow the curves, x10,\n"
+           "                   as signed 16-bit values; default text)\n"
+           "  --channels N     wave: 1 to 32 curves, 16 with modbus (default 4)\n"
+           "  --rate HZ        wave: sets a second, 1 to 10000 (default 50)\n"
            "  -h, --help       print this help and exit\n"
            "  -v, --version    print the version and exit\n";
 }

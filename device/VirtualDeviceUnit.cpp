@@ -2,6 +2,8 @@
 
 #include "VirtualDeviceUnit.h"
 
+#include "WaveSourceUnit.h"
+
 #include "DeviceSignalsUnit.h"
 #include "LineShapeUnit.h"
 #include "PortLinkUnit.h"
@@ -320,6 +322,10 @@ void TVirtualDevice::Received(const uint8_t* Data, size_t Length) {
     case TDeviceMode::Echo:
         Queue(TBytes(Data, Data + Length));
         break;
+    case TDeviceMode::Wave:
+        if (!ModbusSlave())
+            break; // text and float only talk
+        [[fallthrough]];
     case TDeviceMode::Modbus: {
         const TClock::time_point Now = TClock::now();
         // The loop may have come late: a frame whose silence had already passed ends first.
@@ -381,19 +387,22 @@ void TVirtualDevice::WritePending() {
 }
 
 std::optional<std::chrono::steady_clock::time_point> TVirtualDevice::NextDeadline() const {
-    if (FOptions.Mode == TDeviceMode::Modbus && FrameInProgress())
+    if (ModbusSlave() && FrameInProgress())
         return FLastByteAt + CurrentFrameSilence();
     if (FOptions.Mode == TDeviceMode::Stream)
         return FNextLineAt;
+    if (FOptions.Mode == TDeviceMode::Wave && !ModbusSlave())
+        return FNextSetAt;
     return FPictureDue; // none but in pixels mode
 }
 
 void TVirtualDevice::DeadlinesDue(TClock::time_point Now) {
     if (FPictureDue && Now >= *FPictureDue)
         QueuePicture(); // no purge came
-    if (FOptions.Mode == TDeviceMode::Modbus && FrameInProgress() &&
-        Now - FLastByteAt >= CurrentFrameSilence())
+    if (ModbusSlave() && FrameInProgress() && Now - FLastByteAt >= CurrentFrameSilence())
         EndFrame();
+    if (FOptions.Mode == TDeviceMode::Wave && !ModbusSlave() && Now >= FNextSetAt)
+        SendWaveSets(Now);
     if (FOptions.Mode == TDeviceMode::Stream && Now >= FNextLineAt) {
         ++FLineCounter;
         // A reader that does not read loses lines, as on a real line; the count goes on.
@@ -424,9 +433,39 @@ void TVirtualDevice::EndFrame() {
         std::fprintf(stderr, "frame longer than %zu bytes: no answer\n", ModbusMaxFrame);
         return;
     }
+    if (FOptions.Mode == TDeviceMode::Wave)
+        WaveRegisters(FRegisters, FOptions.Channels,
+                      std::chrono::duration<double>(TClock::now() - FWaveStart).count());
     const std::optional<TBytes> Answer = ModbusAnswer(Frame, FOptions.Address, FRegisters);
     std::fprintf(stderr, "%s -> %s\n", Hex(Frame).c_str(),
                  Answer ? Hex(*Answer).c_str() : "no answer");
     if (Answer)
         Queue(*Answer);
+}
+
+bool TVirtualDevice::ModbusSlave() const {
+    return FOptions.Mode == TDeviceMode::Modbus ||
+           (FOptions.Mode == TDeviceMode::Wave && FOptions.WaveFormat == TWaveKind::Modbus);
+}
+
+// Every set due by Now, each at its own time on the curves; a reader that does not read loses
+// sets, as on a real line.
+void TVirtualDevice::SendWaveSets(TClock::time_point Now) {
+    const auto Step = std::chrono::duration_cast<TClock::duration>(
+        std::chrono::duration<double>(1.0 / FOptions.RateHz));
+    if (Now - FNextSetAt > std::chrono::seconds(1))
+        FNextSetAt = Now; // far behind (the machine was suspended): no burst of sets
+    TBytes Sets;
+    for (; FNextSetAt <= Now; FNextSetAt += Step) {
+        const double Seconds = std::chrono::duration<double>(FNextSetAt - FWaveStart).count();
+        if (FOptions.WaveFormat == TWaveKind::Text) {
+            const std::string Line = WaveTextLine(FOptions.Channels, Seconds);
+            Sets.insert(Sets.end(), Line.begin(), Line.end());
+        } else {
+            const TBytes Frame = WaveFloatFrame(FOptions.Channels, Seconds);
+            Sets.insert(Sets.end(), Frame.begin(), Frame.end());
+        }
+    }
+    if (FPending.size() - FPendingStart < PendingLimit)
+        Queue(Sets);
 }

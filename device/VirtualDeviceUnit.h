@@ -70,6 +70,9 @@ private:
     bool FrameInProgress() const { return !FFrame.empty() || FFrameOverflow; }
     void EndFrame();
     void RemoveLink();
+    // The device answers Modbus frames: --mode modbus, or --mode wave --format modbus.
+    bool ModbusSlave() const;
+    void SendWaveSets(TClock::time_point Now);
 
     TDeviceOptions FOptions;
     int FMaster = -1;
@@ -94,6 +97,10 @@ private:
     // Stream.
     uint64_t FLineCounter = 0;
     TClock::time_point FNextLineAt;
+
+    // Wave: when the next set is due, and the time its curves started.
+    TClock::time_point FNextSetAt;
+    TClock::time_point FWaveStart = TClock::now();
 
     // Pixels: the picture, made at its first sending, and when it starts after an open.
     TBytes FPicture;

@@ -17,6 +17,7 @@
 #   --frames-only       the frames run only
 #   --frames-modbus     the frames run with Modbus RTU answers and "Modbus RTU" on (the log
 #                       on too, to count frames merged into one row)
+#   --plot-only         only the plot's figures (bench/plot)
 #   --quick             one run of 2 MiB, shorter component benchmarks, steady and frames runs of
 #                       10 s
 # A third, short table is the frames run: frames of 8 to 64 bytes 3 ms apart, cut at a frame gap
@@ -33,6 +34,7 @@ steady_only=0
 frames_seconds=60
 frames_only=0
 frames_modbus=0
+plot_only=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -43,8 +45,9 @@ while [ $# -gt 0 ]; do
     --steady-only) steady_only=1; shift ;;
     --frames-only) frames_only=1; shift ;;
     --frames-modbus) frames_modbus=1; shift ;;
+    --plot-only) plot_only=1; shift ;;
     --quick) quick=1; runs=1; mib=2; steady_seconds=10; frames_seconds=10; shift ;;
-    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--frames-seconds S] [--burst-only] [--steady-only] [--frames-only] [--frames-modbus] [--quick]" >&2
+    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--frames-seconds S] [--burst-only] [--steady-only] [--frames-only] [--frames-modbus] [--plot-only] [--quick]" >&2
        exit 2 ;;
   esac
 done
@@ -52,7 +55,22 @@ done
 bash tools/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target velmora routines_bench portlayer_bench serial_bench \
-  receive_driver receive_probe traffic_bench >/dev/null
+  receive_driver receive_probe traffic_bench plot_bench plot_window_bench >/dev/null
+
+# The plot ("波形"): its text reader, the receive path with and without its feed, and its window
+# at its loads (docs/performance.md, "The plot").
+plot_figures() {
+  echo
+  echo "The plot: readers and receive path (Google Benchmark)"
+  "$build/bench/plot/plot_bench" --benchmark_min_time=1
+  echo
+  echo "The plot's window (steady 8 x 1000 sets/s, idle, 1,000,000 sets of 8)"
+  QT_QPA_PLATFORM=offscreen "$build/bench/plot/plot_window_bench" 10 2>/dev/null
+}
+if [ "$plot_only" = 1 ]; then
+  plot_figures
+  exit 0
+fi
 
 results=$(mktemp)
 steady=$(mktemp)

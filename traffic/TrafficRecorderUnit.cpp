@@ -10,6 +10,8 @@ TTrafficRecorder::TTrafficRecorder(size_t MostRows) : FRing(MostRows) {}
 
 void TTrafficRecorder::Received(std::string_view Bytes, const TReadMark* Marks, size_t MarkCount) {
     FBytesReceived += Bytes.size();
+    for (ITrafficBlockListener* Listener : FBlockListeners)
+        Listener->BlockReceived(Bytes, Marks, MarkCount);
     if (MarkCount == 0) {
         const TCommTime Now = TCommTime::Now();
         AddReceived(Bytes, TReadMark{0, Now, Now.MonoNs});
@@ -152,4 +154,14 @@ void TTrafficRecorder::Keep(TTrafficFrame Frame) {
         if (std::find(FListeners.begin(), FListeners.end(), Listener) != FListeners.end())
             Listener->FrameClosed(Kept);
     }
+}
+
+void TTrafficRecorder::AddBlockListener(ITrafficBlockListener* Listener) {
+    if (std::find(FBlockListeners.begin(), FBlockListeners.end(), Listener) ==
+        FBlockListeners.end())
+        FBlockListeners.push_back(Listener);
+}
+
+void TTrafficRecorder::RemoveBlockListener(ITrafficBlockListener* Listener) {
+    std::erase(FBlockListeners, Listener);
 }

@@ -30,6 +30,15 @@ public:
     virtual void FrameClosed(const struct TTrafficFrame& Frame) = 0;
 };
 
+// Hears every received block as it comes, with the times of its reads (before the frames are
+// cut from it).
+class ITrafficBlockListener {
+public:
+    virtual ~ITrafficBlockListener() = default;
+    virtual void BlockReceived(std::string_view Bytes, const TReadMark* Marks,
+                               size_t MarkCount) = 0;
+};
+
 class TTrafficRecorder {
 public:
     static constexpr size_t RowBytes = size_t{64} << 10;
@@ -76,8 +85,10 @@ public:
     uint64_t BytesReceived() const { return FBytesReceived; }
     uint64_t BytesSent() const { return FBytesSent; }
 
-    void AddListener(ITrafficListener* Listener);    // once per listener
-    void RemoveListener(ITrafficListener* Listener); // before the listener goes
+    void AddListener(ITrafficListener* Listener);              // once per listener
+    void RemoveListener(ITrafficListener* Listener);           // before the listener goes
+    void AddBlockListener(ITrafficBlockListener* Listener);    // once per listener
+    void RemoveBlockListener(ITrafficBlockListener* Listener); // before the listener goes
 
 private:
     void AddReceived(std::string_view Bytes, const TReadMark& Mark);
@@ -97,6 +108,7 @@ private:
     uint64_t FBytesReceived = 0;
     uint64_t FBytesSent = 0;
     std::vector<ITrafficListener*> FListeners;
+    std::vector<ITrafficBlockListener*> FBlockListeners;
 };
 
 // The program's one recorder: made in main() before the main window, freed after it. Null where

@@ -3,10 +3,13 @@
 #include "MainUnit.h"
 
 #include "LinesSettingsUnit.h"
+#include "PlotWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
+#include "WaveFeedUnit.h"
+#include "WaveSettingsUnit.h"
 
 #include "CaptureFileUnit.h"
 #include "PortNameBoxUnit.h"
@@ -154,6 +157,9 @@ void TfrmMain::BuildToolBar() {
 
     btnSendList = AddButton("btnSendList", QStringLiteral("多条发送"),
                             ToolIcon("mail-send", QStyle::SP_FileDialogDetailedView));
+    btnPlot = AddButton("btnPlot", QObject::tr("波形"),
+                        ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
+    btnPlot->setToolTip(QObject::tr("把收到的数值画成曲线"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);

@@ -4,10 +4,13 @@
 
 #include "CommPortName.h"
 #include "LinesSettingsUnit.h"
+#include "PlotWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
+#include "WaveFeedUnit.h"
+#include "WaveSettingsUnit.h"
 
 #include "CaptureFileUnit.h"
 #include "CodePageUnit.h"
@@ -76,6 +79,7 @@ void TfrmMain::ConnectHandlers() {
     connect(btnTraffic, &QToolButton::clicked, this, Guard(&TfrmMain::btnTrafficClick, btnTraffic));
     connect(btnSendList, &QToolButton::clicked, this,
             Guard(&TfrmMain::btnSendListClick, btnSendList));
+    connect(btnPlot, &QToolButton::clicked, this, Guard(&TfrmMain::btnPlotClick, btnPlot));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
@@ -139,6 +143,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     LoadSendList();
     LoadTraffic();
     LoadRecentNetPorts();
+    LoadPlot();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -192,6 +197,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         SaveRecentNetPorts();
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
+    SavePlot(SettingsSaved); // before the traffic record its feed listens to
     SaveTraffic(SettingsSaved);
     delete SysParameters;
     SysParameters = nullptr;

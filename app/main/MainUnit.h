@@ -118,6 +118,9 @@ public:
     class TfrmTraffic* TrafficWindow() const {
         return FTrafficWindow.get();
     }
+    // The plot's window "波形显示" (MainPlot.cpp): opened, or raised when it is open.
+    void btnPlotClick(QObject* Sender);
+    class TfrmPlot* PlotWindow() const { return FPlotWindow.get(); }
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
     void LogAtStart(const std::string& FileName) {
@@ -151,6 +154,7 @@ public:
     QToolButton* btnBmpDraw;
     QToolButton* btnTraffic;
     QToolButton* btnSendList;
+    QToolButton* btnPlot;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -326,4 +330,14 @@ private:
     std::unique_ptr<struct TTrafficSettings> FTrafficSettings;
     bool FTrafficUsed = false; // the window or the log was used: [Traffic] is saved
     std::string FStartLogFile;
+
+    // The plot (MainPlot.cpp): its feed takes values from the start where the program keeps a
+    // traffic record, and its [Plot] settings.
+    void LoadPlot();
+    void MakeWaveFeed();
+    void SavePlot(bool SaveSettings);
+    std::unique_ptr<class TWaveFeed> FWaveFeed;
+    std::unique_ptr<class TfrmPlot> FPlotWindow;
+    std::unique_ptr<struct TWaveSettings> FPlotSettings;
+    bool FPlotUsed = false; // the window was opened: [Plot] is saved
 };

@@ -149,7 +149,7 @@ const TOptionsCase OptionsCases[] = {
      500,
      480,
      320,
-     "velmora-device: --mode 'loop': the mode is echo, modbus, stream or pixels"},
+     "velmora-device: --mode 'loop': the mode is echo, modbus, stream, pixels or wave"},
     {"missing value",
      {"--mode"},
      Fail,
@@ -291,3 +291,44 @@ TEST(DeviceOptions, HelpNamesEveryOption) {
 }
 
 } // namespace
+
+// --mode wave: its format, channels and rate; --address with its Modbus slave.
+TEST(DeviceOptions, WaveModeTakesItsOptions) {
+    struct TCase {
+        std::vector<std::string> Arguments;
+        bool Runs;
+        TWaveKind Format;
+        uint32_t Channels;
+        uint32_t RateHz;
+    } Cases[] = {
+        {{"--mode", "wave"}, true, TWaveKind::Text, 4, 50},
+        {{"--mode=wave", "--format", "float", "--channels", "32", "--rate", "1000"},
+         true,
+         TWaveKind::Float,
+         32,
+         1000},
+        {{"--mode", "wave", "--format=modbus", "--channels", "16", "--address", "7"},
+         true,
+         TWaveKind::Modbus,
+         16,
+         50},
+        {{"--mode", "wave", "--format", "modbus", "--channels", "17"}, false, {}, 0, 0},
+        {{"--mode", "wave", "--format", "csv"}, false, {}, 0, 0},
+        {{"--mode", "wave", "--channels", "0"}, false, {}, 0, 0},
+        {{"--mode", "wave", "--rate", "10001"}, false, {}, 0, 0},
+        {{"--mode", "modbus", "--rate", "10"}, false, {}, 0, 0},
+        {{"--mode", "wave", "--address", "7"}, false, {}, 0, 0},
+    };
+    for (const auto& Case : Cases) {
+        const TDeviceOptions Options = ParseDeviceOptions(Case.Arguments);
+        SCOPED_TRACE(Case.Arguments.back());
+        ASSERT_EQ(Options.Action, Case.Runs ? TDeviceAction::Run : TDeviceAction::Fail)
+            << Options.Text;
+        if (!Case.Runs)
+            continue;
+        EXPECT_EQ(Options.Mode, TDeviceMode::Wave);
+        EXPECT_EQ(Options.WaveFormat, Case.Format);
+        EXPECT_EQ(Options.Channels, Case.Channels);
+        EXPECT_EQ(Options.RateHz, Case.RateHz);
+    }
+}

@@ -1,0 +1,58 @@
+// The main window's part in the plot: the button "波形" that opens its window, the feed that
+// takes values from the received bytes, and the [Plot] settings.
+
+#include "MainUnit.h"
+
+#include "ErrorBoxUnit.h"
+#include "PlotWindowUnit.h"
+#include "SysParametersUnit.h"
+#include "TrafficRecorderUnit.h"
+#include "WaveFeedUnit.h"
+#include "WaveSettingsUnit.h"
+
+// Where the program keeps a traffic record, values are taken from the start, as it records.
+void TfrmMain::LoadPlot() {
+    FPlotSettings = std::make_unique<TWaveSettings>(LoadWaveSettings(SysParameters->IniFileName()));
+    if (TrafficRecorder != nullptr)
+        MakeWaveFeed();
+}
+
+void TfrmMain::MakeWaveFeed() {
+    FWaveFeed =
+        std::make_unique<TWaveFeed>(Traffic(), static_cast<size_t>(FPlotSettings->MostSets));
+    FWaveFeed->SetFormat(FPlotSettings->Format);
+    FWaveFeed->SetSigned(FPlotSettings->Signed);
+}
+
+void TfrmMain::btnPlotClick(QObject* /*Sender*/) {
+    FPlotUsed = true;
+    if (!FWaveFeed)
+        MakeWaveFeed();
+    if (!FPlotWindow) {
+        FPlotWindow = std::make_unique<TfrmPlot>(*FWaveFeed);
+        FPlotWindow->ApplySettings(*FPlotSettings);
+    }
+    FPlotWindow->show();
+    FPlotWindow->raise();
+    FPlotWindow->activateWindow();
+}
+
+void TfrmMain::SavePlot(bool SaveSettings) {
+    if (SaveSettings && FPlotSettings && (FPlotUsed || FPlotSettings->Present)) {
+        TWaveSettings Settings = *FPlotSettings;
+        if (FPlotWindow)
+            FPlotWindow->CollectSettings(Settings);
+        else if (FWaveFeed) {
+            Settings.Format = FWaveFeed->Format();
+            Settings.Signed = FWaveFeed->Signed();
+            Settings.MostSets = static_cast<int>(FWaveFeed->Store().Limit());
+        }
+        try {
+            SaveWaveSettings(SysParameters->IniFileName(), Settings);
+        } catch (...) {
+            ShowException(std::current_exception());
+        }
+    }
+    FPlotWindow.reset();
+    FWaveFeed.reset();
+}

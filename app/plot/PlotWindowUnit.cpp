@@ -1,0 +1,465 @@
+#include "PlotWindowUnit.h"
+
+#include "CodePageUnit.h"
+#include "ErrorBoxUnit.h"
+#include "SysUtilsUnit.h"
+#include "WaveCsvUnit.h"
+#include "WaveReduceUnit.h"
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// Dark and middle tones only: each stands out on the white plot and from its neighbours.
+const char* const Palette[TfrmPlot::PaletteSize] = {
+    "#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b", "#e377c2", "#7f7f7f",
+    "#9a9a00", "#0f9fb0", "#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e", "#c79300",
+    "#a6761d", "#444444", "#000080", "#800000", "#008080", "#808000", "#800080", "#004d00",
+    "#b8860b", "#4b0082", "#c71585", "#2f4f4f", "#8b4513", "#006400", "#483d8b", "#b22222"};
+
+const int SpanChoices[] = {1, 2, 5, 10, 30, 60, 300, 600, 1800, 3600, TWaveSettings::WholeRecord};
+
+template <class T> T* Named(T* Widget, const char* Name, const QString& Accessible) {
+    Widget->setObjectName(QLatin1String(Name));
+    Widget->setAccessibleName(Accessible);
+    return Widget;
+}
+
+QString ValueText(double Value) {
+    return std::isnan(Value) ? QStringLiteral("—") : QString::number(Value, 'g', 7);
+}
+
+} // namespace
+
+QColor TfrmPlot::ChannelColour(size_t Channel) {
+    return QColor(QLatin1String(Palette[Channel % PaletteSize]));
+}
+
+TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FFeed(Feed), FDrawTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("frmPlot"));
+    setWindowTitle(tr("波形显示"));
+    setAccessibleName(windowTitle());
+    resize(900, 560);
+
+    Plot = Named(new QCustomPlot(this), "Plot", tr("波形"));
+    Plot->setNotAntialiasedElements(QCP::aeAll);
+    Plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    Plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    Plot->setMouseTracking(true);
+    Plot->installEventFilter(this);
+    connect(Plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { ViewChanged(); });
+    connect(Plot->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { ViewChanged(); });
+
+    ChannelPanel = Named(new QWidget, "ChannelPanel", tr("通道"));
+    FChannelLayout = new QVBoxLayout(ChannelPanel);
+    FChannelLayout->setContentsMargins(4, 4, 4, 4);
+    FChannelLayout->addStretch(1);
+    auto* Scroll = new QScrollArea(this);
+    Scroll->setWidget(ChannelPanel);
+    Scroll->setWidgetResizable(true);
+    Scroll->setMinimumWidth(160);
+
+    auto* Splitter = new QSplitter(this);
+    Splitter->addWidget(Plot);
+    Splitter->addWidget(Scroll);
+    Splitter->setStretchFactor(0, 1);
+
+    lblStatus = Named(new QLabel(this), "lblStatus", tr("状态"));
+    lblCursor = Named(new QLabel(this), "lblCursor", tr("光标读数"));
+    auto* StatusRow = new QHBoxLayout;
+    StatusRow->addWidget(lblStatus);
+    StatusRow->addStretch(1);
+    StatusRow->addWidget(lblCursor);
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addWidget(BuildChoices());
+    Layout->addWidget(Splitter, 1);
+    Layout->addLayout(StatusRow);
+
+    FDrawTimer->setSingleShot(true);
+    connect(FDrawTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { Draw(); }); });
+    FSinceDraw.start();
+    FFeed.OnChanged = [this] { ScheduleDraw(); };
+    ChooseSaveFile = [](QWidget* Owner, QString& Filter) {
+        return QFileDialog::getSaveFileName(Owner, tr("导出..."), QString(),
+                                            tr("CSV 文件 (*.csv);;PNG 图片 (*.png)"), &Filter);
+    };
+    ApplySettings(TWaveSettings{});
+}
+
+TfrmPlot::~TfrmPlot() {
+    FFeed.OnChanged = nullptr;
+}
+
+QWidget* TfrmPlot::BuildChoices() {
+    auto* Row = new QWidget(this);
+    auto* Layout = new QHBoxLayout(Row);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    auto AddLabelled = [&](const QString& Caption, QWidget* Control) {
+        auto* Label = new QLabel(Caption, Row);
+        Label->setBuddy(Control);
+        Layout->addWidget(Label);
+        Layout->addWidget(Control);
+    };
+
+    cbbFormat = Named(new QComboBox(Row), "cbbFormat", tr("数据格式"));
+    cbbFormat->addItems({tr("文本"), tr("二进制浮点"), tr("Modbus 寄存器")});
+    AddLabelled(tr("数据格式"), cbbFormat);
+    chkSigned = Named(new QCheckBox(tr("有符号"), Row), "chkSigned", tr("有符号"));
+    chkSigned->setToolTip(tr("寄存器按有符号 16 位数读取"));
+    Layout->addWidget(chkSigned);
+
+    cbbAxis = Named(new QComboBox(Row), "cbbAxis", tr("横轴"));
+    cbbAxis->addItems({tr("时间(秒)"), tr("序号")});
+    AddLabelled(tr("横轴"), cbbAxis);
+
+    cbbSpan = Named(new QComboBox(Row), "cbbSpan", tr("显示时长"));
+    cbbSpan->addItems({tr("1 秒"), tr("2 秒"), tr("5 秒"), tr("10 秒"), tr("30 秒"), tr("1 分钟"),
+                       tr("5 分钟"), tr("10 分钟"), tr("30 分钟"), tr("1 小时"), tr("全部")});
+    AddLabelled(tr("显示时长"), cbbSpan);
+
+    chkAutoY = Named(new QCheckBox(tr("纵轴自动"), Row), "chkAutoY", tr("纵轴自动"));
+    Layout->addWidget(chkAutoY);
+    for (QDoubleSpinBox** Box : {&edtYMin, &edtYMax}) {
+        *Box = new QDoubleSpinBox(Row);
+        (*Box)->setRange(-1e9, 1e9);
+        (*Box)->setDecimals(3);
+    }
+    Named(edtYMin, "edtYMin", tr("纵轴最小值"));
+    Named(edtYMax, "edtYMax", tr("纵轴最大值"));
+    AddLabelled(tr("最小"), edtYMin);
+    AddLabelled(tr("最大"), edtYMax);
+
+    edtMostSets = Named(new QSpinBox(Row), "edtMostSets", tr("最多保留点数"));
+    edtMostSets->setRange(static_cast<int>(TWaveStore::LeastLimit),
+                          static_cast<int>(TWaveStore::MostLimit));
+    edtMostSets->setSingleStep(1000);
+    edtMostSets->setKeyboardTracking(false);
+    AddLabelled(tr("最多保留点数"), edtMostSets);
+
+    btnPause = Named(new QPushButton(tr("暂停"), Row), "btnPause", tr("暂停"));
+    btnClear = Named(new QPushButton(tr("清空"), Row), "btnClear", tr("清空"));
+    btnExport = Named(new QPushButton(tr("导出..."), Row), "btnExport", tr("导出..."));
+    Layout->addStretch(1);
+    for (QPushButton* Button : {btnPause, btnClear, btnExport})
+        Layout->addWidget(Button);
+
+    auto Guarded = [](auto Handler) { return [Handler] { RunGuarded(Handler); }; };
+    connect(cbbFormat, qOverload<int>(&QComboBox::activated), this,
+            Guarded([this] { cbbFormatChange(cbbFormat); }));
+    connect(chkSigned, &QCheckBox::clicked, this, Guarded([this] { chkSignedClick(chkSigned); }));
+    connect(btnPause, &QPushButton::clicked, this, Guarded([this] { btnPauseClick(btnPause); }));
+    connect(btnClear, &QPushButton::clicked, this, Guarded([this] { btnClearClick(btnClear); }));
+    connect(btnExport, &QPushButton::clicked, this, Guarded([this] { btnExportClick(btnExport); }));
+    connect(edtMostSets, qOverload<int>(&QSpinBox::valueChanged), this,
+            Guarded([this] { edtMostSetsChange(edtMostSets); }));
+    for (QComboBox* Box : {cbbAxis, cbbSpan})
+        connect(Box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this] { ViewChanged(); });
+    connect(chkAutoY, &QCheckBox::toggled, this, [this](bool Auto) {
+        edtYMin->setEnabled(!Auto);
+        edtYMax->setEnabled(!Auto);
+        ViewChanged();
+    });
+    for (QDoubleSpinBox* Box : {edtYMin, edtYMax})
+        connect(Box, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                [this] { ViewChanged(); });
+    return Row;
+}
+
+void TfrmPlot::ApplySettings(const TWaveSettings& Settings) {
+    if (!Settings.Geometry.isEmpty())
+        restoreGeometry(Settings.Geometry);
+    cbbFormat->setCurrentIndex(static_cast<int>(FFeed.Format()));
+    chkSigned->setChecked(FFeed.Signed());
+    chkSigned->setEnabled(FFeed.Format() == TWaveFormat::Modbus);
+    cbbAxis->setCurrentIndex(Settings.Axis == TWaveAxis::Number ? 1 : 0);
+    const auto Span =
+        std::find(std::begin(SpanChoices), std::end(SpanChoices), Settings.SpanSeconds);
+    cbbSpan->setCurrentIndex(Span == std::end(SpanChoices) ? 3
+                                                           : static_cast<int>(Span - SpanChoices));
+    edtYMin->setValue(Settings.YMin);
+    edtYMax->setValue(Settings.YMax);
+    chkAutoY->setChecked(Settings.AutoY);
+    edtYMin->setEnabled(!Settings.AutoY);
+    edtYMax->setEnabled(!Settings.AutoY);
+    const QSignalBlocker Quiet(edtMostSets);
+    edtMostSets->setValue(static_cast<int>(FFeed.Store().Limit()));
+}
+
+void TfrmPlot::CollectSettings(TWaveSettings& Settings) const {
+    Settings.Geometry = saveGeometry();
+    Settings.Format = FFeed.Format();
+    Settings.Signed = FFeed.Signed();
+    Settings.Axis = Axis();
+    Settings.SpanSeconds = SpanSeconds();
+    Settings.AutoY = chkAutoY->isChecked();
+    Settings.YMin = edtYMin->value();
+    Settings.YMax = edtYMax->value();
+    Settings.MostSets = static_cast<int>(FFeed.Store().Limit());
+}
+
+int TfrmPlot::SpanSeconds() const {
+    return SpanChoices[std::clamp(cbbSpan->currentIndex(), 0,
+                                  static_cast<int>(std::size(SpanChoices)) - 1)];
+}
+
+TWaveAxis TfrmPlot::Axis() const {
+    return cbbAxis->currentIndex() == 1 ? TWaveAxis::Number : TWaveAxis::Seconds;
+}
+
+void TfrmPlot::cbbFormatChange(QObject* /*Sender*/) {
+    FFeed.SetFormat(static_cast<TWaveFormat>(cbbFormat->currentIndex()));
+    chkSigned->setEnabled(FFeed.Format() == TWaveFormat::Modbus);
+    ViewChanged();
+}
+
+void TfrmPlot::chkSignedClick(QObject* /*Sender*/) {
+    FFeed.SetSigned(chkSigned->isChecked());
+}
+
+void TfrmPlot::btnPauseClick(QObject* /*Sender*/) {
+    FPaused = !FPaused;
+    btnPause->setText(FPaused ? tr("继续") : tr("暂停"));
+    btnPause->setAccessibleName(btnPause->text());
+    Plot->setInteractions(FPaused ? QCP::iRangeDrag | QCP::iRangeZoom : QCP::Interactions());
+    lblCursor->clear();
+    ViewChanged();
+}
+
+void TfrmPlot::btnClearClick(QObject* /*Sender*/) {
+    FFeed.Clear();
+    ViewChanged();
+}
+
+void TfrmPlot::edtMostSetsChange(QObject* /*Sender*/) {
+    FFeed.Store().SetLimit(static_cast<size_t>(edtMostSets->value()));
+    ViewChanged();
+}
+
+void TfrmPlot::btnExportClick(QObject* /*Sender*/) {
+    QString Filter;
+    QString FileName = ChooseSaveFile(this, Filter);
+    if (FileName.isEmpty())
+        return;
+    bool Png = FileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    if (!Png && !FileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        Png = Filter.contains(QLatin1String("png"));
+        FileName += Png ? QStringLiteral(".png") : QStringLiteral(".csv");
+    }
+    ExportFile(FileName, Png);
+}
+
+void TfrmPlot::ExportFile(const QString& FileName, bool Png) {
+    std::string Error;
+    const bool Done =
+        Png ? Plot->savePng(FileName) : SaveWaveCsv(FFeed.Store(), FileName.toStdString(), Error);
+    if (!Done)
+        throw Exception(
+            Utf8ToGbk((tr("导出失败：") + FileName + QLatin1Char(' ')).toStdString() + Error));
+}
+
+void TfrmPlot::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    ViewChanged();
+}
+
+void TfrmPlot::ViewChanged() {
+    if (FSettingRange)
+        return;
+    FViewDirty = true;
+    ScheduleDraw();
+}
+
+// At most DrawsPerSecond draws; nothing while the window is hidden.
+void TfrmPlot::ScheduleDraw() {
+    if (!isVisible() || FDrawTimer->isActive())
+        return;
+    const qint64 Wait = 1000 / DrawsPerSecond - FSinceDraw.elapsed();
+    FDrawTimer->start(static_cast<int>(std::max<qint64>(0, Wait)));
+}
+
+bool TfrmPlot::DrawPending() const {
+    return FDrawTimer->isActive();
+}
+
+std::pair<double, double> TfrmPlot::FollowRange() const {
+    const TWaveStore& Store = FFeed.Store();
+    const TWaveAxis Along = Axis();
+    const int Span = SpanSeconds();
+    if (Store.Empty())
+        return {0, Span == TWaveSettings::WholeRecord ? 10.0 : Span};
+    const size_t Last = Store.Size() - 1;
+    size_t First = 0;
+    if (Span != TWaveSettings::WholeRecord) {
+        if (Along == TWaveAxis::Seconds)
+            return {Store.Seconds(Last) - Span, Store.Seconds(Last)};
+        First = FirstSetFrom(Store, TWaveAxis::Seconds, Store.Seconds(Last) - Span);
+    }
+    const double X0 = WaveX(Store, Along, First);
+    const double X1 = WaveX(Store, Along, Last);
+    return {X0, X1 > X0 ? X1 : X0 + 1};
+}
+
+std::pair<double, double> TfrmPlot::XRange() const {
+    return {Plot->xAxis->range().lower, Plot->xAxis->range().upper};
+}
+
+void TfrmPlot::Draw() {
+    FSinceDraw.restart();
+    ShowStatus();
+    SyncChannels();
+    const bool Moved = FFeed.Store().Generation() != FDrawnGeneration;
+    if (!FViewDirty && (FPaused || !Moved))
+        return;
+    ++FDraws;
+    FSettingRange = true;
+    Plot->xAxis->setLabel(Axis() == TWaveAxis::Seconds ? tr("时间(s)") : tr("序号"));
+    if (!FPaused) {
+        const auto [X0, X1] = FollowRange();
+        Plot->xAxis->setRange(X0, X1);
+    }
+    DrawCurves(Plot->xAxis->range().lower, Plot->xAxis->range().upper);
+    if (!FPaused)
+        ScaleY();
+    FSettingRange = false;
+    Plot->replot();
+    FDrawnGeneration = FFeed.Store().Generation();
+    FViewDirty = false;
+}
+
+void TfrmPlot::DrawCurves(double X0, double X1) {
+    const TWaveStore& Store = FFeed.Store();
+    while (Plot->graphCount() < static_cast<int>(Store.Channels())) {
+        QCPGraph* Graph = Plot->addGraph();
+        Graph->setPen(QPen(ChannelColour(static_cast<size_t>(Plot->graphCount() - 1)), 1));
+    }
+    while (Plot->graphCount() > static_cast<int>(Store.Channels()))
+        Plot->removeGraph(Plot->graphCount() - 1);
+    const int Columns = std::max(1, Plot->axisRect()->width());
+    QVector<QCPGraphData> Data;
+    for (int Channel = 0; Channel < Plot->graphCount(); ++Channel) {
+        QCPGraph* Graph = Plot->graph(Channel);
+        const bool Shown = FChannelBoxes[static_cast<size_t>(Channel)]->isChecked();
+        Graph->setVisible(Shown);
+        Data.clear();
+        if (Shown) {
+            ReduceMinMax(Store, static_cast<size_t>(Channel), Axis(), X0, X1, Columns, FPoints);
+            Data.reserve(static_cast<qsizetype>(FPoints.size()));
+            for (const TWavePoint& Point : FPoints)
+                Data.append(QCPGraphData(Point.X, Point.Y));
+        }
+        Graph->data()->set(Data, true);
+    }
+}
+
+// To what is shown, or to the fixed minimum and maximum.
+void TfrmPlot::ScaleY() {
+    if (!chkAutoY->isChecked()) {
+        Plot->yAxis->setRange(edtYMin->value(),
+                              std::max(edtYMax->value(), edtYMin->value() + 1e-9));
+        return;
+    }
+    bool Found = false;
+    QCPRange Range;
+    for (int Channel = 0; Channel < Plot->graphCount(); ++Channel) {
+        if (!Plot->graph(Channel)->visible())
+            continue;
+        bool Has = false;
+        const QCPRange Own = Plot->graph(Channel)->getValueRange(Has);
+        if (Has)
+            Range =
+                Found ? QCPRange(std::min(Range.lower, Own.lower), std::max(Range.upper, Own.upper))
+                      : Own;
+        Found = Found || Has;
+    }
+    if (!Found)
+        Range = QCPRange(0, 1);
+    const double Margin =
+        Range.size() > 0 ? Range.size() * 0.05 : std::max(1.0, std::fabs(Range.lower) * 0.05);
+    Plot->yAxis->setRange(Range.lower - Margin, Range.upper + Margin);
+}
+
+// One box per channel: its colour, its name and its newest value; unticked, it is hidden.
+void TfrmPlot::SyncChannels() {
+    const TWaveStore& Store = FFeed.Store();
+    while (FChannelBoxes.size() < Store.Channels()) {
+        const size_t Channel = FChannelBoxes.size();
+        auto* Box = new QCheckBox(ChannelPanel);
+        Box->setObjectName(QStringLiteral("chkChannel%1").arg(Channel + 1));
+        Box->setChecked(true);
+        QPixmap Swatch(12, 12);
+        Swatch.fill(ChannelColour(Channel));
+        Box->setIcon(QIcon(Swatch));
+        connect(Box, &QCheckBox::toggled, this, [this] { ViewChanged(); });
+        FChannelLayout->insertWidget(static_cast<int>(Channel), Box);
+        FChannelBoxes.push_back(Box);
+    }
+    while (FChannelBoxes.size() > Store.Channels()) {
+        delete FChannelBoxes.back();
+        FChannelBoxes.pop_back();
+    }
+    for (size_t Channel = 0; Channel < Store.Channels(); ++Channel) {
+        const QString Name = QString::fromStdString(Store.Name(Channel));
+        FChannelBoxes[Channel]->setText(Name + QStringLiteral(": ") +
+                                        ValueText(Store.Newest(Channel)));
+        FChannelBoxes[Channel]->setAccessibleName(Name);
+    }
+}
+
+void TfrmPlot::ShowStatus() {
+    const TWaveCounts& Counts = FFeed.Store().Counts();
+    QString Text = tr("组数 %1  跳过 %2  错误 %3  丢弃 %4")
+                       .arg(Counts.Sets)
+                       .arg(Counts.Skipped)
+                       .arg(Counts.Errors)
+                       .arg(Counts.Dropped);
+    if (Counts.Extra > 0)
+        Text += tr("  超出 32 通道的值 %1").arg(Counts.Extra);
+    if (FPaused)
+        Text += tr("  已暂停");
+    lblStatus->setText(Text);
+}
+
+QString TfrmPlot::CursorText(int PixelX) const {
+    const TWaveStore& Store = FFeed.Store();
+    if (!FPaused || Store.Empty())
+        return {};
+    const double X = Plot->xAxis->pixelToCoord(PixelX);
+    size_t Index = std::min(FirstSetFrom(Store, Axis(), X), Store.Size() - 1);
+    if (Index > 0 && X - WaveX(Store, Axis(), Index - 1) < WaveX(Store, Axis(), Index) - X)
+        --Index;
+    QString Text = Axis() == TWaveAxis::Seconds
+                       ? tr("时间 %1 s").arg(Store.Seconds(Index), 0, 'f', 3)
+                       : tr("序号 %1").arg(Store.Number(Index));
+    for (size_t Channel = 0; Channel < Store.Channels() && Channel < FChannelBoxes.size();
+         ++Channel)
+        if (FChannelBoxes[Channel]->isChecked())
+            Text += QStringLiteral("  ") + QString::fromStdString(Store.Name(Channel)) +
+                    QStringLiteral("=") + ValueText(Store.Value(Channel, Index));
+    return Text;
+}
+
+bool TfrmPlot::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == Plot && Event->type() == QEvent::MouseMove && FPaused)
+        lblCursor->setText(CursorText(static_cast<QMouseEvent*>(Event)->pos().x()));
+    return QWidget::eventFilter(Watched, Event);
+}

@@ -1,0 +1,155 @@
+// The plot's window at its loads, one line "key value" a figure (tools/bench.sh makes the table):
+// - steady: 8 channels at 1000 sets a second, as text blocks every 10 ms through the traffic
+//   record, the window open and following 10 s: the process's CPU share of one core;
+// - idle: the window open, nothing arriving: the CPU share;
+// - full: 1,000,000 kept sets of 8 channels: the resident size, and a draw of the whole record.
+// Run under Xvfb or offscreen; the port's read thread is not part of it.
+//
+//   plot_window_bench [SECONDS]     seconds of the steady and idle runs (default 10)
+
+#include "PlotWindowUnit.h"
+#include "TrafficRecorderUnit.h"
+#include "WaveFeedUnit.h"
+#include "WaveReduceUnit.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <ctime>
+#include <vector>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+double CpuSeconds() {
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+           static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// This thread's CPU time: the machine may be shared, and a draw's wall time then says little.
+double ThreadCpuMs() {
+    timespec Now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return static_cast<double>(Now.tv_sec) * 1e3 + static_cast<double>(Now.tv_nsec) * 1e-6;
+}
+
+double RssMiB() {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmRSS:", 0) == 0)
+            return std::stod(Line.substr(6)) / 1024;
+    return 0;
+}
+
+void RunFor(int Milliseconds) {
+    QEventLoop Loop;
+    QTimer::singleShot(Milliseconds, &Loop, &QEventLoop::quit);
+    Loop.exec();
+}
+
+std::string Sets(int From, int Count) {
+    std::string Text;
+    char Line[200];
+    for (int Index = From; Index < From + Count; ++Index) {
+        const double T = Index * 1e-3;
+        const int Length =
+            std::snprintf(Line, sizeof Line, "%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\r\n",
+                          std::sin(T), std::cos(T), std::fmod(T, 1.0), Index % 100 * 0.1,
+                          std::sin(3 * T), std::cos(5 * T), T, -T);
+        Text.append(Line, static_cast<size_t>(Length));
+    }
+    return Text;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication Application(argc, argv);
+    const int Seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    TTrafficRecorder Recorder;
+    TWaveFeed Feed(Recorder, 1'000'000);
+    TfrmPlot Window(Feed);
+    Window.show();
+    RunFor(300);
+
+    // Steady: 10 sets every 10 ms, each block timed as the read thread would.
+    int Next = 0;
+    QElapsedTimer Clock;
+    Clock.start();
+    QTimer Source;
+    QObject::connect(&Source, &QTimer::timeout, [&] {
+        const std::string Block = Sets(Next, 10);
+        Next += 10;
+        const TCommTime Now = TCommTime::Now();
+        const TReadMark Mark{0, Now, Now.MonoNs};
+        Recorder.Received(Block, &Mark, 1);
+    });
+    Source.setTimerType(Qt::PreciseTimer);
+    Source.start(10);
+    const double SteadyCpu = CpuSeconds();
+    const uint64_t SteadyDraws = Window.Draws();
+    Clock.restart();
+    RunFor(Seconds * 1000);
+    const double SteadyShare = (CpuSeconds() - SteadyCpu) / (Clock.elapsed() * 1e-3) * 100;
+    std::printf("steady_sets_per_s %.0f\n", Feed.Store().Counts().Sets / (Clock.elapsed() * 1e-3));
+    std::printf("steady_cpu_pct %.2f\n", SteadyShare);
+    std::printf("steady_draws_per_s %.1f\n",
+                static_cast<double>(Window.Draws() - SteadyDraws) / (Clock.elapsed() * 1e-3));
+    Source.stop();
+
+    // Idle.
+    RunFor(500);
+    const double IdleCpu = CpuSeconds();
+    Clock.restart();
+    RunFor(Seconds * 1000);
+    std::printf("idle_cpu_pct %.3f\n", (CpuSeconds() - IdleCpu) / (Clock.elapsed() * 1e-3) * 100);
+
+    // Full: a million sets, the whole record shown.
+    Feed.Clear();
+    const double RssBefore = RssMiB();
+    for (int Block = 0; Block < 100'000; ++Block) {
+        const std::string Text = Sets(Block * 10, 10);
+        const TReadMark Mark{0, {0, int64_t{Block} * 10'000'000}, int64_t{Block} * 10'000'000};
+        Recorder.Received(Text, &Mark, 1);
+    }
+    std::printf("full_sets %zu\n", Feed.Store().Size());
+    std::printf("full_rss_mib %.1f\n", RssMiB());
+    std::printf("full_store_mib %.1f\n", RssMiB() - RssBefore);
+    Window.cbbSpan->setCurrentIndex(Window.cbbSpan->count() - 1); // "全部"
+    const int Draws = 10;
+    double Worst = 0;
+    double Total = 0;
+    for (int Draw = 0; Draw < Draws; ++Draw) {
+        Feed.Store().Touch();
+        const double Start = ThreadCpuMs();
+        Window.Draw();
+        const double Ms = ThreadCpuMs() - Start;
+        Total += Ms;
+        Worst = std::max(Worst, Ms);
+    }
+    std::printf("full_draw_cpu_ms %.2f\n", Total / Draws);
+    std::printf("full_draw_worst_cpu_ms %.2f\n", Worst);
+    // Its parts: the reduction of the 8 channels alone.
+    std::vector<TWavePoint> Points;
+    const double Start = ThreadCpuMs();
+    for (size_t Channel = 0; Channel < 8; ++Channel)
+        ReduceMinMax(Feed.Store(), Channel, TWaveAxis::Seconds, 0, Feed.Store().Seconds(999'999),
+                     Window.Plot->axisRect()->width(), Points);
+    std::printf("full_reduce_cpu_ms %.2f\n", ThreadCpuMs() - Start);
+    std::printf("full_points_drawn %d\n",
+                Window.Plot->graphCount() > 0 ? Window.Plot->graph(0)->data()->size() : 0);
+    return 0;
+}

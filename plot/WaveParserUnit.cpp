@@ -1,0 +1,344 @@
+#include "WaveParserUnit.h"
+
+#include "ModbusCheckUnit.h"
+
+#include <QCoreApplication>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+int64_t TMarkClock::TimeOf(size_t Offset) {
+    if (FCount == 0)
+        return FNow;
+    while (FAt + 1 < FCount && FMarks[FAt + 1].Offset <= Offset)
+        ++FAt;
+    return std::max(FMarks[FAt].LastMonoNs, FMarks[FAt].First.MonoNs);
+}
+
+namespace {
+
+bool Separator(char C) {
+    return C == ',' || C == ' ' || C == '\t' || C == ';';
+}
+
+std::string_view Trim(std::string_view Text) {
+    while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
+        Text.remove_prefix(1);
+    while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t'))
+        Text.remove_suffix(1);
+    return Text;
+}
+
+bool Usable(double Value) {
+    return std::isfinite(Value) && std::fabs(Value) <= TWaveStore::MostMagnitude;
+}
+
+} // namespace
+
+// ---- Text ----
+
+void TTextWaveParser::Reset() {
+    FLine.clear();
+    FTooLong = false;
+    FAfterCR = false;
+    FNamesOpen = true;
+}
+
+// Whole lines are read in place; only a line cut by the block's end is copied.
+void TTextWaveParser::Feed(std::string_view Bytes, TMarkClock& Clock) {
+    size_t Start = 0;
+    for (size_t At = 0; At < Bytes.size(); ++At) {
+        const char C = Bytes[At];
+        if (C != '\n' && C != '\r')
+            continue;
+        const bool EmptyLF = C == '\n' && FAfterCR && At == Start && FLine.empty() && !FTooLong;
+        FAfterCR = C == '\r';
+        if (EmptyLF) {
+            Start = At + 1;
+            continue;
+        }
+        std::string_view Text = Bytes.substr(Start, At - Start);
+        if (!FLine.empty() || FTooLong) {
+            if (!FTooLong && FLine.size() + Text.size() <= MostLineBytes) {
+                FLine.append(Text);
+                Text = FLine;
+            } else
+                FTooLong = true;
+        }
+        if (FTooLong || Text.size() > MostLineBytes)
+            ++FStore.Counts().Errors, FStore.Touch();
+        else
+            Line(Text, Clock.TimeOf(At));
+        FLine.clear();
+        FTooLong = false;
+        Start = At + 1;
+    }
+    if (Start < Bytes.size()) {
+        FAfterCR = false;
+        const std::string_view Rest = Bytes.substr(Start);
+        if (FTooLong || FLine.size() + Rest.size() > MostLineBytes) {
+            FTooLong = true;
+            FLine.clear();
+        } else
+            FLine.append(Rest);
+    }
+}
+
+TTextWaveParser::TField TTextWaveParser::ReadNumber(std::string_view Field, double& Value) const {
+    if (!Field.empty() && Field.front() == '+')
+        Field.remove_prefix(1);
+    size_t Lead = Field.empty() || Field.front() != '-' ? 0 : 1;
+    if (Field.size() <= Lead ||
+        !(std::isdigit(static_cast<unsigned char>(Field[Lead])) || Field[Lead] == '.'))
+        return TField::Other;
+    const auto [End, Error] = std::from_chars(Field.data(), Field.data() + Field.size(), Value,
+                                              std::chars_format::general);
+    if (End != Field.data() + Field.size())
+        return TField::Other;
+    if (Error != std::errc() || !Usable(Value))
+        return TField::BadNumber;
+    return TField::Number;
+}
+
+void TTextWaveParser::SplitFields(std::string_view Text) {
+    FFields.clear();
+    size_t At = 0;
+    while (At < Text.size()) {
+        while (At < Text.size() && Separator(Text[At]))
+            ++At;
+        const size_t Begin = At;
+        while (At < Text.size() && !Separator(Text[At]))
+            ++At;
+        if (At > Begin)
+            FFields.push_back(Text.substr(Begin, At - Begin));
+    }
+}
+
+// prefix:v1,v2,... with at least two numbers: the prefix only marks the line.
+bool TTextWaveParser::ReadPrefixed(std::string_view Text) {
+    const size_t Colon = Text.find(':');
+    if (Colon == 0 || Colon == std::string_view::npos)
+        return false;
+    const std::string_view Prefix = Text.substr(0, Colon);
+    for (const char C : Prefix)
+        if (Separator(C) || C == '=')
+            return false;
+    const std::string_view Rest = Text.substr(Colon + 1);
+    if (Rest.find_first_of(":=") != std::string_view::npos)
+        return false;
+    SplitFields(Rest);
+    if (FFields.size() < 2)
+        return false;
+    FValues.clear();
+    for (const std::string_view Field : FFields) {
+        double Value = 0;
+        if (ReadNumber(Field, Value) != TField::Number)
+            return false;
+        FValues.push_back(Value);
+    }
+    return true;
+}
+
+void TTextWaveParser::Line(std::string_view Text, int64_t MonoNs) {
+    Text = Trim(Text);
+    if (Text.empty())
+        return;
+    FPairNames.clear();
+    if (!ReadPrefixed(Text)) {
+        SplitFields(Text);
+        FValues.clear();
+        size_t Others = 0;
+        bool Bad = false;
+        for (size_t Index = 0; Index < FFields.size(); ++Index) {
+            std::string_view Field = FFields[Index];
+            double Value = 0;
+            TField Kind = ReadNumber(Field, Value);
+            if (Kind == TField::Other) {
+                // name:value, name=value, or "name:" and the value in the next field
+                const size_t Mark = Field.find_first_of(":=");
+                if (Mark != std::string_view::npos && Mark > 0) {
+                    std::string_view Number = Field.substr(Mark + 1);
+                    const bool Next = Number.empty() && Index + 1 < FFields.size();
+                    if (Next)
+                        Number = FFields[Index + 1];
+                    Kind = ReadNumber(Number, Value);
+                    if (Kind != TField::Other) {
+                        FPairNames.emplace_back(FValues.size(), Field.substr(0, Mark));
+                        Index += Next ? 1 : 0;
+                    }
+                }
+            }
+            if (Kind == TField::Number)
+                FValues.push_back(Value);
+            Others += Kind == TField::Other ? 1 : 0;
+            Bad = Bad || Kind == TField::BadNumber;
+        }
+        if (!Bad && FValues.empty()) {
+            // A first line of names only names the channels, as a CSV header does.
+            if (FNamesOpen && FFields.size() <= TWaveStore::MostChannels) {
+                for (size_t Index = 0; Index < FFields.size(); ++Index)
+                    FStore.SetName(Index, std::string(FFields[Index]));
+                FNamesOpen = false;
+            } else
+                ++FStore.Counts().Skipped;
+            FStore.Touch();
+            return;
+        }
+        if (Bad || Others > 0) {
+            ++FStore.Counts().Errors;
+            FStore.Touch();
+            return;
+        }
+    }
+    FNamesOpen = false;
+    for (const auto& [Channel, Name] : FPairNames)
+        FStore.SetName(Channel, std::string(Name));
+    FStore.Add(MonoNs, FValues.data(), FValues.size());
+}
+
+// ---- Float ----
+
+void TFloatWaveParser::Reset() {
+    FFrame.clear();
+    FSynced = false;
+    FChannels = 0;
+    FPending.clear();
+}
+
+void TFloatWaveParser::Feed(std::string_view Bytes, TMarkClock& Clock) {
+    for (size_t At = 0; At < Bytes.size(); ++At) {
+        FFrame.push_back(Bytes[At]);
+        const size_t Size = FFrame.size();
+        if (Size >= 4 && std::memcmp(FFrame.data() + Size - 4, Tail, 4) == 0) {
+            FFrame.resize(Size - 4);
+            Frame(Clock.TimeOf(At));
+            FFrame.clear();
+        } else if (Size > MostFrameBytes + 4) {
+            // Keep the last three bytes: they may begin a tail. What follows the next tail is
+            // the first set again.
+            FFrame.erase(0, Size - 3);
+            FSynced = false;
+            CountError();
+        }
+    }
+}
+
+// The bytes between two tails: a set when they hold the channel count. The count is that of the
+// first two sets in a row of one count after the first tail (both drawn then), and stays until
+// the reader is reset: a set of another count, as a tail among the values makes, is an error.
+void TFloatWaveParser::Frame(int64_t MonoNs) {
+    const bool Synced = FSynced;
+    FSynced = true;
+    if (!Synced) {
+        if (!FFrame.empty())
+            CountError();
+        return;
+    }
+    const size_t Count = FFrame.size() / 4;
+    if (FFrame.size() % 4 != 0 || Count == 0 || (FChannels != 0 && Count != FChannels) ||
+        !ReadValues(Count)) {
+        CountError();
+        return;
+    }
+    if (FChannels == 0) {
+        if (FPending.size() != Count) {
+            if (!FPending.empty())
+                CountError();
+            FPending = FValues;
+            FPendingNs = MonoNs;
+            return;
+        }
+        FChannels = Count;
+        FStore.Add(FPendingNs, FPending.data(), FPending.size());
+        FPending.clear();
+    }
+    FStore.Add(MonoNs, FValues.data(), FValues.size());
+}
+
+bool TFloatWaveParser::ReadValues(size_t Count) {
+    FValues.clear();
+    for (size_t Index = 0; Index < Count; ++Index) {
+        const auto* Byte = reinterpret_cast<const uint8_t*>(FFrame.data() + Index * 4);
+        const uint32_t Bits = uint32_t{Byte[0]} | uint32_t{Byte[1]} << 8 | uint32_t{Byte[2]} << 16 |
+                              uint32_t{Byte[3]} << 24;
+        float Value = 0;
+        std::memcpy(&Value, &Bits, 4);
+        if (!Usable(Value))
+            return false;
+        FValues.push_back(Value);
+    }
+    return true;
+}
+
+void TFloatWaveParser::CountError() {
+    ++FStore.Counts().Errors;
+    FStore.Touch();
+}
+
+// ---- Modbus ----
+
+void TModbusWaveParser::Reset() {
+    FHaveRequest = false;
+}
+
+namespace {
+
+uint16_t Word(std::string_view Bytes, size_t At) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(Bytes[At]) << 8 |
+                                 static_cast<uint8_t>(Bytes[At + 1]));
+}
+
+bool CrcRight(std::string_view Frame) {
+    if (Frame.size() < 4)
+        return false;
+    const uint16_t Crc = ModbusCrc(Frame.substr(0, Frame.size() - 2));
+    return static_cast<uint8_t>(Frame[Frame.size() - 2]) == (Crc & 0xFF) &&
+           static_cast<uint8_t>(Frame.back()) == (Crc >> 8);
+}
+
+bool ReadFunction(uint8_t Function) {
+    return Function == 0x03 || Function == 0x04;
+}
+
+} // namespace
+
+void TModbusWaveParser::Request(std::string_view Bytes) {
+    if (Bytes.size() != 8 || !ReadFunction(static_cast<uint8_t>(Bytes[1])) || !CrcRight(Bytes))
+        return;
+    FRequest = {static_cast<uint8_t>(Bytes[0]), static_cast<uint8_t>(Bytes[1]), Word(Bytes, 2),
+                Word(Bytes, 4)};
+    FHaveRequest = true;
+}
+
+// Answers may come several in a frame when the line is fast; a frame of another function with a
+// right CRC (an exception, a write's answer, the echo of a request) is no error.
+void TModbusWaveParser::Answer(std::string_view Bytes, int64_t MonoNs) {
+    while (!Bytes.empty()) {
+        const size_t Length = Bytes.size() >= 3 ? 5 + static_cast<uint8_t>(Bytes[2]) : 0;
+        const bool Read = Length > 5 && Length <= Bytes.size() && Bytes[2] % 2 == 0 &&
+                          ReadFunction(static_cast<uint8_t>(Bytes[1])) &&
+                          CrcRight(Bytes.substr(0, Length));
+        if (!Read) {
+            if (!CrcRight(Bytes))
+                ++FStore.Counts().Errors;
+            FStore.Touch();
+            return;
+        }
+        const size_t Count = (Length - 5) / 2;
+        FValues.clear();
+        for (size_t Index = 0; Index < Count; ++Index) {
+            const uint16_t Value = Word(Bytes, 3 + Index * 2);
+            FValues.push_back(FSigned ? static_cast<double>(static_cast<int16_t>(Value))
+                                      : static_cast<double>(Value));
+        }
+        if (FHaveRequest && FRequest.Address == static_cast<uint8_t>(Bytes[0]) &&
+            FRequest.Function == static_cast<uint8_t>(Bytes[1]) && FRequest.Count == Count)
+            for (size_t Index = 0; Index < Count && Index < TWaveStore::MostChannels; ++Index)
+                FStore.SetName(Index, QCoreApplication::translate("TModbusWaveParser", "寄存器 %1")
+                                          .arg(FRequest.Start + Index)
+                                          .toStdString());
+        FStore.Add(MonoNs, FValues.data(), FValues.size());
+        Bytes.remove_prefix(Length);
+    }
+}

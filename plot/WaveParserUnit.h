@@ -1,0 +1,114 @@
+#pragma once
+// The readers of the plot's formats. Each takes the received bytes as they come and adds the
+// sample sets it finds to a store, each at the time its last byte was read; what cannot be
+// read whole is counted in the store (skipped lines, errors) and never drawn. Their memory is
+// bounded whatever comes. Owner (main) thread only.
+//
+// - Text: one set a line (LF, CR LF or CR), numbers between commas, blanks, tabs or
+//   semicolons; name:value or name=value pairs name channels; prefix:v1,v2,... takes the
+//   numbers after the colon; a first line of names only names the channels.
+// - Float: float32 values, little-endian, each set followed by the tail 00 00 80 7F.
+// - Modbus: answers to functions 03 and 04 with a right CRC, one value a register, named
+//   after the request this program sent for them.
+
+#include "CommTimes.h"
+#include "WaveStoreUnit.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The read time of each byte of a received block, from its read marks.
+class TMarkClock {
+public:
+    // Without marks, every byte counts as read at NowMonoNs.
+    TMarkClock(const TReadMark* Marks, size_t MarkCount, int64_t NowMonoNs)
+        : FMarks(Marks), FCount(MarkCount), FNow(NowMonoNs) {}
+    // Offsets asked for must not go down.
+    int64_t TimeOf(size_t Offset);
+
+private:
+    const TReadMark* FMarks;
+    size_t FCount;
+    int64_t FNow;
+    size_t FAt = 0;
+};
+
+class TTextWaveParser {
+public:
+    static constexpr size_t MostLineBytes = 4096;
+
+    explicit TTextWaveParser(TWaveStore& Store) : FStore(Store) {}
+    void Feed(std::string_view Bytes, TMarkClock& Clock);
+    // A line begun is dropped; the next line of names only names the channels again.
+    void Reset();
+    // One whole line, without its end.
+    void Line(std::string_view Text, int64_t MonoNs);
+
+private:
+    enum class TField { Number, BadNumber, Other };
+    TField ReadNumber(std::string_view Field, double& Value) const;
+    bool ReadPrefixed(std::string_view Text);
+    void SplitFields(std::string_view Text);
+
+    TWaveStore& FStore;
+    std::string FLine;
+    bool FTooLong = false;  // the line begun has passed MostLineBytes: it is dropped
+    bool FAfterCR = false;  // an LF right after a CR ends no line
+    bool FNamesOpen = true; // a line of names only may still name the channels
+    std::vector<std::string_view> FFields;
+    std::vector<double> FValues;
+    std::vector<std::pair<size_t, std::string_view>> FPairNames;
+};
+
+class TFloatWaveParser {
+public:
+    static constexpr uint8_t Tail[4] = {0x00, 0x00, 0x80, 0x7F};
+    // Bytes without a tail beyond this are dropped as one error.
+    static constexpr size_t MostFrameBytes = 4 * 256;
+
+    explicit TFloatWaveParser(TWaveStore& Store) : FStore(Store) {}
+    void Feed(std::string_view Bytes, TMarkClock& Clock);
+    void Reset();
+
+private:
+    void Frame(int64_t MonoNs);
+    bool ReadValues(size_t Count); // FValues from FFrame; false when one is not usable
+    void CountError();
+
+    TWaveStore& FStore;
+    std::string FFrame;   // bytes since the last tail
+    bool FSynced = false; // a tail has been seen: FFrame starts a set
+    size_t FChannels = 0; // the count the tails' spacing gave; 0 while it is not known
+    std::vector<double> FValues;
+    std::vector<double> FPending; // the set before, while the count is not known
+    int64_t FPendingNs = 0;
+};
+
+class TModbusWaveParser {
+public:
+    explicit TModbusWaveParser(TWaveStore& Store) : FStore(Store) {}
+    // Registers read as signed (int16) instead of unsigned.
+    void SetSigned(bool Signed) { FSigned = Signed; }
+    bool Signed() const { return FSigned; }
+    // A frame this program sent: a read request names the channels of its answer.
+    void Request(std::string_view Bytes);
+    // A received frame (cut by the line's quiet time), its last byte read at MonoNs.
+    void Answer(std::string_view Bytes, int64_t MonoNs);
+    void Reset();
+
+private:
+    struct TRequest {
+        uint8_t Address = 0;
+        uint8_t Function = 0;
+        uint16_t Start = 0;
+        uint16_t Count = 0;
+    };
+    TWaveStore& FStore;
+    bool FSigned = false;
+    bool FHaveRequest = false;
+    TRequest FRequest;
+    std::vector<double> FValues;
+};

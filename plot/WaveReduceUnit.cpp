@@ -1,0 +1,89 @@
+#include "WaveReduceUnit.h"
+
+#include <cmath>
+
+double WaveX(const TWaveStore& Store, TWaveAxis Axis, size_t Index) {
+    return Axis == TWaveAxis::Seconds ? Store.Seconds(Index)
+                                      : static_cast<double>(Store.Number(Index));
+}
+
+size_t FirstSetFrom(const TWaveStore& Store, TWaveAxis Axis, double X) {
+    size_t Low = 0;
+    size_t High = Store.Size();
+    while (Low < High) {
+        const size_t Middle = Low + (High - Low) / 2;
+        if (WaveX(Store, Axis, Middle) < X)
+            Low = Middle + 1;
+        else
+            High = Middle;
+    }
+    return Low;
+}
+
+namespace {
+
+struct TColumn {
+    double Min = INFINITY;
+    double Max = -INFINITY;
+    size_t MinAt = 0;
+    size_t MaxAt = 0;
+};
+
+// The extremes of Channel over the sets From..To-1.
+TColumn Extremes(const TWaveStore& Store, size_t Channel, size_t From, size_t To) {
+    TColumn Column;
+    size_t Index = From;
+    Store.ForRuns(Channel, From, To, [&](const double* Values, size_t Count) {
+        for (size_t Offset = 0; Offset < Count; ++Offset, ++Index) {
+            const double Value = Values[Offset];
+            if (Value < Column.Min) {
+                Column.Min = Value;
+                Column.MinAt = Index;
+            }
+            if (Value > Column.Max) {
+                Column.Max = Value;
+                Column.MaxAt = Index;
+            }
+        }
+    });
+    return Column;
+}
+
+void AddSet(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, size_t Index,
+            std::vector<TWavePoint>& Points) {
+    const double Value = Store.Value(Channel, Index);
+    if (!std::isnan(Value))
+        Points.push_back({WaveX(Store, Axis, Index), Value});
+}
+
+} // namespace
+
+void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, double X0, double X1,
+                  int Columns, std::vector<TWavePoint>& Points) {
+    Points.clear();
+    if (Channel >= Store.Channels() || Store.Empty() || !(X0 < X1) || Columns <= 0)
+        return;
+    const size_t Begin = FirstSetFrom(Store, Axis, X0);
+    if (Begin > 0)
+        AddSet(Store, Channel, Axis, Begin - 1, Points);
+    const double Width = (X1 - X0) / Columns;
+    size_t From = Begin;
+    for (int Column = 1; Column <= Columns && From < Store.Size(); ++Column) {
+        const size_t To = Column == Columns
+                              ? FirstSetFrom(Store, Axis, std::nextafter(X1, INFINITY))
+                              : FirstSetFrom(Store, Axis, X0 + Width * Column);
+        if (To <= From)
+            continue;
+        const TColumn Extreme = Extremes(Store, Channel, From, To);
+        From = To;
+        if (Extreme.Min > Extreme.Max)
+            continue; // only NaN here
+        const size_t First = std::min(Extreme.MinAt, Extreme.MaxAt);
+        const size_t Second = std::max(Extreme.MinAt, Extreme.MaxAt);
+        AddSet(Store, Channel, Axis, First, Points);
+        if (Second != First)
+            AddSet(Store, Channel, Axis, Second, Points);
+    }
+    if (From < Store.Size())
+        AddSet(Store, Channel, Axis, From, Points);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What a view draws of a channel: within an X span cut into pixel columns, the smallest and the
+// largest value of each column, in the order they came, so that ten million kept values draw
+// as fast as a few thousand and a single spike among them still shows. One set on each side
+// of the span is added, so that the curve runs to the edges.
+
+#include "WaveStoreUnit.h"
+
+#include <vector>
+
+struct TWavePoint {
+    double X = 0;
+    double Y = 0;
+};
+
+enum class TWaveAxis { Seconds, Number };
+
+// The X of set Index: seconds since the first set, or its number.
+double WaveX(const TWaveStore& Store, TWaveAxis Axis, size_t Index);
+// The first set whose X is at least X (Store.Size() for none); X rises with the index.
+size_t FirstSetFrom(const TWaveStore& Store, TWaveAxis Axis, double X);
+
+// Fills Points (emptied first) with at most two points per column of Channel between X0 and
+// X1 (X0 < X1, Columns > 0), NaN values left out.
+void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, double X0, double X1,
+                  int Columns, std::vector<TWavePoint>& Points);

@@ -1,0 +1,102 @@
+#include "WaveStoreUnit.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+std::string DefaultChannelName(size_t Channel) {
+    return QCoreApplication::translate("TWaveStore", "通道 %1")
+        .arg(static_cast<qulonglong>(Channel + 1))
+        .toStdString();
+}
+
+TWaveStore::TWaveStore(size_t Limit) : FLimit(std::clamp(Limit, LeastLimit, MostLimit)) {}
+
+void TWaveStore::AddChannel() {
+    FNames.push_back(DefaultChannelName(FNames.size()));
+    FValues.emplace_back(FTimes.size(), NoValue);
+}
+
+void TWaveStore::Add(int64_t MonoNs, const double* Values, size_t Count) {
+    if (Count > MostChannels) {
+        FCounts.Extra += Count - MostChannels;
+        Count = MostChannels;
+    }
+    while (FNames.size() < Count)
+        AddChannel();
+    if (FSize == 0 && FCounts.Dropped == 0)
+        FOriginNs = MonoNs;
+    size_t At = 0;
+    if (FSize < FLimit) {
+        At = FTimes.size();
+        FTimes.push_back(MonoNs);
+        for (auto& Channel : FValues)
+            Channel.push_back(NoValue);
+        ++FSize;
+    } else {
+        At = FHead;
+        FTimes[At] = MonoNs;
+        FHead = FHead + 1 == FTimes.size() ? 0 : FHead + 1;
+        ++FCounts.Dropped;
+    }
+    for (size_t Channel = 0; Channel < FValues.size(); ++Channel)
+        FValues[Channel][At] = Channel < Count ? Values[Channel] : NoValue;
+    ++FCounts.Sets;
+    ++FGeneration;
+}
+
+void TWaveStore::SetName(size_t Channel, const std::string& Name) {
+    if (Channel >= MostChannels)
+        return;
+    while (FNames.size() <= Channel)
+        AddChannel();
+    if (FNames[Channel] != Name) {
+        FNames[Channel] = Name;
+        ++FGeneration;
+    }
+}
+
+double TWaveStore::Newest(size_t Channel) const {
+    return FSize == 0 ? NoValue : Value(Channel, FSize - 1);
+}
+
+// The newest sets move into vectors of their own, oldest first.
+void TWaveStore::SetLimit(size_t Limit) {
+    Limit = std::clamp(Limit, LeastLimit, MostLimit);
+    if (Limit == FLimit)
+        return;
+    const size_t Keep = std::min(FSize, Limit);
+    const size_t From = FSize - Keep;
+    std::vector<int64_t> Times;
+    Times.reserve(Keep);
+    for (size_t Index = From; Index < FSize; ++Index)
+        Times.push_back(TimeNs(Index));
+    for (auto& Channel : FValues) {
+        std::vector<double> Values;
+        Values.reserve(Keep);
+        for (size_t Index = From; Index < FSize; ++Index)
+            Values.push_back(Channel[Slot(Index)]);
+        Channel.swap(Values);
+    }
+    FTimes.swap(Times);
+    FCounts.Dropped += From;
+    FHead = 0;
+    FSize = Keep;
+    FLimit = Limit;
+    ++FGeneration;
+}
+
+void TWaveStore::Clear() {
+    FTimes = {};
+    FValues.clear();
+    FNames.clear();
+    FHead = 0;
+    FSize = 0;
+    FCounts = {};
+    ++FGeneration;
+}
