@@ -121,10 +121,20 @@ TWriteThread::TEnd TWriteThread::WaitForWork() {
     }
 }
 
-// The stop is looked at before every write call, not only when the device makes us wait: on a
-// device that drains as fast as we write, a close still cuts the block off within one write.
+// A block cut off by a failure or a stop after some of its bytes went ends its row with them.
 TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
     size_t Offset = 0;
+    const TEnd End = WritePieces(Block, Offset);
+    if (End != TEnd::Done && Offset > 0) {
+        ReportSent(Block, Offset, 0, TCommTime::Now(), TSentPiece{false, true});
+    }
+    return End;
+}
+
+// The stop is looked at before every write call, not only when the device makes us wait: on a
+// device that drains as fast as we write, a close still cuts the block off within one write.
+// Offset: how far the block has been written.
+TWriteThread::TEnd TWriteThread::WritePieces(const TBlock& Block, size_t& Offset) {
     while (Offset < Block.size()) {
         if (Offset > 0 && IsStopSignalled(FLink.StopEvent)) {
             return TEnd::Stopped;
@@ -135,10 +145,10 @@ TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block) {
         const TCommTime Start = TCommTime::Now();
         const ssize_t Written = CommWriteCall.load()(FLink.Port, Block.data() + Offset, Length);
         if (Written > 0) {
-            if (Offset == 0) {
-                ReportSent(Block, Start);
-            }
-            Offset += static_cast<size_t>(Written); // the rest goes from the new offset
+            const size_t Taken = static_cast<size_t>(Written);
+            ReportSent(Block, Offset, Taken, Start,
+                       TSentPiece{Offset == 0, Offset + Taken == Block.size()});
+            Offset += Taken; // the rest goes from the new offset
             continue;
         }
         if (Written < 0 && errno == EINTR) {
@@ -168,15 +178,19 @@ void TWriteThread::ReportFailedSend() {
                                      static_cast<uint32_t>(FWriteError));
 }
 
-// The traffic record gets the block as soon as its first bytes are on their way: an answer to
-// them can only come later, so it is recorded behind the block. Its time is that of the first
-// write call. A refused post costs the record this block and nothing else.
-void TWriteThread::ReportSent(const TBlock& Block, TCommTime Start) {
+// The traffic record gets each piece of a block as soon as a write call has taken it: an answer
+// to those bytes can only come later, so it is recorded behind them, and the record holds only
+// the bytes that were written. A piece's time is that of its write call. A refused post costs
+// the record this piece and nothing else.
+void TWriteThread::ReportSent(const TBlock& Block, size_t From, size_t Count, TCommTime When,
+                              TSentPiece Piece) {
     if (!CommTrafficTapped()) {
         return;
     }
     try {
-        (void)FLink.Notifier->PostSent(FLink.Open, Block, Start);
+        const auto Begin = Block.begin() + static_cast<std::ptrdiff_t>(From);
+        (void)FLink.Notifier->PostSent(
+            FLink.Open, TBlock(Begin, Begin + static_cast<std::ptrdiff_t>(Count)), When, Piece);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -10,6 +10,7 @@
 
 #include "CommThreadLink.h"
 #include "CommTimes.h"
+#include "CommTrafficTap.h"
 
 #include <cstdint>
 #include <deque>
@@ -42,8 +43,10 @@ private:
     std::optional<TBlock> Take();
     TEnd WaitForWork();
     TEnd WriteBlock(const TBlock& Block);
+    TEnd WritePieces(const TBlock& Block, size_t& Offset);
     TEnd WaitWritable();
-    void ReportSent(const TBlock& Block, TCommTime Start);
+    void ReportSent(const TBlock& Block, size_t From, size_t Count, TCommTime When,
+                    TSentPiece Piece);
     void ReportFailedSend();
     void Finish();
 

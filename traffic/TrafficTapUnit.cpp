@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -61,8 +62,10 @@ void TTrafficTap::PortReceived(TComm* Port, const uint8_t* Data, size_t Count,
     WatchOpenFrame();
 }
 
-void TTrafficTap::PortSent(TComm* /*Port*/, const uint8_t* Data, size_t Count, TCommTime When) {
-    FRecorder.Sent(std::string_view(reinterpret_cast<const char*>(Data), Count), When);
+void TTrafficTap::PortSent(TComm* /*Port*/, const uint8_t* Data, size_t Count, TCommTime When,
+                           TSentPiece Piece) {
+    FRecorder.SentPiece(std::string_view(reinterpret_cast<const char*>(Data), Count), When,
+                        Piece.First, Piece.Last);
 }
 
 void TTrafficTap::PortOpened(TComm* Port) {
@@ -85,6 +88,10 @@ void TTrafficTap::PortClosed(TComm* Port) {
 void TTrafficTap::PortLost(TComm* Port) {
     FLostPorts.insert(Port->CommName());
     FRecorder.Event(PortName(Port) + " 串口已断开");
+}
+
+void TTrafficTap::PortSendFailed(TComm* Port, int ErrorCode) {
+    FRecorder.Event(PortName(Port) + " 发送失败：" + std::strerror(ErrorCode));
 }
 
 void TTrafficTap::EndQuietFrame() {
