@@ -90,8 +90,16 @@ void CheckFailPoint(TCommFailPoint Point) {
 
 TComm::TComm(QObject* Owner) : QObject(Owner), FNotifier(std::make_unique<TCommNotifier>(*this)) {}
 
+// The owners of the handlers may be going too: what is still queued at the close reaches only the
+// traffic record.
 TComm::~TComm() {
-    ClosePort();       // both threads end here, so nothing posts to the channel afterwards
+    OnReceiveData = nullptr;
+    OnRequestHangup = nullptr;
+    OnReceiveError = nullptr;
+    OnModemStateChange = nullptr;
+    OnSendDataEmpty = nullptr;
+    OnSendFailed = nullptr;
+    ClosePort(); // both threads end here, so nothing posts to the channel afterwards
     FNotifier.reset(); // notices still queued go with it, and their blocks with them
 }
 
