@@ -45,8 +45,9 @@ TCommNotice::TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16
     : FOpen(Open), FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)), FCount(Count),
       FMarks(std::move(Marks)) {}
 
-TCommNotice::TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When)
-    : FOpen(Open), FKind(TNoticeKind::DataSent), FSent(std::move(Sent)), FWhen(When) {}
+TCommNotice::TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When, TSentPiece Piece)
+    : FOpen(Open), FKind(TNoticeKind::DataSent), FSent(std::move(Sent)), FWhen(When),
+      FPiece(Piece) {}
 
 TCommNotifier::TCommNotifier(TComm& Owner) : FOwner(Owner) {}
 
@@ -165,8 +166,9 @@ bool TCommNotifier::PostData(uint32_t Open, const uint8_t* Data, uint16_t Count,
     return true;
 }
 
-bool TCommNotifier::PostSent(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When) {
-    return Post(TCommNotice(Open, std::move(Sent), When));
+bool TCommNotifier::PostSent(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When,
+                             TSentPiece Piece) {
+    return Post(TCommNotice(Open, std::move(Sent), When, Piece));
 }
 
 bool TCommNotifier::PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param) {
@@ -221,6 +223,42 @@ void TCommNotifier::DeliverWaiting() {
         }
         KeepSpare(Notice);
     }
+    ReturnSpent();
+    WakeIfWaiting();
+}
+
+// A handler may run while DeliverWaiting is under way (a close from inside one): the notices it
+// took and has not delivered yet come first.
+void TCommNotifier::DeliverNow(const std::function<bool(const TCommNotice&)>& Wanted) {
+    std::deque<TCommNotice> Now;
+    const auto Pick = [&](std::deque<TCommNotice>& From) {
+        std::deque<TCommNotice> Kept;
+        for (TCommNotice& Notice : From) {
+            (Wanted(Notice) ? Now : Kept).push_back(std::move(Notice));
+        }
+        From.swap(Kept);
+    };
+    Pick(FTaken);
+    {
+        std::lock_guard Lock(FLock);
+        Pick(FWaiting);
+    }
+    const QPointer<TCommNotifier> Alive(this);
+    for (TCommNotice& Notice : Now) {
+        if (Notice.HasBlock()) {
+            BlockTaken();
+        }
+        Deliver(Notice);
+        if (!Alive) {
+            return; // a handler destroyed the port object, and this channel with it
+        }
+        KeepSpare(Notice);
+    }
+    ReturnSpent();
+}
+
+// The blocks delivered go back as spares; once the reader has caught up, only a few are kept.
+void TCommNotifier::ReturnSpent() {
     std::vector<std::unique_ptr<uint8_t[]>> Extra;
     {
         std::lock_guard Lock(FLock);
@@ -236,7 +274,6 @@ void TCommNotifier::DeliverWaiting() {
     }
     FSpent.clear();
     Extra.clear(); // freed outside the lock
-    WakeIfWaiting();
 }
 
 void TCommNotifier::Deliver(const TCommNotice& Notice) {

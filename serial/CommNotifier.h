@@ -13,6 +13,7 @@
 // own (a message box) that sleeps until an event comes.
 
 #include "CommTimes.h"
+#include "CommTrafficTap.h"
 
 #include <QEvent>
 #include <QObject>
@@ -38,7 +39,7 @@ enum class TNoticeKind : uint8_t {
     RequestHangup,
     ModemStateChange,
     SendDataEmpty,
-    DataSent,   // a block the write thread began to write, for the traffic record
+    DataSent,   // a piece of a block the write thread wrote, for the traffic record
     SendFailed, // a write failed and the write thread ended; Param is the errno
     ModemLines, // the modem lines now (EncodeModemLines)
     // A network port's server sent a com-port reply: Param is its code, with the first byte of
@@ -60,8 +61,8 @@ public:
     // A received block: Count bytes followed by a zero byte, and the times of its reads.
     TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count,
                 std::vector<TReadMark> Marks = {});
-    // A block the write thread began to write at When.
-    TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When);
+    // A piece of a block, written by one write call at When.
+    TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When, TSentPiece Piece);
 
     uint32_t Open() const { return FOpen; }
     TNoticeKind Kind() const { return FKind; }
@@ -73,6 +74,7 @@ public:
     const std::vector<TReadMark>& Marks() const { return FMarks; }
     const std::vector<uint8_t>& Sent() const { return FSent; }
     TCommTime When() const { return FWhen; }
+    TSentPiece Piece() const { return FPiece; }
 
 private:
     uint32_t FOpen;
@@ -83,6 +85,7 @@ private:
     std::vector<TReadMark> FMarks;
     std::vector<uint8_t> FSent;
     TCommTime FWhen;
+    TSentPiece FPiece;
 };
 
 class TCommNotifier : public QObject {
@@ -95,7 +98,7 @@ public:
     // reads. Open: the open the poster belongs to.
     bool PostData(uint32_t Open, const uint8_t* Data, uint16_t Count, TWake When = TWake::Now,
                   std::vector<TReadMark> Marks = {});
-    bool PostSent(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When);
+    bool PostSent(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When, TSentPiece Piece);
     bool PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param = 0);
     // Any thread: wakes the owner for notices that were posted for later.
     void WakeOwner();
@@ -120,6 +123,10 @@ public:
     static constexpr size_t FewBlocksWaiting = 128;
     static constexpr std::chrono::milliseconds RoomWait{20};
 
+    // Owner thread: delivers at once, in their order, the notices not yet delivered that Wanted
+    // picks; the others keep their places and turns.
+    void DeliverNow(const std::function<bool(const TCommNotice&)>& Wanted);
+
 protected:
     bool event(QEvent* Event) override;
 
@@ -141,6 +148,7 @@ private:
     void BlockTaken();
     void WakeIfWaiting();
     void KeepSpare(TCommNotice& Notice);
+    void ReturnSpent();
 
     TComm& FOwner;
     std::mutex FLock; // guards the four below

@@ -12,6 +12,7 @@ std::atomic<TCommFailPoint> CommFailPoint{TCommFailPoint::None};
 std::atomic<size_t> CommWriteLimit{0};
 std::atomic<uint64_t> CommBytesRead{0};
 std::atomic<TCommWriteCall> CommWriteCall{&write};
+std::atomic<TCommReadPause> CommAfterPost{nullptr};
 
 THeldThread::~THeldThread() {
     Join();

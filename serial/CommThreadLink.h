@@ -104,3 +104,8 @@ extern std::atomic<uint64_t> CommBytesRead;
 // driver does whose device is going away).
 using TCommWriteCall = ssize_t (*)(int Fd, const void* Data, size_t Length);
 extern std::atomic<TCommWriteCall> CommWriteCall;
+// Test seam: called by every read thread right after it has posted a block (none: nothing), so
+// that a test can hold the thread there, as a busy machine does that gives the core to the
+// window's thread the post woke.
+using TCommReadPause = void (*)();
+extern std::atomic<TCommReadPause> CommAfterPost;

@@ -148,7 +148,17 @@ TComm::TComm(QObject* Owner)
     connect(FBreakTimer, &QTimer::timeout, this, [this] { EndBreak(); });
 }
 
+// The owners of the handlers may be going too: what is still queued at the close reaches only the
+// traffic record.
 TComm::~TComm() {
+    OnReceiveData = nullptr;
+    OnRequestHangup = nullptr;
+    OnReceiveError = nullptr;
+    OnModemStateChange = nullptr;
+    OnSendDataEmpty = nullptr;
+    OnSendFailed = nullptr;
+    OnModemLinesChange = nullptr;
+    OnSettingsUnconfirmed = nullptr;
     ClosePort();                // both threads end here, so nothing posts to the channel afterwards
     FNotifier.reset();          // notices still queued go with it, and their blocks with them
     FRetiredConnectors.clear(); // waits for a name lookup still under way
@@ -290,9 +300,25 @@ void TComm::ClosePort() {
     StopReadThread();
     StopWriteThread();
     ReleaseOpenResources();
+    FReadProgress.HeldBytes.store(0); // the input flush dropped what the read thread held
+    DeliverLastBytes();
     if (ICommTrafficTap* Tap = CommTrafficTap()) {
         Tap->PortClosed(this);
     }
+}
+
+// The bytes this open's threads read and wrote, and a failed write, that the owner has not had
+// yet are delivered before the close, not after it (or never, at the program's exit): the
+// traffic record has them before "串口已关闭" with no frame left open, and the receive events
+// have the same bytes as the record. A loss and the line's signals keep their turn.
+void TComm::DeliverLastBytes() {
+    const uint32_t Open = FOpenCount;
+    FNotifier->DeliverNow([Open](const TCommNotice& Notice) {
+        const TNoticeKind Kind = Notice.Kind();
+        return Notice.Open() == Open &&
+               (Kind == TNoticeKind::ReceiveData || Kind == TNoticeKind::DataSent ||
+                Kind == TNoticeKind::SendFailed);
+    });
 }
 
 // The stop is signalled first, so the thread wakes on it and ends without a hang-up request;
@@ -425,6 +451,9 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
         }
         break;
     case TNoticeKind::SendFailed:
+        if (ICommTrafficTap* Tap = CommTrafficTap()) {
+            Tap->PortSendFailed(this, static_cast<int>(Notice.Param()));
+        }
         if (TSendFailedEvent Handler = OnSendFailed) {
             Handler(this, static_cast<int>(Notice.Param()));
         }
@@ -437,7 +466,8 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
         break;
     case TNoticeKind::DataSent:
         if (ICommTrafficTap* Tap = CommTrafficTap()) {
-            Tap->PortSent(this, Notice.Sent().data(), Notice.Sent().size(), Notice.When());
+            Tap->PortSent(this, Notice.Sent().data(), Notice.Sent().size(), Notice.When(),
+                          Notice.Piece());
         }
         break;
     }

@@ -17,8 +17,10 @@
 // - write thread: poll/write on the descriptor, takes blocks from its own mutex-guarded queue
 //   (SendBytes adds to it from the owner thread), posts to the notification channel.
 // - ClosePort (and the destructor) signal the stop eventfd and join both threads before the
-//   descriptor is closed, so no thread outlives the open or touches a released object. Notices
-//   still queued then are delivered until the next open; from there on they are dropped.
+//   descriptor is closed, so no thread outlives the open or touches a released object. The
+//   received and sent bytes still queued then, and a failed write, are delivered by ClosePort
+//   itself, before the close; the other notices still queued are delivered until the next
+//   open, and from there on dropped.
 // SetEventExceptionHandler may be called from any thread.
 //
 // A port on another machine (a name "rfc2217://HOST:PORT" or "tcp://HOST:PORT", NetPortName.h)
@@ -224,10 +226,11 @@ public:
     TReceiveErrorEvent OnReceiveError;
     TModemStateChangeEvent OnModemStateChange;
     TSendDataEmptyEvent OnSendDataEmpty;
-    // A write failed (ErrorCode is its errno): that block and the queued ones are dropped and
-    // every later send is refused until the port is opened again. The port stays open and goes
-    // on receiving; a device that has gone is reported by OnRequestHangup once the bytes read
-    // before are delivered, so a handler here should not close the port.
+    // A write failed (ErrorCode is its errno): the rest of that block and the queued ones are
+    // dropped and every later send is refused until the port is opened again. The port stays
+    // open and goes on receiving; a device that has gone is reported by OnRequestHangup once
+    // the bytes read before are delivered, so a handler here should not close the port. A
+    // failure still queued at a close is delivered during ClosePort, with the port closed.
     TSendFailedEvent OnSendFailed;
     TModemLinesEvent OnModemLinesChange;
 
@@ -258,6 +261,7 @@ private:
     void ApplyTimeouts();
     void StopReadThread();
     void StopWriteThread();
+    void DeliverLastBytes();
     void ReleaseOpenResources();
     TLineConfig LineConfig() const;
     void OpenLines();

@@ -90,12 +90,15 @@ void TReadThread::Run() {
         const bool Heard = HearServer(Buffer, BlockSize);
         // A full block has more bytes right behind it: the window is woken for several at once.
         const TWake When = FLastBlockFull ? TWake::Later : TWake::Now;
-        const bool Posted = PostBlock(Buffer, BlockSize, When, TakeMarks(Taken, BlockSize, Count));
+        std::vector<TReadMark> Marks = TakeMarks(Taken, BlockSize, Count);
+        const bool Posted = PostBlock(Buffer, BlockSize, When, std::move(Marks), Count - Taken);
+        if (TCommReadPause Pause = CommAfterPost.load()) {
+            Pause();
+        }
         // What a read took beyond the block starts the next one. A block that ends on the
         // device's loss or a failure was short of full, so nothing is carried then.
         Count -= Taken;
         std::memmove(Buffer, Buffer + Taken, Count);
-        NoteHeld(Count);
         // The device has gone (read of 0 bytes, EIO, POLLHUP), or the read failed: the bytes
         // read before are delivered ahead of the hang-up.
         if (!Posted || !Heard || End == TBlockEnd::DeviceGone || End == TBlockEnd::Failed ||
@@ -108,14 +111,19 @@ void TReadThread::Run() {
     FlushInput(FLink.Port);
 }
 
+// The owner may handle the block before this thread runs again: by then the block counts as
+// posted and its bytes no longer as held, or the owner would take a receive for still under way
+// that has ended, and wait for a block that never comes.
 bool TReadThread::PostBlock(const uint8_t* Data, size_t Count, TWake When,
-                            std::vector<TReadMark> Marks) {
+                            std::vector<TReadMark> Marks, size_t HeldAfter) {
     if (Count == 0) {
+        NoteHeld(HeldAfter);
         return true;
     }
     if (FLink.Progress != nullptr) {
         FLink.Progress->PostedBlocks.fetch_add(1); // before the owner can have it
     }
+    NoteHeld(HeldAfter);
     if (FLink.Notifier->PostData(FLink.Open, Data, static_cast<uint16_t>(Count), When,
                                  std::move(Marks))) {
         return true;

@@ -51,7 +51,9 @@ private:
     bool TakeWhatIsThere() const;
     std::optional<std::chrono::milliseconds> HoldBackWake();
     size_t ReadLimit() const;
-    bool PostBlock(const uint8_t* Data, size_t Count, TWake When, std::vector<TReadMark> Marks);
+    // HeldAfter: the bytes the thread holds once the block is posted.
+    bool PostBlock(const uint8_t* Data, size_t Count, TWake When, std::vector<TReadMark> Marks,
+                   size_t HeldAfter);
     int PollTimeout(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     bool BlockTimedOut(size_t Count, TClock::time_point Start, TClock::time_point LastByte) const;
     size_t Unmark(uint8_t* Buffer, size_t& Count);

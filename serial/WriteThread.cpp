@@ -144,8 +144,6 @@ TWriteThread::TEnd TWriteThread::WaitForWork() {
     }
 }
 
-// The stop is looked at before every write call, not only when the device makes us wait: on a
-// device that drains as fast as we write, a close still cuts the block off within one write.
 // A socket is written with send: a peer gone would otherwise raise SIGPIPE and end the program.
 ssize_t TWriteThread::WriteCall(const uint8_t* Data, size_t Length) {
     if (FLink.Net != nullptr) {
@@ -154,8 +152,52 @@ ssize_t TWriteThread::WriteCall(const uint8_t* Data, size_t Length) {
     return CommWriteCall.load()(FLink.Port, Data, Length);
 }
 
+// A block cut off by a failure or a stop after some of its bytes went ends its row with them.
 TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block, const TBlock* Tapped) {
+    TTapProgress Tap{Tapped};
     size_t Offset = 0;
+    const TEnd End = WritePieces(Block, Offset, Tap);
+    if (End != TEnd::Done && Tap.Reported) {
+        ReportSent(*Tap.Tapped, Tap.Reached, 0, TCommTime::Now(), TSentPiece{false, true});
+    }
+    return End;
+}
+
+// The record gets the bytes of Tapped that the block's first Written bytes carried whole; half of
+// a doubled 0xFF waits for the write that takes its other half.
+void TWriteThread::ReportPiece(const TBlock& Block, size_t Written, TCommTime When,
+                               TTapProgress& Tap) {
+    if (Tap.Tapped == nullptr) {
+        return;
+    }
+    const TBlock& Tapped = *Tap.Tapped;
+    const bool Escaped = Tapped.size() != Block.size();
+    const size_t From = Tap.Reached;
+    if (!Escaped) {
+        Tap.Reached = std::min(Written, Tapped.size());
+        Tap.BlockAt = Tap.Reached;
+    }
+    while (Tap.Reached < Tapped.size()) {
+        const size_t Width = Escaped && Tapped[Tap.Reached] == 0xFF ? 2 : 1;
+        if (Tap.BlockAt + Width > Written) {
+            break;
+        }
+        Tap.BlockAt += Width;
+        ++Tap.Reached;
+    }
+    if (Tap.Reached == From) {
+        return;
+    }
+    ReportSent(Tapped, From, Tap.Reached - From, When,
+               TSentPiece{!Tap.Reported, Tap.Reached == Tapped.size()});
+    Tap.Reported = true;
+}
+
+// The stop is looked at before every write call, not only when the device makes us wait: on a
+// device that drains as fast as we write, a close still cuts the block off within one write.
+// Offset: how far the block has been written.
+TWriteThread::TEnd TWriteThread::WritePieces(const TBlock& Block, size_t& Offset,
+                                             TTapProgress& Tap) {
     while (Offset < Block.size()) {
         if (Offset > 0 && IsStopSignalled(FLink.StopEvent)) {
             return TEnd::Stopped;
@@ -166,10 +208,9 @@ TWriteThread::TEnd TWriteThread::WriteBlock(const TBlock& Block, const TBlock* T
         const TCommTime Start = TCommTime::Now();
         const ssize_t Written = WriteCall(Block.data() + Offset, Length);
         if (Written > 0) {
-            if (Offset == 0 && Tapped != nullptr) {
-                ReportSent(*Tapped, Start);
-            }
-            Offset += static_cast<size_t>(Written); // the rest goes from the new offset
+            const size_t Taken = static_cast<size_t>(Written);
+            Offset += Taken; // the rest goes from the new offset
+            ReportPiece(Block, Offset, Start, Tap);
             continue;
         }
         if (Written < 0 && errno == EINTR) {
@@ -199,15 +240,19 @@ void TWriteThread::ReportFailedSend() {
                                      static_cast<uint32_t>(FWriteError));
 }
 
-// The traffic record gets the block as soon as its first bytes are on their way: an answer to
-// them can only come later, so it is recorded behind the block. Its time is that of the first
-// write call. A refused post costs the record this block and nothing else.
-void TWriteThread::ReportSent(const TBlock& Block, TCommTime Start) {
+// The traffic record gets each piece of a block as soon as a write call has taken it: an answer
+// to those bytes can only come later, so it is recorded behind them, and the record holds only
+// the bytes that were written. A piece's time is that of its write call. A refused post costs
+// the record this piece and nothing else.
+void TWriteThread::ReportSent(const TBlock& Block, size_t From, size_t Count, TCommTime When,
+                              TSentPiece Piece) {
     if (!CommTrafficTapped()) {
         return;
     }
     try {
-        (void)FLink.Notifier->PostSent(FLink.Open, Block, Start);
+        const auto Begin = Block.begin() + static_cast<std::ptrdiff_t>(From);
+        (void)FLink.Notifier->PostSent(
+            FLink.Open, TBlock(Begin, Begin + static_cast<std::ptrdiff_t>(Count)), When, Piece);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -10,6 +10,7 @@
 
 #include "CommThreadLink.h"
 #include "CommTimes.h"
+#include "CommTrafficTap.h"
 
 #include <cstdint>
 #include <deque>
@@ -52,10 +53,20 @@ private:
     TEnd WriteQueued(const TQueued& Block);
     ssize_t WriteCall(const uint8_t* Data, size_t Length);
     TEnd WaitForWork();
-    // Tapped: the bytes the traffic record gets for the block (none for protocol bytes).
+    // Tapped: the bytes the traffic record gets for the block (none for protocol bytes): the
+    // block itself, or the block before Telnet doubled its 0xFF bytes.
+    struct TTapProgress {
+        const TBlock* Tapped = nullptr;
+        size_t Reached = 0;    // bytes of Tapped that the writes so far carried whole
+        size_t BlockAt = 0;    // where in the written block they end
+        bool Reported = false; // a piece of the row went to the record
+    };
     TEnd WriteBlock(const TBlock& Block, const TBlock* Tapped);
+    TEnd WritePieces(const TBlock& Block, size_t& Offset, TTapProgress& Tap);
+    void ReportPiece(const TBlock& Block, size_t Written, TCommTime When, TTapProgress& Tap);
     TEnd WaitWritable();
-    void ReportSent(const TBlock& Block, TCommTime Start);
+    void ReportSent(const TBlock& Block, size_t From, size_t Count, TCommTime When,
+                    TSentPiece Piece);
     void ReportFailedSend();
     void Finish();
 

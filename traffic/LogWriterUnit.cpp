@@ -1,10 +1,16 @@
 #include "LogWriterUnit.h"
 
+#include "TrafficTextUnit.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +28,36 @@ std::string OldFileName(const std::string& FileName, int Number) {
     return FileName + "." + std::to_string(Number);
 }
 
+// Whether the regular file FileName ends with something other than a line end.
+bool EndsInsideALine(const std::string& FileName) {
+    const int Fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0)
+        return false;
+    struct stat Info {};
+    char Last = '\n';
+    if (fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size > 0 &&
+        pread(Fd, &Last, 1, Info.st_size - 1) != 1)
+        Last = '\n';
+    close(Fd);
+    return Last != '\n';
+}
+
+// Beyond a file-size limit the kernel sends SIGXFSZ to the thread that wrote, which ends a
+// program that has not set it aside; held back here, the write fails with EFBIG instead, and
+// the signal goes with the thread.
+void HoldBackFileSizeSignal() {
+    sigset_t Signals;
+    sigemptyset(&Signals);
+    sigaddset(&Signals, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
+}
+
+int64_t WallNowNs() {
+    timespec Now{};
+    clock_gettime(CLOCK_REALTIME, &Now);
+    return int64_t{Now.tv_sec} * 1'000'000'000 + Now.tv_nsec;
+}
+
 } // namespace
 
 std::unique_ptr<TLogWriter> TLogWriter::Open(const std::string& FileName, std::string& Error,
@@ -36,10 +72,15 @@ std::unique_ptr<TLogWriter> TLogWriter::Open(const std::string& FileName, std::s
 
 TLogWriter::TLogWriter(std::string FileName, int Fd, uint64_t RotateBytes)
     : FFileName(std::move(FileName)), FRotateBytes(RotateBytes), FFd(Fd) {
-    struct stat Info {};
-    if (fstat(FFd, &Info) == 0)
-        FSize = static_cast<uint64_t>(Info.st_size);
+    NoteSize();
     FThread = std::thread([this] { Run(); });
+}
+
+// The open file's size, and whether its last line lacks its end.
+void TLogWriter::NoteSize() {
+    struct stat Info {};
+    FSize = fstat(FFd, &Info) == 0 ? static_cast<uint64_t>(Info.st_size) : 0;
+    FInsideLine = FSize > 0 && EndsInsideALine(FFileName);
 }
 
 TLogWriter::~TLogWriter() {
@@ -125,6 +166,7 @@ void TLogWriter::Flush() {
 }
 
 void TLogWriter::Run() {
+    HoldBackFileSizeSignal();
     std::unique_lock Lock(FLock);
     for (;;) {
         FWake.wait_for(Lock, WriteEvery,
@@ -159,6 +201,9 @@ void TLogWriter::Run() {
 bool TLogWriter::WriteOut(const std::string& Text) {
     if (!StillOurFile())
         return false;
+    if (FInsideLine && !WriteAll("\n", 1))
+        return false;
+    FInsideLine = false;
     size_t Start = 0;
     while (Start < Text.size()) {
         size_t End = Text.find('\n', Start) + 1; // the text ends with a line end
@@ -178,12 +223,14 @@ bool TLogWriter::WriteOut(const std::string& Text) {
 }
 
 bool TLogWriter::WriteAll(const char* Data, size_t Size) {
+    const char* const Begin = Data;
     while (Size > 0) {
         const ssize_t Written = write(FFd, Data, Size);
         if (Written < 0 && errno == EINTR)
             continue;
         if (Written <= 0) {
             Fail(std::strerror(Written < 0 ? errno : ENOSPC));
+            TakeBackHalfLine(Begin, static_cast<size_t>(Data - Begin));
             return false;
         }
         Data += Written;
@@ -191,6 +238,22 @@ bool TLogWriter::WriteAll(const char* Data, size_t Size) {
         FSize += static_cast<uint64_t>(Written);
     }
     return true;
+}
+
+// A write that failed part-way through a line leaves no half line behind: the file is cut back
+// to the end of the last whole line written. Where it cannot be cut (not a regular file), the
+// next log on the file starts a line of its own (NoteSize).
+void TLogWriter::TakeBackHalfLine(const char* Written, size_t Count) {
+    size_t Whole = Count;
+    while (Whole > 0 && Written[Whole - 1] != '\n')
+        --Whole;
+    const uint64_t Half = Count - Whole;
+    struct stat Info {};
+    if (Half == 0 || fstat(FFd, &Info) != 0 || !S_ISREG(Info.st_mode) ||
+        static_cast<uint64_t>(Info.st_size) < Half)
+        return;
+    if (ftruncate(FFd, Info.st_size - static_cast<off_t>(Half)) == 0)
+        FSize -= std::min(FSize, Half);
 }
 
 bool TLogWriter::Rotate() {
@@ -212,20 +275,48 @@ bool TLogWriter::Rotate() {
     return true;
 }
 
-// A file removed or replaced under the log takes no more lines: writing on into a file nobody
-// can reach would lose them as surely as a failed write.
+// A file removed under the log takes no more lines: writing on into a file nobody can reach
+// would lose them as surely as a failed write, and making it again behind the user's back is
+// not ours to do. A file moved away (renamed, as log rotation does) is still there: the lines go
+// on in a new file at the path.
 bool TLogWriter::StillOurFile() {
     struct stat Named {};
     struct stat Open {};
-    if (stat(FFileName.c_str(), &Named) != 0) {
+    if (fstat(FFd, &Open) != 0) {
         Fail(std::strerror(errno));
         return false;
     }
-    if (fstat(FFd, &Open) != 0 || Named.st_dev != Open.st_dev || Named.st_ino != Open.st_ino) {
-        Fail(std::strerror(ENOENT));
+    if (stat(FFileName.c_str(), &Named) != 0) {
+        if (errno != ENOENT || Open.st_nlink == 0) {
+            Fail(std::strerror(errno));
+            return false;
+        }
+        return StartAnew();
+    }
+    if (Named.st_dev == Open.st_dev && Named.st_ino == Open.st_ino)
+        return true;
+    if (Open.st_nlink == 0) {
+        Fail(std::strerror(ENOENT)); // removed, and something else put in its place
         return false;
     }
-    return true;
+    return StartAnew();
+}
+
+// The file at the path, made now or by whoever moved ours, takes the lines from here on; its
+// first line tells a reader where the ones before went.
+bool TLogWriter::StartAnew() {
+    close(FFd);
+    FFd = OpenForAppend(FFileName);
+    if (FFd < 0) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    NoteSize();
+    if (FInsideLine && !WriteAll("\n", 1))
+        return false;
+    FInsideLine = false;
+    const std::string Line = DateTimeText(WallNowNs()) + " — " + MovedAwayText + "\n";
+    return WriteAll(Line.data(), Line.size());
 }
 
 void TLogWriter::Fail(const std::string& Reason) {

@@ -1,8 +1,12 @@
 #pragma once
 // The continuous log: lines handed over by the owner thread are written by a thread of its own,
 // so that a slow or full disk never holds up the receive path. The file is appended to; past
-// the rotation size it becomes FILE.1 (older ones move up to FILE.5) and a new FILE starts. The
-// first failed write stops the log and is kept as its reason.
+// the rotation size it becomes FILE.1 (older ones move up to FILE.5) and a new FILE starts. A
+// file moved away by another program (log rotation) is followed by a new FILE whose first line
+// says so. The first failed write, or the file removed, stops the log and is kept as its
+// reason; a line cut off by the failure is taken back, and a log started on a file that ends
+// inside a line starts on a line of its own. A file-size limit fails the writer's writes with
+// EFBIG, whether the program sets SIGXFSZ aside or not.
 //
 // Thread safety: Add, Failure and DroppedLines are called on the owner thread; the writer thread
 // touches only the file and the queue (under FLock).
@@ -24,6 +28,8 @@ public:
     static constexpr int KeptOldFiles = 5;
     // Lines beyond this many queued bytes are dropped (and counted) rather than waited for.
     static constexpr size_t MostQueuedBytes = size_t{64} << 20;
+    // The first line of the new file started where the file was moved away from.
+    static constexpr const char* MovedAwayText = "记录文件已被移走，新文件从此行开始";
 
     // Opens (or creates) FileName for appending and starts the writer thread. Null with the
     // system's reason in Error when the file cannot be opened.
@@ -51,14 +57,18 @@ private:
     void Run();
     bool WriteOut(const std::string& Text);
     bool WriteAll(const char* Data, size_t Size);
+    void TakeBackHalfLine(const char* Written, size_t Count);
     bool Rotate();
     bool StillOurFile();
+    bool StartAnew();
+    void NoteSize();
     void Fail(const std::string& Reason);
 
     const std::string FFileName;
     const uint64_t FRotateBytes;
-    int FFd;            // writer thread only, after the start
-    uint64_t FSize = 0; // writer thread only
+    int FFd;                  // writer thread only, after the start
+    uint64_t FSize = 0;       // writer thread only
+    bool FInsideLine = false; // writer thread only: the file ends inside a line
     // Queued lines: texts ending in line ends, and lines still to be made.
     struct TPiece {
         std::string Text;

@@ -31,25 +31,47 @@ void TTrafficRecorder::AddReceived(std::string_view Bytes, const TReadMark& Mark
     if (Bytes.empty())
         return;
     const int64_t GapNs = int64_t{FrameGapUs()} * 1000;
-    const bool Joins = FOpen && Mark.First.MonoNs - FOpenFrame.EndMonoNs < GapNs;
+    const bool Joins =
+        OpenIs(TTrafficDirection::Received) && Mark.First.MonoNs - FOpenFrame.EndMonoNs < GapNs;
     if (!Joins) {
         CloseOpen();
         StartFrame(TTrafficDirection::Received, Mark.First, false);
     }
     const size_t Before = FOpenFrame.Bytes.size();
     const int64_t EndBefore = FOpenFrame.EndMonoNs;
+    AddToOpen(Bytes, Mark.First);
+    FOpenFrame.EndMonoNs = std::max(Mark.LastMonoNs, Mark.First.MonoNs);
+    if (FModbus && !FOpenFrame.Continued && Before < ModbusMostFrame)
+        CutMergedModbus(Mark, Before, EndBefore);
+}
+
+void TTrafficRecorder::SentPiece(std::string_view Bytes, TCommTime When, bool First, bool Last) {
+    FBytesSent += Bytes.size();
+    const bool Joins = !First && OpenIs(TTrafficDirection::Sent);
+    if (!Joins) {
+        if (!First && Bytes.empty())
+            return; // the end of a send whose row something else ended already
+        CloseOpen();
+        StartFrame(TTrafficDirection::Sent, When, !First);
+    }
+    AddToOpen(Bytes, When);
+    FOpenFrame.EndMonoNs = std::max(FOpenFrame.EndMonoNs, When.MonoNs);
+    if (Last)
+        CloseOpen();
+}
+
+// Bytes longer than the open row's room go on in the next rows.
+void TTrafficRecorder::AddToOpen(std::string_view Bytes, TCommTime Start) {
     while (!Bytes.empty()) {
         if (FOpenFrame.Bytes.size() == RowBytes) {
+            const TTrafficDirection Direction = FOpenFrame.Direction;
             CloseOpen();
-            StartFrame(TTrafficDirection::Received, Mark.First, true);
+            StartFrame(Direction, Start, true);
         }
         const size_t Room = RowBytes - FOpenFrame.Bytes.size();
         FOpenFrame.Bytes.append(Bytes.substr(0, Room));
         Bytes.remove_prefix(std::min(Room, Bytes.size()));
     }
-    FOpenFrame.EndMonoNs = std::max(Mark.LastMonoNs, Mark.First.MonoNs);
-    if (FModbus && !FOpenFrame.Continued && Before < ModbusMostFrame)
-        CutMergedModbus(Mark, Before, EndBefore);
 }
 
 // Frames that a late read brought together are cut apart; the later ones start at that read.
@@ -68,18 +90,8 @@ void TTrafficRecorder::CutMergedModbus(const TReadMark& Mark, size_t Before, int
     }
 }
 
-void TTrafficRecorder::Sent(std::string_view Bytes, TCommTime When) {
-    FBytesSent += Bytes.size();
-    CloseOpen();
-    // A send longer than a row goes on in the next rows, as a received frame does.
-    bool Continued = false;
-    do {
-        StartFrame(TTrafficDirection::Sent, When, Continued);
-        FOpenFrame.Bytes.assign(Bytes.substr(0, RowBytes));
-        Bytes.remove_prefix(std::min(RowBytes, Bytes.size()));
-        CloseOpen();
-        Continued = true;
-    } while (!Bytes.empty());
+bool TTrafficRecorder::OpenIs(TTrafficDirection Direction) const {
+    return FOpen && FOpenFrame.Direction == Direction;
 }
 
 void TTrafficRecorder::Event(std::string TextUtf8, TCommTime When) {
@@ -98,7 +110,7 @@ bool TTrafficRecorder::EndQuietFrame(int64_t NowMonoNs, int64_t LatestReadMonoNs
 }
 
 std::optional<int64_t> TTrafficRecorder::OpenFrameEnd() const {
-    if (!FOpen)
+    if (!OpenIs(TTrafficDirection::Received))
         return std::nullopt;
     return FOpenFrame.EndMonoNs + int64_t{FrameGapUs()} * 1000;
 }

@@ -7,8 +7,9 @@
 // send is one row; each event is a row.
 //
 // A received frame is open while bytes may still join it: it enters the ring once it ends (the
-// line was quiet for the gap, a send or an event came, or it filled a row). Listeners hear of
-// every row as it enters the ring.
+// line was quiet for the gap, a send or an event came, or it filled a row). A send is open too
+// while the rest of its block is being written. Listeners hear of every row as it enters the
+// ring.
 //
 // Owner (main) thread only.
 
@@ -53,7 +54,13 @@ public:
     // A received block with the times of the reads that brought it (by offset, rising); without
     // marks, the block counts as read now.
     void Received(std::string_view Bytes, const TReadMark* Marks, size_t MarkCount);
-    void Sent(std::string_view Bytes, TCommTime When);
+    // A send written whole at When.
+    void Sent(std::string_view Bytes, TCommTime When) { SentPiece(Bytes, When, true, true); }
+    // A piece of a send, the bytes one write call took at When. The first piece starts a row;
+    // the next ones join it while nothing else came between, and otherwise go on in a row of
+    // their own; after the last one (empty where a failure or a close cut the send off) the row
+    // ends. The row holds what was written, no more.
+    void SentPiece(std::string_view Bytes, TCommTime When, bool First, bool Last);
     void Event(std::string TextUtf8, TCommTime When = TCommTime::Now());
 
     // Ends the open frame once the line has been quiet for the gap at NowMonoNs and no read has
@@ -62,7 +69,8 @@ public:
     bool EndQuietFrame(int64_t NowMonoNs, int64_t LatestReadMonoNs = 0);
     // Ends the open frame now, whatever the gap (the record's log is about to stop).
     void EndOpenFrame() { CloseOpen(); }
-    // The monotonic time at which the open frame ends if no byte comes; none without one.
+    // The monotonic time at which the open received frame ends if no byte comes; none without
+    // one.
     std::optional<int64_t> OpenFrameEnd() const;
     // The frame still taking bytes, shown after the rows; null without one.
     const TTrafficFrame* OpenFrame() const { return FOpen ? &FOpenFrame : nullptr; }
@@ -93,6 +101,8 @@ public:
 private:
     void AddReceived(std::string_view Bytes, const TReadMark& Mark);
     void CutMergedModbus(const TReadMark& Mark, size_t Before, int64_t EndBefore);
+    void AddToOpen(std::string_view Bytes, TCommTime Start);
+    bool OpenIs(TTrafficDirection Direction) const;
     void StartFrame(TTrafficDirection Direction, TCommTime Start, bool Continued);
     void CloseOpen();
     void Keep(TTrafficFrame Frame);

@@ -6,8 +6,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+// How soon the timer looks again while bytes are on their way: their block sets it anew when it
+// comes, so this look is only for one that never does.
+constexpr int64_t UnderWayLookNs = 250'000'000;
 
 const char* const ParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
 const char* const StopBitNames[] = {"1", "1.5", "2"};
@@ -57,8 +62,10 @@ void TTrafficTap::PortReceived(TComm* Port, const uint8_t* Data, size_t Count,
     WatchOpenFrame();
 }
 
-void TTrafficTap::PortSent(TComm* /*Port*/, const uint8_t* Data, size_t Count, TCommTime When) {
-    FRecorder.Sent(std::string_view(reinterpret_cast<const char*>(Data), Count), When);
+void TTrafficTap::PortSent(TComm* /*Port*/, const uint8_t* Data, size_t Count, TCommTime When,
+                           TSentPiece Piece) {
+    FRecorder.SentPiece(std::string_view(reinterpret_cast<const char*>(Data), Count), When,
+                        Piece.First, Piece.Last);
 }
 
 void TTrafficTap::PortOpened(TComm* Port) {
@@ -87,6 +94,10 @@ void TTrafficTap::PortLineEvent(TComm* Port, const std::string& Text) {
     FRecorder.Event(PortName(Port) + " " + Text);
 }
 
+void TTrafficTap::PortSendFailed(TComm* Port, int ErrorCode) {
+    FRecorder.Event(PortName(Port) + " 发送失败：" + std::strerror(ErrorCode));
+}
+
 void TTrafficTap::EndQuietFrame() {
     if (!ReceiveUnderWay())
         FRecorder.EndQuietFrame(TCommTime::MonoNow());
@@ -99,11 +110,17 @@ bool TTrafficTap::ReceiveUnderWay() const {
 }
 
 // Bytes read and not yet here decide the frame when they come, and their block sets the timer
-// again; a close or a loss comes behind them and ends the frame in any case.
+// again. The timer still looks again a little later: a frame ends at its gap even should no
+// block come after all.
 void TTrafficTap::WatchOpenFrame() {
     const std::optional<int64_t> End = FRecorder.OpenFrameEnd();
-    if (!End || ReceiveUnderWay()) {
+    if (!End) {
         FQuietTimer->stop();
+        return;
+    }
+    if (ReceiveUnderWay()) {
+        const int64_t Gap = int64_t{FRecorder.FrameGapUs()} * 1000;
+        FQuietTimer->start(static_cast<int>(std::max(Gap, UnderWayLookNs) / 1'000'000));
         return;
     }
     const int64_t Left = *End - TCommTime::MonoNow();

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
 
 const QString PtyClosedLine =
@@ -67,8 +69,8 @@ void TfrmMain::cbbCOMNameDropDown(QObject* /*Sender*/) {
     FillPortNames();
 }
 
-// The port object outlives the window (the port manager frees it at the end), so the handler
-// first makes sure the window is still there.
+// The port object outlives the window (the port manager frees it at the end), so the handlers
+// first make sure the window is still there.
 void TfrmMain::HookHangup(TComm* Port) {
     Port->OnRequestHangup = [Window = QPointer<TfrmMain>(this)](QObject* Sender) {
         if (Window)
@@ -78,6 +80,22 @@ void TfrmMain::HookHangup(TComm* Port) {
         if (Window)
             RunGuarded([&] { Window->CommSettingsUnconfirmed(Sender); });
     };
+    Port->OnSendFailed = [Window = QPointer<TfrmMain>(this)](TComm* Sender, int ErrorCode) {
+        if (Window)
+            RunGuarded([&] { Window->CommSendFailed(Sender, ErrorCode); });
+    };
+}
+
+// The port sends nothing more until it is opened again. A port closed or lost meanwhile says
+// more than its failed write: an unplugged adapter fails the write (ENODEV) before the hang-up
+// comes, and the loss then takes panel 0.
+void TfrmMain::CommSendFailed(QObject* Sender, int ErrorCode) {
+    SendListSendFailed(Sender, ErrorCode);
+    if (Meter == nullptr || Sender != Meter->Comm() || Meter->Comm()->PortHandle() == 0)
+        return;
+    // strerror writes in the locale's character set; the panels take GBK.
+    ShowPortState(Utf8ToGbk("发送失败：") +
+                  Utf8ToGbk(QString::fromLocal8Bit(std::strerror(ErrorCode)).toStdString()));
 }
 
 // The port object reports a lost device once per open, after every block it read before.

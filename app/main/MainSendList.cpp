@@ -35,6 +35,11 @@ void TfrmMain::SendListPortGone(bool Lost) {
         frmSendList->PortGone(Lost ? TSequenceEnd::PortLost : TSequenceEnd::PortClosed);
 }
 
+void TfrmMain::SendListSendFailed(QObject* Port, int ErrorCode) {
+    if (frmSendList != nullptr)
+        frmSendList->SendFailed(Port, ErrorCode);
+}
+
 // The window's list becomes the one to keep; the window goes.
 void TfrmMain::CloseSendList() {
     if (frmSendList == nullptr)

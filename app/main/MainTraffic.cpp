@@ -12,15 +12,63 @@
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
 
+#include "PortStateUnit.h"
+#include "StatusTextUnit.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+constexpr int LogLookMs = 500;
+constexpr int LogPanelWidth = 240;
+const QString LogFailedCaption = QStringLiteral("记录到文件失败：");
+
+} // namespace
+
 TTrafficRecorder& TfrmMain::Traffic() {
     if (TrafficRecorder == nullptr) {
         FOwnRecorder = std::make_unique<TTrafficRecorder>();
         FOwnTap = std::make_unique<TTrafficTap>(*FOwnRecorder);
         TrafficRecorder = FOwnRecorder.get();
     }
-    if (!FTrafficLog)
+    if (!FTrafficLog) {
         FTrafficLog = std::make_unique<TTrafficLogHolder>(*TrafficRecorder);
+        FTrafficLog->OnChanged = [this] { TrafficLogChanged(); };
+    }
     return *TrafficRecorder;
+}
+
+// The log's writer fails on its own thread: a running log is looked at twice a second, so that
+// one that stops shows even with the traffic window never opened.
+void TfrmMain::TrafficLogChanged() {
+    if (tmrTrafficLog == nullptr) {
+        tmrTrafficLog = new QTimer(this);
+        tmrTrafficLog->setInterval(LogLookMs);
+        connect(tmrTrafficLog, &QTimer::timeout, this,
+                [this] { RunGuarded([this] { tmrTrafficLogTimer(); }); });
+    }
+    if (FTrafficLog->Running())
+        tmrTrafficLog->start();
+    else
+        tmrTrafficLog->stop();
+    const std::string& Failure = FTrafficLog->LastFailure();
+    if (FLogPanel < 0 && Failure.empty())
+        return;
+    if (FLogPanel < 0)
+        FLogPanel = AddStatusPanel(statHint, LogPanelWidth);
+    const QString Text =
+        Failure.empty() ? QString() : LogFailedCaption + QString::fromLocal8Bit(Failure.c_str());
+    SetStatusText(statHint, Utf8ToGbk(Text.toStdString()), FLogPanel);
+    // The panel is narrow; its tooltip names the file as well.
+    const QString File = QString::fromLocal8Bit(FTrafficLog->FailedFileName().c_str());
+    SetPlainToolTip(StatusPanel(statHint, FLogPanel),
+                    Text.isEmpty() ? QString() : Text + QLatin1Char('\n') + File);
+}
+
+void TfrmMain::tmrTrafficLogTimer() {
+    if (FTrafficLog)
+        FTrafficLog->CheckFailure();
 }
 
 // The record takes the saved frame gap, Modbus tick and row bound from the start, and the log
@@ -64,6 +112,12 @@ void TfrmMain::btnTrafficClick(QObject* /*Sender*/) {
 }
 
 void TfrmMain::SaveTraffic(bool SaveSettings) {
+    // The last frame and everything queued go into the log before its name is saved: a log that
+    // failed on them is not taken up again at the next start.
+    if (FTrafficLog && FTrafficLog->Running()) {
+        TrafficRecorder->EndOpenFrame();
+        FTrafficLog->Flush();
+    }
     if (SaveSettings && FTrafficSettings && (FTrafficUsed || FTrafficSettings->Present)) {
         TTrafficSettings Settings = *FTrafficSettings;
         Settings.Open = FTrafficWindow && FTrafficWindow->isVisible();
@@ -82,9 +136,9 @@ void TfrmMain::SaveTraffic(bool SaveSettings) {
         }
     }
     FTrafficWindow.reset();
-    if (FTrafficLog && FTrafficLog->Running())
-        TrafficRecorder->EndOpenFrame(); // the last frame belongs in the log
-    FTrafficLog.reset();                 // writes what is queued
+    if (FTrafficLog)
+        FTrafficLog->OnChanged = nullptr;
+    FTrafficLog.reset(); // writes what is queued
     if (FOwnRecorder) {
         FOwnTap.reset();
         TrafficRecorder = nullptr;

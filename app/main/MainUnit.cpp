@@ -175,6 +175,10 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     StopWaitingForDevice();
     // The send list's window observes the meter while it waits for answers: it goes first.
     CloseSendList();
+    // The port closes before the traffic record's log ends, so that the bytes it read last and
+    // its close reach the log.
+    if (Meter != nullptr && Meter->Comm() != nullptr)
+        Meter->Comm()->ClosePort();
     delete Meter;
     Meter = nullptr;
     if (SysParameters == nullptr)

@@ -68,6 +68,8 @@ public:
     void CommRequestHangup(QObject* Sender);
     // A tick while waiting: the port is opened again once its device is back.
     void tmrReconnectTimer(QObject* Sender);
+    // A write to the port failed: panel 0 says so while the port is open.
+    void CommSendFailed(QObject* Sender, int ErrorCode);
     // Whether the window waits for an unplugged device to come back.
     bool WaitingForDevice() const;
 
@@ -282,6 +284,7 @@ private:
     void SendListPortGone(bool Lost);
     QString FLostAdvice;       // the line panel 0's tooltip adds while the window waits
     bool FSendRefused = false; // a send was refused while waiting: the tooltip says so
+    void SendListSendFailed(QObject* Port, int ErrorCode);
     // The device behind the port when the window last showed it open.
     TPortIdentity FOpenedIdentity;
     // While waiting, what an open must reach: the device looked for, where it was last found.
@@ -323,6 +326,12 @@ private:
     // Saves the [Traffic] section (unless SaveSettings is false) and ends the traffic record's
     // window and log.
     void SaveTraffic(bool SaveSettings);
+    // The log started, stopped or failed: a failed one is shown in a panel of the status bar of
+    // its own, added when first needed; a running one is looked at by tmrTrafficLog.
+    void TrafficLogChanged();
+    void tmrTrafficLogTimer();
+    QTimer* tmrTrafficLog = nullptr;
+    int FLogPanel = -1;
     std::unique_ptr<class TTrafficRecorder> FOwnRecorder;
     std::unique_ptr<class TTrafficTap> FOwnTap;
     std::unique_ptr<class TTrafficLogHolder> FTrafficLog;

@@ -406,11 +406,6 @@ void TfrmSendList::WatchWrite() {
             if (Window)
                 RunGuarded([&] { Window->PortWritten(); });
         };
-        Port->OnSendFailed = [Window = QPointer<TfrmSendList>(this)](TComm* /*Sender*/,
-                                                                     int ErrorCode) {
-            if (Window)
-                RunGuarded([&] { Window->PortSendFailed(ErrorCode); });
-        };
         FWatchedPort = Port;
     }
     FSendFailure.clear();
@@ -421,7 +416,11 @@ void TfrmSendList::UnwatchWrite() {
     if (!FWatchedPort)
         return;
     FWatchedPort->OnSendDataEmpty = nullptr;
-    FWatchedPort->OnSendFailed = nullptr;
+}
+
+void TfrmSendList::SendFailed(QObject* Port, int ErrorCode) {
+    if (Port != nullptr && Port == FWatchedPort.data())
+        PortSendFailed(ErrorCode);
 }
 
 // The step's bytes will never be written, so its time is not held up for them; the next send

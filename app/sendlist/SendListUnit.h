@@ -66,6 +66,9 @@ public:
     void SendRow(int Row);
     // The port was closed or lost (PortClosed, PortLost): a running sequence ends.
     void PortGone(TSequenceEnd Reason);
+    // A write to Port failed (the main window hears of it first): the step that waits for its
+    // bytes waits no more.
+    void SendFailed(QObject* Port, int ErrorCode);
 
     const TSendSequence& Sequence() const { return FSequence; }
     QString StatusText() const;
@@ -116,7 +119,7 @@ private:
 
     TSendListPort FPort;
     TSendSequence FSequence;
-    QPointer<TComm> FWatchedPort; // whose OnSendDataEmpty and OnSendFailed lead here
+    QPointer<TComm> FWatchedPort; // whose OnSendDataEmpty leads here, and failed writes
     bool FWritePending = false;   // the last step's bytes are still in the port's queue
     bool FTimeUpWhileWriting = false;
     std::chrono::steady_clock::time_point FTimerDue; // when tmrSequence's delay is over

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -74,21 +75,46 @@ bool TTrafficLogHolder::Start(const std::string& FileName, std::string& Error) {
         return false;
     FLog = std::make_unique<TTrafficLog>(FRecorder, std::move(Writer));
     FFileName = FileName;
+    FLastFailure.clear();
+    FFailedFileName.clear();
+    Changed();
     return true;
 }
 
 void TTrafficLogHolder::Stop() {
+    if (!FLog)
+        return;
     FLog.reset(); // writes what is queued
     FFileName.clear();
+    Changed();
+}
+
+void TTrafficLogHolder::CheckFailure() {
+    if (!FLog)
+        return;
+    const std::string Failure = FLog->Writer().Failure();
+    if (Failure.empty())
+        return;
+    FUntakenFailure = Failure;
+    FLastFailure = Failure;
+    FFailedFileName = FFileName;
+    Stop(); // the log has stopped: nothing more goes to it
+}
+
+void TTrafficLogHolder::Flush() {
+    if (FLog)
+        FLog->Writer().Flush();
+    CheckFailure();
 }
 
 std::string TTrafficLogHolder::TakeFailure() {
-    if (!FLog)
-        return {};
-    std::string Failure = FLog->Writer().Failure();
-    if (!Failure.empty())
-        Stop(); // the log has stopped: nothing more goes to it
-    return Failure;
+    CheckFailure();
+    return std::exchange(FUntakenFailure, std::string());
+}
+
+void TTrafficLogHolder::Changed() {
+    if (std::function<void()> Handler = OnChanged)
+        Handler();
 }
 
 TfrmTraffic::TfrmTraffic(TTrafficRecorder& Recorder, TTrafficLogHolder& Log, QWidget* Parent)

@@ -38,13 +38,28 @@ public:
     const std::string& FileName() const { return FFileName; }
     // Lines the log could not queue while the disk fell behind.
     uint64_t DroppedLines() const { return FLog ? FLog->Writer().DroppedLines() : 0; }
+    // Looks whether the log has stopped on a failure; if it has, it is let go (its name is no
+    // longer the log's) and OnChanged runs.
+    void CheckFailure();
+    // Waits until what is queued is written, then looks for a failure.
+    void Flush();
     // The failure that stopped the log, once: empty afterwards and while it works.
     std::string TakeFailure();
+    // The failure that stopped the log last and the file it was writing; empty once a log starts.
+    const std::string& LastFailure() const { return FLastFailure; }
+    const std::string& FailedFileName() const { return FFailedFileName; }
+    // Runs when the log starts, stops, or is found stopped by a failure.
+    std::function<void()> OnChanged;
 
 private:
+    void Changed();
+
     TTrafficRecorder& FRecorder;
     std::unique_ptr<TTrafficLog> FLog;
     std::string FFileName;
+    std::string FUntakenFailure;
+    std::string FLastFailure;
+    std::string FFailedFileName;
 };
 
 class TfrmTraffic : public QWidget, private ITrafficListener {

@@ -174,12 +174,14 @@ TEST_F(UnplugTest, ExitEndsTheWaiting) {
     EXPECT_EQ(Comm->PortHandle(), 0) << "a look for the device ran into the closing window";
 }
 
-TEST_F(UnplugTest, HangupAfterExitReachesNothing) {
-    // The window leaves its port open at exit; the port manager still holds the object.
+TEST_F(UnplugTest, UnplugAfterExitReachesNothing) {
+    // The window closes its port at exit, before the traffic record's log ends; the port
+    // manager still holds the object.
     CloseWindow();
-    ASSERT_NE(Comm->PortHandle(), 0);
+    EXPECT_EQ(Comm->PortHandle(), 0);
     Device->Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return Hangups > 0; }));
+    PumpFor(100ms);
+    EXPECT_EQ(Hangups, 0);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 }
 

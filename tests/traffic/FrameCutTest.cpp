@@ -141,6 +141,65 @@ TEST(FrameCutRows, SendsAndEventsAreRowsInOrderWithReceivedFrames) {
     EXPECT_EQ(Recorder.BytesSent(), 4u);
 }
 
+// A send written piece by piece: its row holds what the write calls took, joined while nothing
+// came between; a piece after an answer goes on in a row of its own; an empty last piece (a send
+// cut off) ends the row.
+TEST(FrameCutRows, SendPiecesMakeRowsOfWhatWasWritten) {
+    struct TPiece {
+        std::string Bytes;
+        bool First;
+        bool Last;
+        std::string Answer; // received after the piece, if any
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TPiece> Pieces;
+        std::vector<TRow> Expected;
+        bool Continued; // the last row goes on from the one before
+    };
+    const std::vector<TCase> Cases = {
+        {"whole in one", {{"abc", true, true, ""}}, {Out("abc")}, false},
+        {"pieces joined", {{"ab", true, false, ""}, {"cd", false, true, ""}}, {Out("abcd")}, false},
+        {"cut off after a piece",
+         {{"ab", true, false, ""}, {"", false, true, ""}},
+         {Out("ab")},
+         false},
+        {"open until something else comes", {{"ab", true, false, ""}}, {Out("ab")}, false},
+        {"answer between pieces",
+         {{"ab", true, false, "z"}, {"cd", false, true, ""}},
+         {Out("ab"), In("z"), Out("cd")},
+         true},
+        {"cut off after an answer",
+         {{"ab", true, false, "z"}, {"", false, true, ""}},
+         {Out("ab"), In("z")},
+         false},
+        {"next send after a cut one",
+         {{"ab", true, false, ""}, {"xy", true, true, ""}},
+         {Out("ab"), Out("xy")},
+         false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TTrafficRecorder Recorder;
+        double Time = 0;
+        uint64_t Sent = 0;
+        for (const TPiece& Piece : Case.Pieces) {
+            Recorder.SentPiece(Piece.Bytes, At(Time += 1), Piece.First, Piece.Last);
+            Sent += Piece.Bytes.size();
+            if (!Piece.Answer.empty()) {
+                const TReadMark Mark = ReadAt(0, Time += 1);
+                Recorder.Received(Piece.Answer, &Mark, 1);
+            }
+        }
+        const TReadMark Late = ReadAt(0, Time + 1000);
+        Recorder.Received("end", &Late, 1); // ends a send still open, and stays open itself
+        EXPECT_EQ(Rows(Recorder), Case.Expected);
+        EXPECT_EQ(Recorder.BytesSent(), Sent);
+        if (Case.Continued)
+            EXPECT_TRUE(Recorder.Ring().At(Case.Expected.size() - 1).Continued);
+    }
+}
+
 TEST(FrameCutRows, IntervalRunsFromTheEndOfTheRowBefore) {
     TTrafficRecorder Recorder;
     Recorder.Sent("q", At(10));

@@ -1,6 +1,7 @@
 // The log file: lines appended in order, rotation to FILE.1..FILE.5 past the rotation size (a
 // small one here), and a failed write that stops the log and keeps its reason.
 
+#include "../app/FileSizeLimit.h"
 #include "LogWriterUnit.h"
 #include "TrafficLogUnit.h"
 
@@ -150,6 +151,77 @@ TEST_F(LogFile, TrafficLogWritesEveryRowAsItIsKept) {
     EXPECT_EQ(Read(Path()), "2026-12-16 11:22:33.456 — COM1 串口已打开\n"
                             "2026-12-16 11:22:33.457 发 8 01 03 00 00 00 02 C4 0B | "
                             "地址 01 功能 03 CRC正确\n");
+}
+
+// Log rotation by another program moves the file away: the log goes on in a new file at the same
+// path, whose first line says so, and the moved file keeps what was written before.
+TEST_F(LogFile, FileMovedAwayGoesOnInANewFileThatSaysSo) {
+    std::string Error;
+    auto Writer = TLogWriter::Open(Path(), Error);
+    ASSERT_NE(Writer, nullptr) << Error;
+    Writer->Add("before");
+    Writer->Flush();
+    fs::rename(Path(), Path("traffic.log.moved"));
+    Writer->Add("after");
+    Writer->Flush();
+    EXPECT_EQ(Writer->Failure(), "");
+    EXPECT_EQ(Read(Path("traffic.log.moved")), "before\n");
+    const std::string Now = Read(Path());
+    ASSERT_NE(Now.find('\n'), std::string::npos) << Now;
+    const std::string First = Now.substr(0, Now.find('\n'));
+    EXPECT_NE(First.find(TLogWriter::MovedAwayText), std::string::npos) << First;
+    EXPECT_EQ(Now.substr(First.size() + 1), "after\n");
+
+    // Moved away again once the rotating program made the new file itself: the lines go there.
+    fs::rename(Path(), Path("traffic.log.moved2"));
+    { std::ofstream Made(Path()); }
+    Writer->Add("third");
+    Writer->Flush();
+    EXPECT_EQ(Writer->Failure(), "");
+    EXPECT_NE(Read(Path()).find(TLogWriter::MovedAwayText), std::string::npos);
+    EXPECT_EQ(Read(Path()).substr(Read(Path()).find('\n') + 1), "third\n");
+}
+
+// A file-size limit (ulimit -f) reached in the middle of a line: the log stops with EFBIG and
+// the half line is taken back; a log resumed there starts on a line of its own.
+TEST_F(LogFile, LimitReachedInsideALineLeavesNoHalfLine) {
+    {
+        const TFileSizeLimit Limit(25); // two lines of 11 bytes, then 3 bytes of the third
+        std::string Error;
+        auto Writer = TLogWriter::Open(Path(), Error);
+        ASSERT_NE(Writer, nullptr) << Error;
+        Writer->Add("line 0001.");
+        Writer->Add("line 0002.");
+        Writer->Add("line 0003.");
+        Writer->Flush();
+        EXPECT_EQ(Writer->Failure(), std::strerror(EFBIG));
+    }
+    EXPECT_EQ(Read(Path()), "line 0001.\nline 0002.\n");
+
+    // A file that ends inside a line, whatever left it so: the next line starts a line.
+    { std::ofstream(Path(), std::ios::app) << "half"; }
+    std::string Error;
+    auto Writer = TLogWriter::Open(Path(), Error);
+    ASSERT_NE(Writer, nullptr) << Error;
+    Writer->Add("resumed");
+    Writer.reset();
+    EXPECT_EQ(Read(Path()), "line 0001.\nline 0002.\nhalf\nresumed\n");
+}
+
+// A program that has not set SIGXFSZ aside still only loses its log past the limit: the signal
+// would end it otherwise.
+TEST_F(LogFile, LimitReachedWithoutSigxfszIgnoredStopsOnlyTheLog) {
+    const TFileSizeLimit Limit(8);
+    const sighandler_t Before = signal(SIGXFSZ, SIG_DFL);
+    std::string Error;
+    auto Writer = TLogWriter::Open(Path(), Error);
+    ASSERT_NE(Writer, nullptr) << Error;
+    Writer->Add("more than eight bytes");
+    Writer->Flush();
+    EXPECT_EQ(Writer->Failure(), std::strerror(EFBIG));
+    Writer.reset();
+    signal(SIGXFSZ, Before);
+    EXPECT_EQ(Read(Path()), "");
 }
 
 } // namespace
