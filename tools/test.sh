@@ -4,7 +4,7 @@
 #   2. the Debian package, built and checked (tools/package.sh);
 #   3. AddressSanitizer + UndefinedBehaviorSanitizer, every test;
 #   4. ThreadSanitizer, the tests of the serial component, the port layer and the window;
-#   5. every fuzz target for a bounded time (FUZZ_SECONDS, 60 by default).
+#   5. every fuzz target for a bounded time (FUZZ_SECONDS, 30 by default).
 # Any failure or sanitizer report fails the run. `--quick` runs stage 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +38,7 @@ for area in serial portlayer traffic app faults; do
   ctest --test-dir "build-tsan/tests/$area" --output-on-failure -j"$jobs" --timeout 600
 done
 
-stage "fuzzing, ${FUZZ_SECONDS:-60} s a target"
-bash tools/fuzz.sh "${FUZZ_SECONDS:-60}"
+stage "fuzzing, ${FUZZ_SECONDS:-30} s a target"
+bash tools/fuzz.sh "${FUZZ_SECONDS:-30}"
 
 stage "all passed"

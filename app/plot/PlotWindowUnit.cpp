@@ -165,7 +165,7 @@ QWidget* TfrmPlot::BuildChoices() {
     auto Guarded = [](auto Handler) { return [Handler] { RunGuarded(Handler); }; };
     connect(cbbFormat, qOverload<int>(&QComboBox::activated), this,
             Guarded([this] { cbbFormatChange(cbbFormat); }));
-    connect(chkSigned, &QCheckBox::clicked, this, Guarded([this] { chkSignedClick(chkSigned); }));
+    connect(chkSigned, &QCheckBox::toggled, this, Guarded([this] { chkSignedClick(chkSigned); }));
     connect(btnPause, &QPushButton::clicked, this, Guarded([this] { btnPauseClick(btnPause); }));
     connect(btnClear, &QPushButton::clicked, this, Guarded([this] { btnClearClick(btnClear); }));
     connect(btnExport, &QPushButton::clicked, this, Guarded([this] { btnExportClick(btnExport); }));
