@@ -24,7 +24,8 @@ public:
     TRowTap() { SetCommTrafficTap(this); }
     ~TRowTap() override { SetCommTrafficTap(nullptr); }
     void PortReceived(TComm*, const uint8_t*, size_t, const TReadMark*, size_t) override {}
-    void PortSent(TComm*, const uint8_t*, size_t, TCommTime) override {}
+    void PortSent(TComm*, const uint8_t*, size_t, TCommTime, TSentPiece) override {}
+    void PortSendFailed(TComm*, int) override {}
     void PortOpened(TComm*) override { Rows.push_back("open"); }
     void PortOpenFailed(TComm*, const ECommsError&) override { Rows.push_back("failed"); }
     void PortClosed(TComm*) override { Rows.push_back("closed"); }
