@@ -4,11 +4,13 @@
 // within its bound.
 #pragma once
 
+#include "WaveParserUnit.h"
 #include "WaveStoreUnit.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 inline void CheckWaveStore(const TWaveStore& Store) {
     if (Store.Size() > Store.Limit() || Store.Channels() > TWaveStore::MostChannels)
@@ -36,4 +38,28 @@ inline void SameWaveStores(const TWaveStore& A, const TWaveStore& B) {
                 abort();
         }
     }
+}
+
+// A reader fed the input whole, and again in pieces of 1 to 16 bytes (the first byte says how
+// many), keeps the same store both ways.
+template <class TParser> int FuzzWholeAndInPieces(const uint8_t* Data, size_t Size) {
+    if (Size < 1)
+        return 0;
+    const size_t Step = Data[0] % 16 + 1;
+    const std::string_view Input(reinterpret_cast<const char*>(Data + 1), Size - 1);
+
+    TWaveStore Whole;
+    TParser WholeParser(Whole);
+    TMarkClock Clock(nullptr, 0, 1);
+    WholeParser.Feed(Input, Clock);
+    CheckWaveStore(Whole);
+
+    TWaveStore Cut;
+    TParser CutParser(Cut);
+    for (size_t At = 0; At < Input.size(); At += Step) {
+        TMarkClock Piece(nullptr, 0, 1);
+        CutParser.Feed(Input.substr(At, Step), Piece);
+    }
+    SameWaveStores(Whole, Cut);
+    return 0;
 }
