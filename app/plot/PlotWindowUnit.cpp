@@ -354,7 +354,7 @@ void TfrmPlot::DrawCurves(double X0, double X1) {
     }
     while (Plot->graphCount() > static_cast<int>(Store.Channels()))
         Plot->removeGraph(Plot->graphCount() - 1);
-    const int Columns = std::max(1, Plot->axisRect()->width());
+    FindWaveColumns(Store, Axis(), X0, X1, std::max(1, Plot->axisRect()->width()), FColumns);
     QVector<QCPGraphData> Data;
     for (int Channel = 0; Channel < Plot->graphCount(); ++Channel) {
         QCPGraph* Graph = Plot->graph(Channel);
@@ -362,7 +362,7 @@ void TfrmPlot::DrawCurves(double X0, double X1) {
         Graph->setVisible(Shown);
         Data.clear();
         if (Shown) {
-            ReduceMinMax(Store, static_cast<size_t>(Channel), Axis(), X0, X1, Columns, FPoints);
+            ReduceMinMax(Store, static_cast<size_t>(Channel), Axis(), FColumns, FPoints);
             Data.reserve(static_cast<qsizetype>(FPoints.size()));
             for (const TWavePoint& Point : FPoints)
                 Data.append(QCPGraphData(Point.X, Point.Y));
