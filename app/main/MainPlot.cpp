@@ -42,6 +42,7 @@ void TfrmMain::btnPlotClick(QObject* /*Sender*/) {
 void TfrmMain::SavePlot(bool SaveSettings) {
     if (SaveSettings && FPlotSettings && (FPlotUsed || FPlotSettings->Present)) {
         TWaveSettings Settings = *FPlotSettings;
+        Settings.Open = FPlotWindow && FPlotWindow->isVisible();
         if (FPlotWindow)
             FPlotWindow->CollectSettings(Settings);
         else if (FWaveFeed) {

@@ -109,12 +109,21 @@ TEST_F(PlotWindow, ChoicesAreKeptInTheirOwnSection) {
     EXPECT_EQ(Ini.ReadInteger("Plot", "Format", -1), 2);
     EXPECT_EQ(Ini.ReadInteger("Plot", "Span", -1), 0);
     EXPECT_EQ(Ini.ReadInteger("Plot", "MostSets", -1), 5000);
+    EXPECT_EQ(Ini.ReadInteger("Plot", "Open", -1), 1);
 
+    // Open at exit, the window opens again at the start, as the traffic window does.
     StartWindow();
-    TfrmPlot& Again = OpenPlot();
+    ASSERT_NE(Window->PlotWindow(), nullptr);
+    TfrmPlot& Again = *Window->PlotWindow();
+    EXPECT_TRUE(Again.isVisible());
     EXPECT_EQ(Utf8(Again.cbbFormat->currentText()), "Modbus 寄存器");
     EXPECT_EQ(Utf8(Again.cbbSpan->currentText()), "全部");
     EXPECT_EQ(Again.edtMostSets->value(), 5000);
+    Again.close();
+    CloseWindow();
+    EXPECT_EQ(TIniFile(ConfigPath).ReadInteger("Plot", "Open", -1), 0);
+    StartWindow();
+    EXPECT_EQ(Window->PlotWindow(), nullptr) << "closed at exit, it stays closed";
 }
 
 // The program keeps a traffic record from its start. Values are taken from it, with the window
