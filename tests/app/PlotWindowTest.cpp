@@ -45,6 +45,7 @@ TEST_F(PlotWindow, OpensFollowsPausesAndExportsACsvThatReadsBack) {
     EXPECT_TRUE(Plot.isVisible());
     EXPECT_EQ(Utf8(Plot.windowTitle()), "波形显示");
     EXPECT_EQ(Utf8(Plot.cbbFormat->currentText()), "文本");
+    EXPECT_LE(Plot.minimumSizeHint().width(), 1024) << "the window fits a screen 1024 wide";
 
     ASSERT_TRUE(Device.Send("温度,湿度\r\n1.5,2\r\n2.25,-3e-2\r\n"));
     ASSERT_TRUE(PumpUntil([&] { return Plot.lblStatus->text().startsWith("组数 2 "); }));
