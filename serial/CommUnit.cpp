@@ -171,7 +171,7 @@ void TComm::OpenPort() {
         OpenUntapped();
     } catch (const ECommsError& Error) {
         FHeldLineEvents.reset();
-        if (ICommTrafficTap* Tap = CommTrafficTap()) {
+        if (ICommTrafficTap* Tap = CommTrafficTap(); Tap && RecordOpenFailure) {
             Tap->PortOpenFailed(this, Error);
         }
         throw;

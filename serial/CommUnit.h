@@ -242,6 +242,9 @@ public:
     TDeviceCheck DeviceCheck;
     // The settings an RFC 2217 server has not confirmed changed (UnconfirmedSettings).
     TNotifyEvent OnSettingsUnconfirmed;
+    // Whether a failed open is a row of the traffic record. The window clears it for its own
+    // tries to reopen a lost port: the record shows the loss and the recovery, not every try.
+    bool RecordOpenFailure = true;
 
     // Where an exception thrown by an event handler ends, since none may cross the event loop.
     // The program installs its error box here; by default the message is logged.
