@@ -195,8 +195,9 @@ TEST(FrameCutRows, SendPiecesMakeRowsOfWhatWasWritten) {
         Recorder.Received("end", &Late, 1); // ends a send still open, and stays open itself
         EXPECT_EQ(Rows(Recorder), Case.Expected);
         EXPECT_EQ(Recorder.BytesSent(), Sent);
-        if (Case.Continued)
+        if (Case.Continued) {
             EXPECT_TRUE(Recorder.Ring().At(Case.Expected.size() - 1).Continued);
+        }
     }
 }
 
