@@ -37,9 +37,9 @@ void TfrmMain::BuildLanguageButton() {
     btnLanguage = new QToolButton(ToolBar1);
     btnLanguage->setObjectName(QStringLiteral("btnLanguage"));
     btnLanguage->setText(QStringLiteral("语言 / Language"));
-    btnLanguage->setIcon(QIcon::fromTheme(QStringLiteral("preferences-desktop-locale"),
-                                          QApplication::style()->standardIcon(
-                                              QStyle::SP_FileDialogInfoView)));
+    btnLanguage->setIcon(
+        QIcon::fromTheme(QStringLiteral("preferences-desktop-locale"),
+                         QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView)));
     btnLanguage->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnLanguage->setAutoRaise(true);
     btnLanguage->setMinimumWidth(LanguageButtonWidth);
@@ -113,8 +113,8 @@ void TfrmMain::RetranslateWindow() {
         ShowPortStateLive(std::move(Again));
     if (FLogPanel >= 0)
         TrafficLogChanged();
-    for (QWidget* Window : std::initializer_list<QWidget*>{FTrafficWindow.get(), FPlotWindow.get(),
-                                                           frmSendList})
+    for (QWidget* Window :
+         std::initializer_list<QWidget*>{FTrafficWindow.get(), FPlotWindow.get(), frmSendList})
         if (Window != nullptr) {
             QEvent Change(QEvent::LanguageChange);
             QApplication::sendEvent(Window, &Change);

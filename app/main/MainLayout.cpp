@@ -244,7 +244,8 @@ QWidget* TfrmMain::BuildPortColumn() {
     DataLayout->setContentsMargins(6, 2, 6, 2);
     DataLayout->setSpacing(2);
     rgRecv = Named(new TRadioGroup(QString(), {QString(), QString()}, DataGroup), "rgRecv");
-    KeepRadioTexts(rgRecv, this, QT_TR_NOOP("接收选项"), {QT_TR_NOOP("ASC码"), QT_TR_NOOP("十六进制")});
+    KeepRadioTexts(rgRecv, this, QT_TR_NOOP("接收选项"),
+                   {QT_TR_NOOP("ASC码"), QT_TR_NOOP("十六进制")});
     rgRecv->SetItemIndex(1);
     DataLayout->addWidget(rgRecv);
     chkWithSpace = Named(new QCheckBox(DataGroup), "chkWithSpace");
@@ -252,7 +253,8 @@ QWidget* TfrmMain::BuildPortColumn() {
     chkWithSpace->setChecked(true);
     DataLayout->addWidget(chkWithSpace);
     rgSend = Named(new TRadioGroup(QString(), {QString(), QString()}, DataGroup), "rgSend");
-    KeepRadioTexts(rgSend, this, QT_TR_NOOP("发送选项"), {QT_TR_NOOP("ASC码"), QT_TR_NOOP("十六进制")});
+    KeepRadioTexts(rgSend, this, QT_TR_NOOP("发送选项"),
+                   {QT_TR_NOOP("ASC码"), QT_TR_NOOP("十六进制")});
     rgSend->SetItemIndex(1);
     DataLayout->addWidget(rgSend);
     auto* NewLineRow = new QHBoxLayout();

@@ -68,7 +68,8 @@ void TfrmMain::FillPortNames() {
     for (const std::string& Name : Names) {
         std::string Description = DescribeDevice(ReadPortIdentity(CommPortPath(Name), SysRoot));
         if (IsConsolePortName(Name))
-            Description = tr("系统控制台").toStdString() + (Description.empty() ? "" : " · " + Description);
+            Description =
+                tr("系统控制台").toStdString() + (Description.empty() ? "" : " · " + Description);
         Descriptions.push_back(std::move(Description));
     }
     std::vector<std::string> All = Names;

@@ -225,9 +225,8 @@ void TfrmMain::btnOpenClick(QObject* /*Sender*/) {
     } catch (const std::exception& Error) {
         const std::string Reason = Error.what();
         const QString Advice = OpenFailureAdvice(Error);
-        ShowPortStateLive([this, Reason, Advice] {
-            ShowPortState(Gbk(tr("打开串口失败 ")) + Reason, Advice);
-        });
+        ShowPortStateLive(
+            [this, Reason, Advice] { ShowPortState(Gbk(tr("打开串口失败 ")) + Reason, Advice); });
     }
     CopySettingsBack();
 }

@@ -131,7 +131,9 @@ public:
     }
     // The plot's window "波形显示" (MainPlot.cpp): opened, or raised when it is open.
     void btnPlotClick(QObject* Sender);
-    class TfrmPlot* PlotWindow() const { return FPlotWindow.get(); }
+    class TfrmPlot* PlotWindow() const {
+        return FPlotWindow.get();
+    }
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
     void LogAtStart(const std::string& FileName) {
@@ -376,5 +378,5 @@ private:
     void ShowPortStateLive(std::function<void()> Show);
     std::function<void()> FPortStateAgain;
     std::string FRecvCountCaption; // panel 1's caption (GBK) in the language shown
-    bool FLanguageChosen = false; // chosen in the menu: [Interface] is saved
+    bool FLanguageChosen = false;  // chosen in the menu: [Interface] is saved
 };
