@@ -105,6 +105,9 @@ void TfrmMain::ShowPortStateLive(std::function<void()> Show) {
 
 void TfrmMain::RetranslateWindow() {
     RetranslateKept(this);
+    // Wider words widen the toolbar's buttons: the window grows so that all of them show.
+    if (const int Needed = ToolBar1->sizeHint().width(); width() < Needed)
+        resize(Needed, height());
     FRecvCountCaption = Utf8ToGbk(tr("接收字节数：").toStdString());
     ShowSendCount();
     SetStatusText(statHint, FRecvCountCaption + std::to_string(RecvCount), 1);

@@ -416,8 +416,9 @@ TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
     BuildStatusBar();
 
     // What the layout needs, where that is more than the window was drawn for.
+    // The toolbar shows every button, the language's last, without its extension menu.
     const QSize Needed = minimumSizeHint();
-    resize(std::max(ClientWidth + LinesColumnWidth, Needed.width()),
+    resize(std::max({ClientWidth + LinesColumnWidth, Needed.width(), ToolBar1->sizeHint().width()}),
            std::max(ClientHeight, Needed.height()));
     CentreOnScreen();
     ConnectHandlers();

@@ -350,7 +350,7 @@
     </message>
     <message>
         <source>带空格显示</source>
-        <translation>Space between bytes</translation>
+        <translation>With spaces</translation>
     </message>
     <message>
         <source>发送选项</source>
@@ -426,7 +426,7 @@
     </message>
     <message>
         <source>串口已断开</source>
-        <translation>Port lost</translation>
+        <translation> port lost</translation>
     </message>
     <message>
         <source>发送字节数：</source>
@@ -446,7 +446,7 @@
     </message>
     <message>
         <source>串口已打开</source>
-        <translation>port opened</translation>
+        <translation> port opened</translation>
     </message>
     <message>
         <source>串口已关闭</source>

@@ -198,7 +198,7 @@ TEST_F(LanguageTest, TheOpenButtonStillOpensAndClosesInEnglish) {
     EXPECT_EQ(Panel(0), "Port closed");
     Window->btnOpen->click();
     EXPECT_EQ(Utf8(Window->btnOpen->text()), "Close");
-    EXPECT_EQ(Panel(0), Device.SlavePath() + "port opened") << Panel(0);
+    EXPECT_EQ(Panel(0), Device.SlavePath() + " port opened") << Panel(0);
     Choose(TLanguage::Chinese);
     EXPECT_EQ(Panel(0), Device.SlavePath() + "串口已打开");
     EXPECT_EQ(Panel(1), "接收字节数：0");
