@@ -1,5 +1,6 @@
 #include "WaveReduceUnit.h"
 
+#include <algorithm>
 #include <cmath>
 
 double WaveX(const TWaveStore& Store, TWaveAxis Axis, size_t Index) {
@@ -7,8 +8,10 @@ double WaveX(const TWaveStore& Store, TWaveAxis Axis, size_t Index) {
                                       : static_cast<double>(Store.Number(Index));
 }
 
-size_t FirstSetFrom(const TWaveStore& Store, TWaveAxis Axis, double X) {
-    size_t Low = 0;
+namespace {
+
+// As FirstSetFrom, among the sets from Low on.
+size_t FirstSetFrom(const TWaveStore& Store, TWaveAxis Axis, double X, size_t Low) {
     size_t High = Store.Size();
     while (Low < High) {
         const size_t Middle = Low + (High - Low) / 2;
@@ -19,8 +22,6 @@ size_t FirstSetFrom(const TWaveStore& Store, TWaveAxis Axis, double X) {
     }
     return Low;
 }
-
-namespace {
 
 struct TColumn {
     double Min = INFINITY;
@@ -58,24 +59,39 @@ void AddSet(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, size_t Inde
 
 } // namespace
 
-void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, double X0, double X1,
-                  int Columns, std::vector<TWavePoint>& Points) {
-    Points.clear();
-    if (Channel >= Store.Channels() || Store.Empty() || !(X0 < X1) || Columns <= 0)
+size_t FirstSetFrom(const TWaveStore& Store, TWaveAxis Axis, double X) {
+    return FirstSetFrom(Store, Axis, X, 0);
+}
+
+void FindWaveColumns(const TWaveStore& Store, TWaveAxis Axis, double X0, double X1, int Columns,
+                     TWaveColumns& Found) {
+    Found.Ends.clear();
+    if (Store.Empty() || !(X0 < X1) || Columns <= 0)
         return;
-    const size_t Begin = FirstSetFrom(Store, Axis, X0);
+    const double Width = (X1 - X0) / Columns;
+    size_t From = FirstSetFrom(Store, Axis, X0, 0);
+    Found.Ends.push_back(From);
+    for (int Column = 1; Column <= Columns; ++Column) {
+        const double End = Column == Columns ? std::nextafter(X1, INFINITY) : X0 + Width * Column;
+        From = FirstSetFrom(Store, Axis, End, From);
+        Found.Ends.push_back(From);
+    }
+}
+
+void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
+                  const TWaveColumns& Columns, std::vector<TWavePoint>& Points) {
+    Points.clear();
+    if (Channel >= Store.Channels() || Columns.Ends.empty())
+        return;
+    const size_t Begin = Columns.Ends.front();
     if (Begin > 0)
         AddSet(Store, Channel, Axis, Begin - 1, Points);
-    const double Width = (X1 - X0) / Columns;
-    size_t From = Begin;
-    for (int Column = 1; Column <= Columns && From < Store.Size(); ++Column) {
-        const size_t To = Column == Columns
-                              ? FirstSetFrom(Store, Axis, std::nextafter(X1, INFINITY))
-                              : FirstSetFrom(Store, Axis, X0 + Width * Column);
+    for (size_t Column = 0; Column + 1 < Columns.Ends.size(); ++Column) {
+        const size_t From = Columns.Ends[Column];
+        const size_t To = Columns.Ends[Column + 1];
         if (To <= From)
             continue;
         const TColumn Extreme = Extremes(Store, Channel, From, To);
-        From = To;
         if (Extreme.Min > Extreme.Max)
             continue; // only NaN here
         const size_t First = std::min(Extreme.MinAt, Extreme.MaxAt);
@@ -84,6 +100,13 @@ void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, doubl
         if (Second != First)
             AddSet(Store, Channel, Axis, Second, Points);
     }
-    if (From < Store.Size())
-        AddSet(Store, Channel, Axis, From, Points);
+    if (Columns.Ends.back() < Store.Size())
+        AddSet(Store, Channel, Axis, Columns.Ends.back(), Points);
+}
+
+void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, double X0, double X1,
+                  int Columns, std::vector<TWavePoint>& Points) {
+    TWaveColumns Found;
+    FindWaveColumns(Store, Axis, X0, X1, Columns, Found);
+    ReduceMinMax(Store, Channel, Axis, Found, Points);
 }

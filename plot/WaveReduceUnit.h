@@ -20,7 +20,18 @@ double WaveX(const TWaveStore& Store, TWaveAxis Axis, size_t Index);
 // The first set whose X is at least X (Store.Size() for none); X rises with the index.
 size_t FirstSetFrom(const TWaveStore& Store, TWaveAxis Axis, double X);
 
-// Fills Points (emptied first) with at most two points per column of Channel between X0 and
-// X1 (X0 < X1, Columns > 0), NaN values left out.
+// The sets of each pixel column between X0 and X1 (X0 < X1, Columns > 0): column C holds the
+// sets Ends[C]..Ends[C + 1]-1. The same for every channel, so a view finds them once a draw.
+struct TWaveColumns {
+    std::vector<size_t> Ends; // Columns + 1 entries; empty when nothing lies in the span
+};
+void FindWaveColumns(const TWaveStore& Store, TWaveAxis Axis, double X0, double X1, int Columns,
+                     TWaveColumns& Found);
+
+// Fills Points (emptied first) with at most two points per column of Channel, NaN values left
+// out, plus the set on each side.
+void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
+                  const TWaveColumns& Columns, std::vector<TWavePoint>& Points);
+// The same for the columns between X0 and X1 (X0 < X1, Columns > 0).
 void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, double X0, double X1,
                   int Columns, std::vector<TWavePoint>& Points);

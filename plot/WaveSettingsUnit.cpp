@@ -33,6 +33,7 @@ TWaveSettings LoadWaveSettings(const std::string& IniFileName) {
     TWaveSettings Settings;
     const std::string Missing = "\x01";
     Settings.Present = Ini.ReadString(Section, "Format", Missing) != Missing;
+    Settings.Open = Ini.ReadInteger(Section, "Open", 0) != 0;
     Settings.Geometry =
         QByteArray::fromBase64(QByteArray::fromStdString(Ini.ReadString(Section, "Geometry", "")));
     Settings.Format =
@@ -56,6 +57,7 @@ TWaveSettings LoadWaveSettings(const std::string& IniFileName) {
 
 void SaveWaveSettings(const std::string& IniFileName, const TWaveSettings& Settings) {
     TIniFile Ini(IniFileName);
+    Ini.WriteInteger(Section, "Open", Settings.Open ? 1 : 0);
     Ini.WriteString(Section, "Geometry", Settings.Geometry.toBase64().toStdString());
     Ini.WriteInteger(Section, "Format", static_cast<int32_t>(Settings.Format));
     Ini.WriteInteger(Section, "Signed", Settings.Signed ? 1 : 0);

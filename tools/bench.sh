@@ -66,6 +66,23 @@ plot_figures() {
   echo
   echo "The plot's window (steady 8 x 1000 sets/s, idle, 1,000,000 sets of 8)"
   QT_QPA_PLATFORM=offscreen "$build/bench/plot/plot_window_bench" 10 2>/dev/null
+  local seconds=$steady_seconds
+  [ "$seconds" = 0 ] && seconds=30
+  echo
+  echo "The whole program under Xvfb at 921600 baud, lines of 8 values (about 1000 sets/s), $runs x $seconds s;"
+  echo "the plot never used, in use with its window closed, and its window open showing 10 s (CPU % of one core)"
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bench/receive/receive_driver" \
+    --program "$build/app/velmora" --probe "$build/bench/receive/libreceive_probe.so" \
+    --steady 1 --seconds "$seconds" --runs "$runs" --rates 921600 \
+    --only plot_unused,plot_closed,plot_window 2>/dev/null |
+    awk '{ v[$1] = $2 }
+      END {
+        u = v["steady_921600_plot_unused_velmora_cpu_pct"]; c = v["steady_921600_plot_closed_velmora_cpu_pct"]
+        w = v["steady_921600_plot_window_velmora_cpu_pct"]
+        printf "plot never used          %6.2f %%\n", u
+        printf "window closed            %6.2f %%  (%+.0f %% of never used; target <= +10 %%)\n", c, (u > 0 ? (c / u - 1) * 100 : 0)
+        printf "window open, 10 s shown  %6.2f %%  (target <= 8 %%)\n", w
+      }'
 }
 if [ "$plot_only" = 1 ]; then
   plot_figures

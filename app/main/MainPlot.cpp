@@ -10,10 +10,12 @@
 #include "WaveFeedUnit.h"
 #include "WaveSettingsUnit.h"
 
-// Where the program keeps a traffic record, values are taken from the start, as it records.
+// Once the plot is in use (its window opened here, or a format kept in [Plot] from an earlier
+// run), values are taken from the start wherever the program keeps a traffic record. Until then
+// no received byte is read as values: receiving costs what it did without the plot.
 void TfrmMain::LoadPlot() {
     FPlotSettings = std::make_unique<TWaveSettings>(LoadWaveSettings(SysParameters->IniFileName()));
-    if (TrafficRecorder != nullptr)
+    if (TrafficRecorder != nullptr && FPlotSettings->Present)
         MakeWaveFeed();
 }
 
@@ -40,6 +42,7 @@ void TfrmMain::btnPlotClick(QObject* /*Sender*/) {
 void TfrmMain::SavePlot(bool SaveSettings) {
     if (SaveSettings && FPlotSettings && (FPlotUsed || FPlotSettings->Present)) {
         TWaveSettings Settings = *FPlotSettings;
+        Settings.Open = FPlotWindow && FPlotWindow->isVisible();
         if (FPlotWindow)
             FPlotWindow->CollectSettings(Settings);
         else if (FWaveFeed) {

@@ -164,6 +164,8 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         btnOpenClick(btnOpen);
     if (FTrafficSettings && FTrafficSettings->Open)
         btnTrafficClick(btnTraffic);
+    if (FPlotSettings && FPlotSettings->Open)
+        btnPlotClick(btnPlot);
     if (LogFailure)
         std::rethrow_exception(LogFailure);
 }

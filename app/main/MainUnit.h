@@ -134,6 +134,8 @@ public:
     class TfrmPlot* PlotWindow() const {
         return FPlotWindow.get();
     }
+    // Values are being taken from the received bytes (the plot is in use).
+    bool PlotFeedRuns() const { return FWaveFeed != nullptr; }
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
     void LogAtStart(const std::string& FileName) {
@@ -355,8 +357,8 @@ private:
     bool FTrafficUsed = false; // the window or the log was used: [Traffic] is saved
     std::string FStartLogFile;
 
-    // The plot (MainPlot.cpp): its feed takes values from the start where the program keeps a
-    // traffic record, and its [Plot] settings.
+    // The plot (MainPlot.cpp): once it is in use, its feed takes values from the start where the
+    // program keeps a traffic record, and its [Plot] settings.
     void LoadPlot();
     void MakeWaveFeed();
     void SavePlot(bool SaveSettings);

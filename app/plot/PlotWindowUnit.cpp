@@ -110,9 +110,15 @@ TfrmPlot::~TfrmPlot() {
 }
 
 QWidget* TfrmPlot::BuildChoices() {
+    // Two rows, so that the window fits a screen 1024 pixels wide: what is read and shown, then
+    // the vertical axis and what is kept.
     auto* Row = new QWidget(this);
-    auto* Layout = new QHBoxLayout(Row);
-    Layout->setContentsMargins(0, 0, 0, 0);
+    auto* Rows = new QVBoxLayout(Row);
+    Rows->setContentsMargins(0, 0, 0, 0);
+    auto* Layout = new QHBoxLayout;
+    auto* SecondRow = new QHBoxLayout;
+    Rows->addLayout(Layout);
+    Rows->addLayout(SecondRow);
     auto AddLabelled = [&](const QString& Caption, QWidget* Control) {
         auto* Label = new QLabel(Caption, Row);
         Label->setBuddy(Control);
@@ -136,6 +142,14 @@ QWidget* TfrmPlot::BuildChoices() {
                        tr("5 分钟"), tr("10 分钟"), tr("30 分钟"), tr("1 小时"), tr("全部")});
     AddLabelled(tr("显示时长"), cbbSpan);
 
+    btnPause = Named(new QPushButton(tr("暂停"), Row), "btnPause", tr("暂停"));
+    btnClear = Named(new QPushButton(tr("清空"), Row), "btnClear", tr("清空"));
+    btnExport = Named(new QPushButton(tr("导出..."), Row), "btnExport", tr("导出..."));
+    Layout->addStretch(1);
+    for (QPushButton* Button : {btnPause, btnClear, btnExport})
+        Layout->addWidget(Button);
+
+    Layout = SecondRow;
     chkAutoY = Named(new QCheckBox(tr("纵轴自动"), Row), "chkAutoY", tr("纵轴自动"));
     Layout->addWidget(chkAutoY);
     for (QDoubleSpinBox** Box : {&edtYMin, &edtYMax}) {
@@ -154,13 +168,7 @@ QWidget* TfrmPlot::BuildChoices() {
     edtMostSets->setSingleStep(1000);
     edtMostSets->setKeyboardTracking(false);
     AddLabelled(tr("最多保留点数"), edtMostSets);
-
-    btnPause = Named(new QPushButton(tr("暂停"), Row), "btnPause", tr("暂停"));
-    btnClear = Named(new QPushButton(tr("清空"), Row), "btnClear", tr("清空"));
-    btnExport = Named(new QPushButton(tr("导出..."), Row), "btnExport", tr("导出..."));
     Layout->addStretch(1);
-    for (QPushButton* Button : {btnPause, btnClear, btnExport})
-        Layout->addWidget(Button);
 
     auto Guarded = [](auto Handler) { return [Handler] { RunGuarded(Handler); }; };
     connect(cbbFormat, qOverload<int>(&QComboBox::activated), this,
@@ -354,7 +362,7 @@ void TfrmPlot::DrawCurves(double X0, double X1) {
     }
     while (Plot->graphCount() > static_cast<int>(Store.Channels()))
         Plot->removeGraph(Plot->graphCount() - 1);
-    const int Columns = std::max(1, Plot->axisRect()->width());
+    FindWaveColumns(Store, Axis(), X0, X1, std::max(1, Plot->axisRect()->width()), FColumns);
     QVector<QCPGraphData> Data;
     for (int Channel = 0; Channel < Plot->graphCount(); ++Channel) {
         QCPGraph* Graph = Plot->graph(Channel);
@@ -362,7 +370,7 @@ void TfrmPlot::DrawCurves(double X0, double X1) {
         Graph->setVisible(Shown);
         Data.clear();
         if (Shown) {
-            ReduceMinMax(Store, static_cast<size_t>(Channel), Axis(), X0, X1, Columns, FPoints);
+            ReduceMinMax(Store, static_cast<size_t>(Channel), Axis(), FColumns, FPoints);
             Data.reserve(static_cast<qsizetype>(FPoints.size()));
             for (const TWavePoint& Point : FPoints)
                 Data.append(QCPGraphData(Point.X, Point.Y));

@@ -107,6 +107,7 @@ private:
     QVBoxLayout* FChannelLayout;
     std::vector<QCheckBox*> FChannelBoxes;
     std::vector<TWavePoint> FPoints;
+    TWaveColumns FColumns; // the sets of each pixel column, found once a draw
     uint64_t FDrawnGeneration = ~uint64_t{0};
     bool FViewDirty = true;
     bool FPaused = false;

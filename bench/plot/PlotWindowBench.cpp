@@ -85,14 +85,17 @@ int main(int argc, char* argv[]) {
     Window.show();
     RunFor(300);
 
-    // Steady: 10 sets every 10 ms, each block timed as the read thread would.
-    int Next = 0;
+    // Steady: 10 sets every 10 ms, each block timed as the read thread would. The blocks are
+    // written beforehand: making them is the device's work, not the program's.
+    std::vector<std::string> Blocks;
+    for (int Block = 0; Block < (Seconds + 2) * 100; ++Block)
+        Blocks.push_back(Sets(Block * 10, 10));
+    size_t Next = 0;
     QElapsedTimer Clock;
     Clock.start();
     QTimer Source;
     QObject::connect(&Source, &QTimer::timeout, [&] {
-        const std::string Block = Sets(Next, 10);
-        Next += 10;
+        const std::string& Block = Blocks[Next++ % Blocks.size()];
         const TCommTime Now = TCommTime::Now();
         const TReadMark Mark{0, Now, Now.MonoNs};
         Recorder.Received(Block, &Mark, 1);
@@ -144,10 +147,12 @@ int main(int argc, char* argv[]) {
     std::printf("full_draw_worst_cpu_ms %.2f\n", Worst);
     // Its parts: the reduction of the 8 channels alone.
     std::vector<TWavePoint> Points;
+    TWaveColumns Columns;
     const double Start = ThreadCpuMs();
+    FindWaveColumns(Feed.Store(), TWaveAxis::Seconds, 0, Feed.Store().Seconds(999'999),
+                    Window.Plot->axisRect()->width(), Columns);
     for (size_t Channel = 0; Channel < 8; ++Channel)
-        ReduceMinMax(Feed.Store(), Channel, TWaveAxis::Seconds, 0, Feed.Store().Seconds(999'999),
-                     Window.Plot->axisRect()->width(), Points);
+        ReduceMinMax(Feed.Store(), Channel, TWaveAxis::Seconds, Columns, Points);
     std::printf("full_reduce_cpu_ms %.2f\n", ThreadCpuMs() - Start);
     std::printf("full_points_drawn %d\n",
                 Window.Plot->graphCount() > 0 ? Window.Plot->graph(0)->data()->size() : 0);

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,24 @@ std::string LogLines(size_t Count) {
             "[%06u.%03u] INFO  sensor %u: temperature=%d.%u C humidity=%u%% status=ok\r\n",
             Seq / 100, Seq % 1000, Seq % 8, 18 + static_cast<int>(Seq % 9), Seq % 10,
             40 + Seq % 30);
+        Data.append(Line, static_cast<size_t>(Length));
+    }
+    Data.resize(Count);
+    return Data;
+}
+
+// Lines of 8 values, about 92 bytes each: at 921600 baud some 1000 sets a second, as a device
+// printing its readings for a plot sends them.
+std::string PlotLines(size_t Count) {
+    std::string Data;
+    Data.reserve(Count + 160);
+    char Line[160];
+    for (unsigned Seq = 0; Data.size() < Count; ++Seq) {
+        const double T = Seq * 1e-3;
+        const int Length = std::snprintf(
+            Line, sizeof Line, "%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.5f,%.5f\r\n", std::sin(T),
+            std::cos(T), std::sin(3 * T), std::cos(5 * T), std::fmod(T, 1.0), Seq % 100 * 0.1,
+            std::fmod(T, 100.0), -std::fmod(T, 100.0));
         Data.append(Line, static_cast<size_t>(Length));
     }
     Data.resize(Count);
@@ -810,28 +829,47 @@ TSteadyRun RunCuteComSteady(const TOptions& Options, const std::string& Dir, boo
     return Run;
 }
 
+// Whether the comma-separated List has Name.
+bool ListNames(const std::string& List, const std::string& Name) {
+    size_t Begin = 0;
+    while (Begin <= List.size()) {
+        const size_t End = std::min(List.find(',', Begin), List.size());
+        if (List.compare(Begin, End - Begin, Name) == 0)
+            return true;
+        Begin = End + 1;
+    }
+    return false;
+}
+
 // Every case at every rate, Velmora and then CuteCom (when given) on the same stream; "key
 // value" lines of the medians over the rounds on stdout.
 int RunSteady(const TOptions& Options, const std::string& Dir) {
     const std::string Random = RandomBytes(4u << 20);
     const std::string Log = LogLines(4u << 20);
+    const std::string Values = PlotLines(4u << 20);
     struct TSteadyCase {
         const char* Key;
         const char* View;
         const std::string* Data;
-        const char* Traffic; // the [Traffic] section of Config.ini
+        const char* Traffic; // the [Traffic] or [Plot] section of Config.ini
+        bool Named = false;  // run only when --only names it
     };
     const TSteadyCase Cases[] = {
         {"chars_log", "characters", &Log, ""},
         {"chars_random", "characters", &Random, ""},
         {"hex_random", "hex", &Random, ""},
         {"chars_log_traffic", "characters", &Log, "[Traffic]\nOpen=1\n"},
+        // Lines of 8 values: the plot never used, in use with its window closed, and open
+        // showing 10 s.
+        {"plot_unused", "characters", &Values, "", true},
+        {"plot_closed", "characters", &Values, "[Plot]\nFormat=0\nOpen=0\n", true},
+        {"plot_window", "characters", &Values, "[Plot]\nFormat=0\nOpen=1\nSpan=10\n", true},
     };
     std::map<std::string, std::vector<double>> Figures;
     for (int Round = 0; Round < Options.Runs; ++Round) {
         for (const int Baud : Options.Rates) {
             for (const TSteadyCase& Case : Cases) {
-                if (!Options.Only.empty() && Options.Only != Case.Key)
+                if (Options.Only.empty() ? Case.Named : !ListNames(Options.Only, Case.Key))
                     continue;
                 const bool Hex = std::string(Case.View) == "hex";
                 std::vector<std::pair<std::string, TSteadyRun>> Runs;
@@ -1279,7 +1317,9 @@ TOptions ParseOptions(int argc, char** argv) {
              "[--bursts N] [--idle-seconds S] [--only hex_random|chars_random|chars_log]\n"
              "       receive_driver --program PATH --probe PATH --steady 1 [--seconds S] "
              "[--rates 115200,921600,3000000] [--cutecom PATH] [--runs N] "
-             "[--only chars_log|chars_random|hex_random|chars_log_traffic]\n"
+             "[--only "
+             "chars_log|chars_random|hex_random|chars_log_traffic|plot_unused,plot_closed,plot_"
+             "window]\n"
              "       receive_driver --program PATH --probe PATH --frames 1 [--seconds S] "
              "[--frames-gap-ms 3] [--frames-most-rows 10000] [--frames-log 1] [--frames-window 0] "
              "[--frames-modbus 1] "

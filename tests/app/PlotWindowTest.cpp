@@ -4,6 +4,8 @@
 
 #include "IniFileUnit.h"
 #include "PlotWindowUnit.h"
+#include "TrafficRecorderUnit.h"
+#include "TrafficTapUnit.h"
 #include "WindowFixture.h"
 
 #include <qcustomplot.h>
@@ -43,6 +45,7 @@ TEST_F(PlotWindow, OpensFollowsPausesAndExportsACsvThatReadsBack) {
     EXPECT_TRUE(Plot.isVisible());
     EXPECT_EQ(Utf8(Plot.windowTitle()), "波形显示");
     EXPECT_EQ(Utf8(Plot.cbbFormat->currentText()), "文本");
+    EXPECT_LE(Plot.minimumSizeHint().width(), 1024) << "the window fits a screen 1024 wide";
 
     ASSERT_TRUE(Device.Send("温度,湿度\r\n1.5,2\r\n2.25,-3e-2\r\n"));
     ASSERT_TRUE(PumpUntil([&] { return Plot.lblStatus->text().startsWith("组数 2 "); }));
@@ -107,12 +110,60 @@ TEST_F(PlotWindow, ChoicesAreKeptInTheirOwnSection) {
     EXPECT_EQ(Ini.ReadInteger("Plot", "Format", -1), 2);
     EXPECT_EQ(Ini.ReadInteger("Plot", "Span", -1), 0);
     EXPECT_EQ(Ini.ReadInteger("Plot", "MostSets", -1), 5000);
+    EXPECT_EQ(Ini.ReadInteger("Plot", "Open", -1), 1);
 
+    // Open at exit, the window opens again at the start, as the traffic window does.
     StartWindow();
-    TfrmPlot& Again = OpenPlot();
+    ASSERT_NE(Window->PlotWindow(), nullptr);
+    TfrmPlot& Again = *Window->PlotWindow();
+    EXPECT_TRUE(Again.isVisible());
     EXPECT_EQ(Utf8(Again.cbbFormat->currentText()), "Modbus 寄存器");
     EXPECT_EQ(Utf8(Again.cbbSpan->currentText()), "全部");
     EXPECT_EQ(Again.edtMostSets->value(), 5000);
+    Again.close();
+    CloseWindow();
+    EXPECT_EQ(TIniFile(ConfigPath).ReadInteger("Plot", "Open", -1), 0);
+    StartWindow();
+    EXPECT_EQ(Window->PlotWindow(), nullptr) << "closed at exit, it stays closed";
+}
+
+// The program keeps a traffic record from its start. Values are taken from it, with the window
+// closed, once the plot is in use (a format kept from an earlier run); never used, the plot
+// reads no received byte, and its first opening starts the values.
+TEST_F(PlotWindow, ValuesAreTakenBeforeTheWindowOpensOnlyOnceThePlotIsInUse) {
+    struct TCase {
+        const char* Section;
+        bool FeedAtStart;
+        const char* Status;      // on opening the window
+        const char* StatusAfter; // after one more line
+    };
+    for (const TCase& Case : {TCase{"", false, "组数 0 ", "组数 1 "},
+                              TCase{"\n[Plot]\nFormat=0\n", true, "组数 2 ", "组数 3 "}}) {
+        SCOPED_TRACE(Case.Section);
+        TTrafficRecorder Recorder;
+        TrafficRecorder = &Recorder;
+        const std::unique_ptr<void, void (*)(void*)> Unset(
+            &Recorder, [](void*) { TrafficRecorder = nullptr; });
+        TTrafficTap Tap(Recorder);
+        TPtyDevice Device;
+        WriteConfig(Device.SlavePath());
+        WriteFile(ConfigPath, ReadFile(ConfigPath) + Case.Section);
+        StartWindow();
+        EXPECT_EQ(Window->PlotFeedRuns(), Case.FeedAtStart);
+
+        ASSERT_TRUE(Device.Send("1,2\n3,4\n"));
+        ASSERT_TRUE(PumpUntil([&] { return Recorder.BytesReceived() == 8; }));
+        TfrmPlot& Plot = OpenPlot();
+        EXPECT_TRUE(Window->PlotFeedRuns());
+        const auto StatusIs = [&](const char* Text) {
+            return PumpUntil(
+                [&] { return Plot.lblStatus->text().startsWith(QString::fromUtf8(Text)); });
+        };
+        EXPECT_TRUE(StatusIs(Case.Status)) << Utf8(Plot.lblStatus->text());
+        ASSERT_TRUE(Device.Send("5,6\n"));
+        EXPECT_TRUE(StatusIs(Case.StatusAfter)) << Utf8(Plot.lblStatus->text());
+        CloseWindow();
+    }
 }
 
 TEST_F(PlotWindow, WithoutItTheSettingsFileGetsNoSection) {
