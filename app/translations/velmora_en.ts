@@ -71,13 +71,6 @@
     </message>
 </context>
 <context>
-    <name>TModbusWaveParser</name>
-    <message>
-        <source>寄存器 %1</source>
-        <translation>Register %1</translation>
-    </message>
-</context>
-<context>
     <name>TSendListModel</name>
     <message>
         <source>选用</source>
@@ -229,17 +222,6 @@
     <message>
         <source>发</source>
         <translation>TX</translation>
-    </message>
-</context>
-<context>
-    <name>TWaveStore</name>
-    <message>
-        <source>时间(s)</source>
-        <translation>Time (s)</translation>
-    </message>
-    <message>
-        <source>通道 %1</source>
-        <translation>Channel %1</translation>
     </message>
 </context>
 <context>
@@ -642,6 +624,14 @@
     <message>
         <source>序号 %1</source>
         <translation>Set %1</translation>
+    </message>
+    <message>
+        <source>通道 %1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>Register %1</translation>
     </message>
 </context>
 <context>

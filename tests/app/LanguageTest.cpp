@@ -109,6 +109,22 @@ std::vector<TShownText> ShownTexts(const QWidget* Root) {
     return Texts;
 }
 
+void PrintTo(const TShownText& Shown, std::ostream* Out) {
+    *Out << (Shown.Where + QStringLiteral(": ") + Shown.Text).toStdString();
+}
+
+// Where the texts of Shown stand that Other lacks.
+QStringList Missing(const std::vector<TShownText>& Shown, const std::vector<TShownText>& Other) {
+    QStringList Wheres;
+    QStringList Others;
+    for (const TShownText& Text : Other)
+        Others << Text.Where;
+    for (const TShownText& Text : Shown)
+        if (!Others.removeOne(Text.Where))
+            Wheres << Text.Where + QStringLiteral(": ") + Text.Text;
+    return Wheres;
+}
+
 QStringList Chinese(const std::vector<TShownText>& Texts) {
     QStringList Found;
     for (const TShownText& Shown : Texts)
@@ -175,7 +191,9 @@ TEST_F(LanguageTest, EnglishShowsNoChineseAndChineseComesBackAsItWas) {
 
     Choose(TLanguage::English);
     const std::vector<TShownText> English = EveryShownText();
-    EXPECT_EQ(English.size(), Before.size());
+    EXPECT_EQ(English.size(), Before.size())
+        << Missing(English, Before).join('\n').toStdString() << "\n--\n"
+        << Missing(Before, English).join('\n').toStdString();
     const QStringList Untranslated = Chinese(English);
     EXPECT_TRUE(Untranslated.isEmpty()) << Untranslated.join('\n').toStdString();
     EXPECT_EQ(Utf8(Window->btnOpen->text()), "Close");
