@@ -11,6 +11,8 @@
 #include "TrafficModelUnit.h"
 #include "TrafficTextUnit.h"
 #include "TrafficWindowUnit.h"
+#include "WaveCsvUnit.h"
+#include "WaveStoreUnit.h"
 #include "WindowFixture.h"
 
 #include <qcustomplot.h>
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -288,6 +291,18 @@ TEST_F(LanguageTest, FilesKeepTheirChineseWordsInEnglish) {
     const std::string Config = ReadFile(ConfigPath);
     EXPECT_NE(Config.find("[Param]"), std::string::npos);
     EXPECT_NE(Config.find("Language=en"), std::string::npos);
+}
+
+TEST_F(LanguageTest, ThePlotsCsvKeepsItsChineseHeadingsInEnglish) {
+    WriteConfig(Path("no-such-port"));
+    StartWindow();
+    Choose(TLanguage::English);
+    TWaveStore Store(1000);
+    const double Values[] = {1.5, 2};
+    Store.Add(0, Values, 2);
+    std::ostringstream Csv;
+    WriteWaveCsv(Store, Csv);
+    EXPECT_EQ(Csv.str().substr(0, Csv.str().find('\n')), "时间(s),通道 1,通道 2");
 }
 
 TEST(LanguageCommandLine, LangHoldsForOneRunAndAnUnknownOneGivesChineseWithAWarning) {
