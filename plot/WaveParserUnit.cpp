@@ -32,6 +32,67 @@ bool Usable(double Value) {
     return std::isfinite(Value) && std::fabs(Value) <= TWaveStore::MostMagnitude;
 }
 
+// Where the next line ends (at CR or LF) from At on, or Bytes.size(). memchr looks at many bytes
+// a step; each end is searched for again only once it has been passed.
+class TLineEnds {
+public:
+    explicit TLineEnds(std::string_view Bytes)
+        : FBytes(Bytes), FCR(Find('\r', 0)), FLF(Find('\n', 0)) {}
+    size_t Next(size_t At) {
+        if (FCR < At)
+            FCR = Find('\r', At);
+        if (FLF < At)
+            FLF = Find('\n', At);
+        return std::min(FCR, FLF);
+    }
+
+private:
+    size_t Find(char C, size_t At) const {
+        const void* Found =
+            At < FBytes.size() ? std::memchr(FBytes.data() + At, C, FBytes.size() - At) : nullptr;
+        return Found ? static_cast<size_t>(static_cast<const char*>(Found) - FBytes.data())
+                     : FBytes.size();
+    }
+    std::string_view FBytes;
+    size_t FCR;
+    size_t FLF;
+};
+
+// A plain decimal number ([+-]digits[.digits], at most 15 digits) read where it begins, the way
+// most devices print their values. Its digits fit a double exactly, and so does the power of
+// ten, so one division rounds as reading the whole decimal would: the result is the one
+// from_chars gives. False for anything else, which the general reading then takes.
+bool ReadPlainNumber(const char*& At, const char* End, double& Value) {
+    const char* P = At;
+    const bool Minus = P < End && *P == '-';
+    if (P < End && (*P == '-' || *P == '+'))
+        ++P;
+    uint64_t Digits = 0;
+    int Count = 0;
+    int Fraction = -1; // digits after the point; -1 without a point
+    for (; P < End; ++P) {
+        const unsigned Digit = static_cast<unsigned char>(*P) - '0';
+        if (Digit <= 9) {
+            Digits = Digits * 10 + Digit;
+            ++Count;
+            Fraction += Fraction >= 0 ? 1 : 0;
+        } else if (*P == '.' && Fraction < 0)
+            Fraction = 0;
+        else
+            break;
+    }
+    if (Count == 0 || Count > 15 || (P < End && !Separator(*P)))
+        return false;
+    static constexpr double Tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    Value = static_cast<double>(Digits);
+    if (Fraction > 0)
+        Value /= Tens[Fraction];
+    Value = Minus ? -Value : Value;
+    At = P;
+    return true;
+}
+
 } // namespace
 
 // ---- Text ----
@@ -46,10 +107,9 @@ void TTextWaveParser::Reset() {
 // Whole lines are read in place; only a line cut by the block's end is copied.
 void TTextWaveParser::Feed(std::string_view Bytes, TMarkClock& Clock) {
     size_t Start = 0;
-    for (size_t At = 0; At < Bytes.size(); ++At) {
+    TLineEnds Ends(Bytes);
+    for (size_t At = Ends.Next(0); At < Bytes.size(); At = Ends.Next(At + 1)) {
         const char C = Bytes[At];
-        if (C != '\n' && C != '\r')
-            continue;
         const bool EmptyLF = C == '\n' && FAfterCR && At == Start && FLine.empty() && !FTooLong;
         FAfterCR = C == '\r';
         if (EmptyLF) {
@@ -138,9 +198,31 @@ bool TTextWaveParser::ReadPrefixed(std::string_view Text) {
     return true;
 }
 
+// A line of plain numbers only, read in one pass; false (nothing done) for any other line.
+bool TTextWaveParser::PlainLine(std::string_view Text, int64_t MonoNs) {
+    FValues.clear();
+    const char* At = Text.data();
+    const char* End = At + Text.size();
+    while (At < End) {
+        if (Separator(*At)) {
+            ++At;
+            continue;
+        }
+        double Value = 0;
+        if (!ReadPlainNumber(At, End, Value))
+            return false;
+        FValues.push_back(Value);
+    }
+    if (FValues.empty())
+        return false;
+    FNamesOpen = false;
+    FStore.Add(MonoNs, FValues.data(), FValues.size());
+    return true;
+}
+
 void TTextWaveParser::Line(std::string_view Text, int64_t MonoNs) {
     Text = Trim(Text);
-    if (Text.empty())
+    if (Text.empty() || PlainLine(Text, MonoNs))
         return;
     FPairNames.clear();
     if (!ReadPrefixed(Text)) {

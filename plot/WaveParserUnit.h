@@ -51,6 +51,7 @@ private:
     enum class TField { Number, BadNumber, Other };
     TField ReadNumber(std::string_view Field, double& Value) const;
     bool ReadPrefixed(std::string_view Text);
+    bool PlainLine(std::string_view Text, int64_t MonoNs);
     void SplitFields(std::string_view Text);
 
     TWaveStore& FStore;

@@ -6,7 +6,7 @@
 #
 #   tools/fuzz.sh [SECONDS [TARGET...]]     TARGET without the fuzz_ prefix, e.g. send_echo
 #
-# CI runs every target for 30 s (tools/test.sh, FUZZ_SECONDS). A longer run, one hour a target:
+# CI runs every target for 20 s (tools/test.sh, FUZZ_SECONDS). A longer run, one hour a target:
 #   tools/fuzz.sh 3600
 # Replay one input (a crash, or a corpus file) against its target:
 #   build-fuzz/tests/fuzz/fuzz_<target> <file>

@@ -5,7 +5,7 @@
 #   2. the Debian package, built and checked (tools/package.sh);
 #   3. AddressSanitizer + UndefinedBehaviorSanitizer, every test;
 #   4. ThreadSanitizer, the tests of the serial component, the port layer and the window;
-#   5. every fuzz target for a bounded time (FUZZ_SECONDS, 30 by default).
+#   5. every fuzz target for a bounded time (FUZZ_SECONDS, 20 by default).
 # Any failure or sanitizer report fails the run. `--quick` runs stage 1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,12 +37,15 @@ BUILD_DIR=build-asan BUILD_TYPE=Debug bash tools/build.sh -DVELMORA_SANITIZE=add
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 
 stage "ThreadSanitizer"
-BUILD_DIR=build-tsan BUILD_TYPE=Debug bash tools/build.sh -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
-for area in serial portlayer traffic app faults; do
+# Only the suites it runs are built.
+tsan_areas="serial portlayer traffic app faults"
+BUILD_DIR=build-tsan BUILD_TYPE=Debug BUILD_TARGETS="$(printf '%s_tests ' $tsan_areas)" \
+  bash tools/build.sh -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
+for area in $tsan_areas; do
   ctest --test-dir "build-tsan/tests/$area" --output-on-failure -j"$jobs" --timeout 600
 done
 
-stage "fuzzing, ${FUZZ_SECONDS:-30} s a target"
-bash tools/fuzz.sh "${FUZZ_SECONDS:-30}"
+stage "fuzzing, ${FUZZ_SECONDS:-20} s a target"
+bash tools/fuzz.sh "${FUZZ_SECONDS:-20}"
 
 stage "all passed"

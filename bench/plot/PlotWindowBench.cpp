@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPolygonF>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -74,6 +76,74 @@ std::string Sets(int From, int Count) {
     return Text;
 }
 
+// A plain QPainter widget that draws what the plot draws of the curves, from the same columns'
+// extremes: a white ground, a grid of 5 x 5 with its labels, and each channel's polyline, not
+// antialiased. It is the other candidate to QCustomPlot for the plot, measured beside it.
+class TPainterCurves : public QWidget {
+public:
+    explicit TPainterCurves(const TWaveStore& Store) : FStore(Store) {}
+    double X0 = 0;
+    double X1 = 1;
+
+protected:
+    void paintEvent(QPaintEvent* /*Event*/) override {
+        QPainter Painter(this);
+        Painter.fillRect(rect(), Qt::white);
+        const QRectF Area = QRectF(rect()).adjusted(60, 10, -10, -40);
+        FindWaveColumns(FStore, TWaveAxis::Seconds, X0, X1, static_cast<int>(Area.width()),
+                        FColumns);
+        FCurves.resize(FStore.Channels());
+        double Low = INFINITY;
+        double High = -INFINITY;
+        for (size_t Channel = 0; Channel < FStore.Channels(); ++Channel) {
+            ReduceMinMax(FStore, Channel, TWaveAxis::Seconds, FColumns, FCurves[Channel]);
+            for (const TWavePoint& Point : FCurves[Channel]) {
+                Low = std::min(Low, Point.Y);
+                High = std::max(High, Point.Y);
+            }
+        }
+        if (!(Low < High))
+            High = Low + 1;
+        const auto MapX = [&](double X) {
+            return Area.left() + (X - X0) / (X1 - X0) * Area.width();
+        };
+        const auto MapY = [&](double Y) {
+            return Area.bottom() - (Y - Low) / (High - Low) * Area.height();
+        };
+        Painter.setPen(QColor(200, 200, 200));
+        for (int Tick = 0; Tick <= 5; ++Tick) {
+            const double X = X0 + (X1 - X0) * Tick / 5;
+            const double Y = Low + (High - Low) * Tick / 5;
+            Painter.drawLine(QPointF(MapX(X), Area.top()), QPointF(MapX(X), Area.bottom()));
+            Painter.drawLine(QPointF(Area.left(), MapY(Y)), QPointF(Area.right(), MapY(Y)));
+            Painter.drawText(QPointF(MapX(X) - 10, Area.bottom() + 15), QString::number(X, 'g', 4));
+            Painter.drawText(QPointF(4, MapY(Y) + 4), QString::number(Y, 'g', 4));
+        }
+        for (size_t Channel = 0; Channel < FCurves.size(); ++Channel) {
+            FLine.clear();
+            for (const TWavePoint& Point : FCurves[Channel])
+                FLine.append(QPointF(MapX(Point.X), MapY(Point.Y)));
+            Painter.setPen(
+                QPen(QColor::fromHsv(static_cast<int>(Channel) * 45 % 360, 255, 200), 1));
+            Painter.drawPolyline(FLine);
+        }
+    }
+
+private:
+    const TWaveStore& FStore;
+    TWaveColumns FColumns;
+    std::vector<std::vector<TWavePoint>> FCurves;
+    QPolygonF FLine;
+};
+
+// Thread CPU ms of one Draw, the mean of Count.
+template <class TDraw> double MeanDrawMs(int Count, TDraw&& Draw) {
+    const double Start = ThreadCpuMs();
+    for (int Index = 0; Index < Count; ++Index)
+        Draw();
+    return (ThreadCpuMs() - Start) / Count;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -113,6 +183,26 @@ int main(int argc, char* argv[]) {
                 static_cast<double>(Window.Draws() - SteadyDraws) / (Clock.elapsed() * 1e-3));
     Source.stop();
 
+    // One draw of the 10 s shown, the reduction and the painting of the widget: the window's,
+    // and the plain QPainter widget's of the same size on the same sets.
+    const int Draws = 50;
+    const double PlotDrawMs = MeanDrawMs(Draws, [&] {
+        Feed.Store().Touch();
+        Window.Draw();
+        Window.Plot->repaint();
+    });
+    TPainterCurves Curves(Feed.Store());
+    Curves.resize(Window.Plot->size());
+    Curves.X1 = Feed.Store().Seconds(Feed.Store().Size() - 1);
+    Curves.X0 = Curves.X1 - 10;
+    Curves.show();
+    RunFor(100);
+    const double PainterDrawMs = MeanDrawMs(Draws, [&] { Curves.repaint(); });
+    Curves.hide();
+    std::printf("draw_10s_qcustomplot_cpu_ms %.2f\n", PlotDrawMs);
+    std::printf("draw_10s_qpainter_cpu_ms %.2f\n", PainterDrawMs);
+    std::printf("draw_size %dx%d\n", Window.Plot->width(), Window.Plot->height());
+
     // Idle.
     RunFor(500);
     const double IdleCpu = CpuSeconds();
@@ -132,10 +222,10 @@ int main(int argc, char* argv[]) {
     std::printf("full_rss_mib %.1f\n", RssMiB());
     std::printf("full_store_mib %.1f\n", RssMiB() - RssBefore);
     Window.cbbSpan->setCurrentIndex(Window.cbbSpan->count() - 1); // "全部"
-    const int Draws = 10;
+    const int FullDraws = 10;
     double Worst = 0;
     double Total = 0;
-    for (int Draw = 0; Draw < Draws; ++Draw) {
+    for (int Draw = 0; Draw < FullDraws; ++Draw) {
         Feed.Store().Touch();
         const double Start = ThreadCpuMs();
         Window.Draw();
@@ -143,7 +233,7 @@ int main(int argc, char* argv[]) {
         Total += Ms;
         Worst = std::max(Worst, Ms);
     }
-    std::printf("full_draw_cpu_ms %.2f\n", Total / Draws);
+    std::printf("full_draw_cpu_ms %.2f\n", Total / FullDraws);
     std::printf("full_draw_worst_cpu_ms %.2f\n", Worst);
     // Its parts: the reduction of the 8 channels alone.
     std::vector<TWavePoint> Points;

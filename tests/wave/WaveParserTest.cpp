@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -73,6 +75,14 @@ TEST(TextWaveParser, LinesGiveTheirValues) {
         {"binary bytes", std::string("\x01\x02\xff\x00,1\n", 7), {{}, {}, 0, 1}},
         {"binary without numbers", std::string("\x01\xfe\n1\n\x02\n", 7), {{{1}}, {}, 1, 0}},
         {"blank line ignored", "  \n1\n", {{{1}}}},
+        {"plain decimals as written",
+         "0.1,-0.7,5.,-.5,+.5,123456789012345,0.000000000000001\n",
+         {{{0.1, -0.7, 5, -0.5, 0.5, 123456789012345, 0.000000000000001}}}},
+        {"more digits than a double holds",
+         "3.14159265358979323846,-0.1000000000000000055511\n",
+         {{{3.14159265358979323846, -0.1000000000000000055511}}}},
+        {"two points", "1.2.3,4\n", {{}, {}, 0, 1}},
+        {"signs alone", "+,-,1\n", {{}, {}, 0, 1}},
         {"unfinished line waits", "1,2\n3,4", {{{1, 2}}}},
     };
     for (const auto& Case : Cases) {
@@ -81,6 +91,43 @@ TEST(TextWaveParser, LinesGiveTheirValues) {
         TMarkClock Clock(nullptr, 0, 5);
         Parser.Feed(Case.Input, Clock);
         CheckStore(Store, Case.Expect, Case.Name);
+    }
+}
+
+// Decimals of every length and point position read exactly as from_chars reads them.
+TEST(TextWaveParser, DecimalsReadAsFromChars) {
+    uint64_t State = 88172645463325252ull;
+    const auto Next = [&] {
+        State ^= State << 13;
+        State ^= State >> 7;
+        State ^= State << 17;
+        return State;
+    };
+    std::string Input;
+    std::vector<double> Expected;
+    for (int Index = 0; Index < 20000; ++Index) {
+        std::string Digits = std::to_string(Next() % 100'000'000'000'000'000ull);
+        Digits.resize(1 + Next() % std::min<size_t>(Digits.size(), 18));
+        const size_t Point = Next() % (Digits.size() + 2);
+        if (Point <= Digits.size())
+            Digits.insert(Point, ".");
+        if (Digits == ".")
+            Digits = "0.";
+        const std::string Field = (Next() % 2 ? "-" : "") + Digits;
+        double Value = 0;
+        std::from_chars(Field.data(), Field.data() + Field.size(), Value);
+        Expected.push_back(Value);
+        Input += Field + "\n";
+    }
+    TWaveStore Store(Expected.size());
+    TTextWaveParser Parser(Store);
+    TMarkClock Clock(nullptr, 0, 1);
+    Parser.Feed(Input, Clock);
+    ASSERT_EQ(Store.Size(), Expected.size());
+    for (size_t Index = 0; Index < Expected.size(); ++Index) {
+        const double Read = Store.Value(0, Index);
+        ASSERT_EQ(std::memcmp(&Expected[Index], &Read, sizeof(double)), 0)
+            << "line " << Index << " reads " << Read << ", not " << Expected[Index];
     }
 }
 
