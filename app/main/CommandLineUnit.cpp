@@ -133,7 +133,7 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
     const QCommandLineOption LogOption(
         QStringLiteral("log"),
         QStringLiteral("Append every frame sent and received to <file> from the start (as "
-                       "\"记录到文件\" in the traffic window)."),
+                       "\"Log to file\" / \"记录到文件\" in the traffic window)."),
         QStringLiteral("file"));
     const QCommandLineOption LanguageOption(
         QStringLiteral("lang"),

@@ -110,6 +110,7 @@ void TfrmMain::RetranslateWindow() {
         resize(Needed, height());
     FRecvCountCaption = Utf8ToGbk(tr("接收字节数：").toStdString());
     ShowSendCount();
+    ShowLampTips();
     SetStatusText(statHint, FRecvCountCaption + std::to_string(RecvCount), 1);
     // A copy: showing the state again replaces the one kept.
     if (std::function<void()> Again = FPortStateAgain)

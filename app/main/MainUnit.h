@@ -315,6 +315,7 @@ private:
     void HookModemLines(class TComm* Port);
     void ShowRs485Refusal(const class TComm* Port);
     void ShowLamps(std::optional<struct TModemLines> Lines);
+    void ShowLampTips();
     // The automatic opens (at the start, and of a device back after an unplug) leave the
     // console's port alone and say so in panel 0; true when that is so.
     bool KeepConsoleClosed(const std::string& ComName);

@@ -446,6 +446,34 @@
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>The kernel&apos;s console uses this port: a raw open at another speed garbles it, and what is sent reaches it. It is opened only by a click on 打开.</source>
+        <translation>The kernel&apos;s console uses this port: a raw open at another speed garbles it, and what is sent reaches it. It is opened only by a click on Open.</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>控制线</source>
+        <translation>Control lines</translation>
+    </message>
+    <message>
+        <source>流控</source>
+        <translation>Flow control</translation>
+    </message>
+    <message>
+        <source>此串口不支持 RS-485 模式：</source>
+        <translation>This port does not support RS-485 mode: </translation>
+    </message>
+    <message>
+        <source>Raw TCP: line settings cannot be sent; the far end keeps its own.</source>
+        <translation>Raw TCP: line settings cannot be sent; the far end keeps its own.</translation>
+    </message>
+    <message>
+        <source>The server did not confirm: %1 (sent all the same)</source>
+        <translation>The server did not confirm: %1 (sent all the same)</translation>
+    </message>
 </context>
 <context>
     <name>TfrmPlot</name>
