@@ -2,8 +2,9 @@
 // The control lines of an open port, behind one small interface that the port object owns for
 // the length of an open: DTR and RTS, the break condition, the flow control, the kernel's RS-485
 // mode, and a source of the modem lines (CTS, DSR, DCD, RI). A tty drives them with ioctls
-// (MakeTtyLineControl); other kinds of port map them onto their own protocol; tests use a fake
-// that records the calls and plays line changes, since pseudo-terminals have no modem lines.
+// (MakeTtyLineControl); other kinds of port map them onto their own protocol (NetLineControl.h
+// for RFC 2217); tests use a fake that records the calls and plays line changes, since
+// pseudo-terminals have no modem lines.
 //
 // Thread safety: the port object makes every call from its owner thread. A modem-line source
 // calls its watcher from any thread (its own, or the port's read thread); after StopModemWatch
@@ -59,7 +60,8 @@ public:
     virtual TLineResult SetRs485(bool On) = 0;
 
     // The modem-line source. Start calls Watcher once with the lines as they are now (nullopt
-    // when the port cannot tell) and then at each change, until Stop; it returns at once.
+    // when the port cannot tell) and then at each change, until Stop; it returns at once. A
+    // source that has to ask first (a network port's server) calls it when the answer comes.
     virtual void StartModemWatch(TModemWatcher Watcher) = 0;
     // Ends the watch and waits for the source's own thread, if any; nothing after it returns.
     virtual void StopModemWatch() = 0;

@@ -3,6 +3,7 @@
 #include "CommUnit.h"
 
 #include "NetConnect.h"
+#include "NetLineControl.h"
 #include "NetPortName.h"
 #include "TelnetCodec.h"
 #include "WriteThread.h"
@@ -91,7 +92,14 @@ void TComm::OpenNetwork() {
     std::vector<uint8_t> Opening;
     if (FNet->Telnet) {
         Opening = TelnetOpening(FNet->Decoder);
-        SendComPortSettings(true); // recorded now, sent once the server agrees to the option
+        // The settings and the lines are recorded now and sent once the server agrees to the
+        // option.
+        auto Lines = std::make_unique<TNetLineControl>(
+            [this](uint8_t Code, std::vector<uint8_t> Value, const char* Setting) {
+                QueueComPortCommand(Code, std::move(Value), Setting);
+            });
+        FNetLines = Lines.get();
+        OpenLines(std::move(Lines));
     }
     StartThreads(std::move(Opening));
 }
@@ -152,52 +160,65 @@ void TComm::ReapConnectors() {
 
 // Every setting goes again, so the server has the port's whole state after any change. Before the
 // server agrees to the option they wait; their time to be confirmed runs from now all the same.
+// The control lines follow the line settings, as on a tty.
 void TComm::SendComPortSettings(bool WithPurge) {
     using namespace Telnet;
     if (!FNet || !FNet->Telnet) {
         return;
     }
-    const TClock::time_point Due = TClock::now() + SettingConfirmTime;
+    const bool WasUnconfirmed = !FUnconfirmed.empty();
     FPendingConfirms.clear();
-    std::vector<uint8_t> Wire;
-    auto Add = [&](uint8_t Code, const std::vector<uint8_t>& Value, const char* Setting) {
-        const std::vector<uint8_t> Command = ComPortCommand(Code, Value);
-        Wire.insert(Wire.end(), Command.begin(), Command.end());
-        FPendingConfirms.push_back(TPendingConfirm{Code, Setting, Due});
-    };
+    FUnconfirmed.clear(); // asked again: each is unconfirmed again only once its time is up
+    FComPortWire.clear();
     if (WithPurge) {
-        Add(PurgeData, {PurgeBoth}, "purge");
+        QueueComPortCommand(PurgeData, {PurgeBoth}, "purge");
     }
-    Add(Telnet::SetBaudRate, BaudRateValue(FBaudRate), "baud rate");
-    Add(SetDataSize, {DataSizeCode(FByteSize)}, "data bits");
-    Add(Telnet::SetParity, {ParityCode(FParity)}, "parity");
-    Add(SetStopSize, {StopSizeCode(FStopBits)}, "stop bits");
-    const bool Hardware = FOutx_CtsFlow || FRtsControl == TRtsControl::RtsHandshake;
-    const bool XonXoff = FOutx_XonXoffFlow || FInx_XonXoffFlow;
-    Add(SetControl,
-        {Hardware  ? ControlHardware
-         : XonXoff ? ControlXonXoff
-                   : ControlNoFlow},
-        "flow control");
-    Add(SetControl, {FDtrControl == TDtrControl::DtrDisable ? ControlDtrOff : ControlDtrOn}, "DTR");
-    if (!Hardware) {
-        Add(SetControl, {FRtsControl == TRtsControl::RtsDisable ? ControlRtsOff : ControlRtsOn},
-            "RTS");
+    QueueComPortCommand(Telnet::SetBaudRate, BaudRateValue(FBaudRate), "baud rate");
+    QueueComPortCommand(SetDataSize, {DataSizeCode(FByteSize)}, "data bits");
+    QueueComPortCommand(Telnet::SetParity, {ParityCode(FParity)}, "parity");
+    QueueComPortCommand(SetStopSize, {StopSizeCode(FStopBits)}, "stop bits");
+    if (FLines) {
+        ApplyControlLines();
     }
+    if (WithPurge && FNetLines != nullptr) {
+        FNetLines->AskForModemLines();
+    }
+    FlushComPortCommands();
+    if (WasUnconfirmed) {
+        if (TNotifyEvent Handler = OnSettingsUnconfirmed) {
+            Handler(this);
+        }
+    }
+}
+
+// Setting null: the server need not confirm it.
+void TComm::QueueComPortCommand(uint8_t Code, std::vector<uint8_t> Value, const char* Setting) {
+    const std::vector<uint8_t> Command = ComPortCommand(Code, Value);
+    FComPortWire.insert(FComPortWire.end(), Command.begin(), Command.end());
+    if (Setting != nullptr) {
+        FPendingConfirms.push_back(
+            TPendingConfirm{Code, Setting, TClock::now() + SettingConfirmTime});
+    }
+}
+
+// Hands the queued commands to the write thread in one piece, once the server has agreed to the
+// option (until then they are dropped: the agreement sends them all again).
+void TComm::FlushComPortCommands() {
+    if (FComPortWire.empty()) {
+        return;
+    }
+    std::vector<uint8_t> Wire;
+    Wire.swap(FComPortWire);
     if (FComPortAgreed && FTxThread) {
-        (void)FTxThread->PostControl(std::move(Wire));
+        (void)FTxThread->PostControl(std::move(Wire)); // refused once it has ended
     }
     if (!FConfirmTimer) {
         FConfirmTimer = new QTimer(this);
         FConfirmTimer->setSingleShot(true);
         QObject::connect(FConfirmTimer, &QTimer::timeout, this, [this] { CheckConfirms(); });
     }
-    FConfirmTimer->start(SettingConfirmTime);
-    if (!FUnconfirmed.empty()) {
-        FUnconfirmed.clear(); // asked again: each is unconfirmed again only once its time is up
-        if (TNotifyEvent Handler = OnSettingsUnconfirmed) {
-            Handler(this);
-        }
+    if (!FConfirmTimer->isActive() && !FPendingConfirms.empty()) {
+        FConfirmTimer->start(SettingConfirmTime);
     }
 }
 
@@ -254,6 +275,9 @@ void TComm::HandleComPortReply(uint32_t Param) {
             Events |= ModemEventCarrier;
         }
         FNetModemState = First;
+        if (FNetLines != nullptr) {
+            FNetLines->ServerModemState(First);
+        }
         if (TModemStateChangeEvent Handler = OnModemStateChange; Handler && Events != 0) {
             Handler(this, Events);
         }

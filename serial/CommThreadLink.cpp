@@ -11,6 +11,7 @@
 std::atomic<TCommFailPoint> CommFailPoint{TCommFailPoint::None};
 std::atomic<size_t> CommWriteLimit{0};
 std::atomic<uint64_t> CommBytesRead{0};
+std::atomic<uint64_t> CommReadCalls{0};
 std::atomic<TCommWriteCall> CommWriteCall{&write};
 std::atomic<TCommReadPause> CommAfterPost{nullptr};
 

@@ -100,6 +100,8 @@ extern std::atomic<size_t> CommWriteLimit;
 // Test seam: the bytes all read threads have taken from their ports, so that a test knows when
 // bytes it sent have left the kernel (a pseudo-terminal passes them on through a work queue).
 extern std::atomic<uint64_t> CommBytesRead;
+// Bench seam: the read calls that brought bytes, over all read threads (bytes per read).
+extern std::atomic<uint64_t> CommReadCalls;
 // Test seam: the call that writes to the port (write(2) unless a test fails it on purpose, as a
 // driver does whose device is going away).
 using TCommWriteCall = ssize_t (*)(int Fd, const void* Data, size_t Length);

@@ -171,7 +171,7 @@ void TComm::OpenPort() {
         OpenUntapped();
     } catch (const ECommsError& Error) {
         FHeldLineEvents.reset();
-        if (ICommTrafficTap* Tap = CommTrafficTap()) {
+        if (ICommTrafficTap* Tap = CommTrafficTap(); Tap && RecordOpenFailure) {
             Tap->PortOpenFailed(this, Error);
         }
         throw;
@@ -212,7 +212,7 @@ void TComm::OpenUntapped() {
     FPortHandle = Fd;
     FlushBoth(Fd); // nothing from before the open is sent or received
     ApplyTimeouts();
-    OpenLines();
+    OpenLines(MakeCommLineControl(FPortHandle));
     StartThreads();
 }
 
@@ -257,10 +257,14 @@ void TComm::StartThreads(std::vector<uint8_t> FirstBytes) {
     }
     FRxThread->Release();
     FTxThread->Release();
-    // Each state of the lines goes to the owner thread as a notice of this open, behind what
-    // the threads posted before it.
+    WatchModemLines();
+}
+
+// Each state of the lines goes to the owner thread as a notice of this open, behind what the
+// threads posted before it. A raw TCP port has no lines to watch.
+void TComm::WatchModemLines() {
     if (!FLines) {
-        return; // a network port: its server tells the modem lines (NOTIFY-MODEMSTATE)
+        return;
     }
     FLines->StartModemWatch(
         [Notifier = FNotifier.get(), Open = FOpenCount](std::optional<TModemLines> Lines) {
@@ -268,10 +272,11 @@ void TComm::StartThreads(std::vector<uint8_t> FirstBytes) {
         });
 }
 
-// A plain open of a tty raises DTR and RTS (the kernel does it for any rate but 0), so the
-// levels start there and a row is written only for a line the settings change.
-void TComm::OpenLines() {
-    FLines = MakeCommLineControl(FPortHandle);
+// A plain open of a tty raises DTR and RTS (the kernel does it for any rate but 0), and so does
+// a server's open of its port, so the levels start there and a row is written only for a line
+// the settings change.
+void TComm::OpenLines(std::unique_ptr<ICommLineControl> Lines) {
+    FLines = std::move(Lines);
     FDtrLevel = true;
     FRtsLevel = true;
     FModemLines.reset();
@@ -361,6 +366,7 @@ void TComm::ReleaseLines() {
         FRs485On = false;
     }
     FLines.reset();
+    FNetLines = nullptr;
     FDtrLevel.reset();
     FRtsLevel.reset();
     FModemLines.reset();
@@ -382,6 +388,7 @@ void TComm::ReleaseOpenResources() {
     FPortHandle = 0;
     FNet.reset();
     FComPortAgreed = false;
+    FComPortWire.clear();
     FPendingConfirms.clear();
     FUnconfirmed.clear();
 }
@@ -532,7 +539,7 @@ void TComm::ApplyLineSettings() {
         return;
     }
     if (FNet) {
-        SendComPortSettings();
+        SendComPortSettings(!FComPortAgreed); // an open's purge waits with them for the server
         return;
     }
     ApplyLine(FPortHandle, LineConfig());
@@ -564,11 +571,12 @@ std::optional<TFlowControl> ExactFlow(const TLineConfig& Config) {
 
 // Lines under hardware handshake are driven by the driver and left alone. RtsTransmissionAvailable
 // (raised only while sending) has no counterpart: RTS stays raised so that the device can send.
+// A server has no line settings that carry a mix of flow controls: it gets the nearest choice.
 void TComm::ApplyControlLines() {
     const TLineConfig Config = LineConfig();
     const std::optional<TFlowControl> Flow = ExactFlow(Config);
-    if (Flow) {
-        (void)FLines->SetFlow(*Flow); // refused: the line keeps what its settings gave it
+    if (Flow || FNetLines != nullptr) {
+        (void)FLines->SetFlow(Flow.value_or(FlowControl())); // refused: the line keeps its own
     }
     if (FDtrControl != TDtrControl::DtrHandshake) {
         DriveLine("DTR", FDtrLevel, FDtrControl == TDtrControl::DtrEnable);
@@ -633,6 +641,7 @@ bool TComm::SendBreak(uint32_t Milliseconds) {
     if (!FLines || FBreakTimer->isActive() || !FLines->SetBreak(true).Done()) {
         return false;
     }
+    FlushComPortCommands();
     TapLineEvent("BREAK " + std::to_string(Milliseconds) + " ms");
     FBreakTimer->start(static_cast<int>(std::min<uint32_t>(Milliseconds, INT32_MAX)));
     return true;
@@ -645,6 +654,7 @@ bool TComm::BreakOn() const {
 void TComm::EndBreak() {
     if (FLines) {
         (void)FLines->SetBreak(false); // a refusal leaves nothing to do: the port goes on
+        FlushComPortCommands();
     }
 }
 

@@ -29,7 +29,9 @@
 // stays responsive; ClosePort during that wait cancels the connect. With RFC 2217 the read thread
 // takes the Telnet commands out of the bytes and the write thread doubles each 0xFF; the line
 // settings go to the server as com-port commands, and one it does not confirm within
-// SettingConfirmTime is named by UnconfirmedSettings. A raw TCP port sends no settings.
+// SettingConfirmTime is named by UnconfirmedSettings. DTR, RTS, the break and the flow control go
+// as SET-CONTROL commands, and the modem lines come from the server's NOTIFY-MODEMSTATE
+// (NetLineControl.h). A raw TCP port sends no settings and has no control lines.
 // Priorities: the read thread asks for two nice levels above the process and the write thread
 // for one; without CAP_SYS_NICE the kernel refuses and both run at normal priority.
 
@@ -240,6 +242,9 @@ public:
     TDeviceCheck DeviceCheck;
     // The settings an RFC 2217 server has not confirmed changed (UnconfirmedSettings).
     TNotifyEvent OnSettingsUnconfirmed;
+    // Whether a failed open is a row of the traffic record. The window clears it for its own
+    // tries to reopen a lost port: the record shows the loss and the recovery, not every try.
+    bool RecordOpenFailure = true;
 
     // Where an exception thrown by an event handler ends, since none may cross the event loop.
     // The program installs its error box here; by default the message is logged.
@@ -254,7 +259,9 @@ private:
     void OpenNetwork();
     int ConnectNetwork(const struct TNetPortName& Name);
     void HandleComPortReply(uint32_t Param);
-    void SendComPortSettings(bool WithPurge = false);
+    void SendComPortSettings(bool WithPurge);
+    void QueueComPortCommand(uint8_t Code, std::vector<uint8_t> Value, const char* Setting);
+    void FlushComPortCommands();
     void CheckConfirms();
     void ReapConnectors();
     void HandleReceived(const class TCommNotice& Notice);
@@ -264,7 +271,8 @@ private:
     void DeliverLastBytes();
     void ReleaseOpenResources();
     TLineConfig LineConfig() const;
-    void OpenLines();
+    void OpenLines(std::unique_ptr<ICommLineControl> Lines);
+    void WatchModemLines();
     void ApplyControlLines();
     void DriveLine(const char* Name, std::optional<bool>& Level, bool Raise);
     void EndBreak();
@@ -306,6 +314,8 @@ private:
         std::chrono::steady_clock::time_point Due;
     };
     std::vector<TPendingConfirm> FPendingConfirms;
+    std::vector<uint8_t> FComPortWire;          // commands queued and not yet handed to the thread
+    class TNetLineControl* FNetLines = nullptr; // FLines of an RFC 2217 port
     std::vector<std::string> FUnconfirmed;
     class QTimer* FConfirmTimer = nullptr;
     uint8_t FNetModemState = 0;

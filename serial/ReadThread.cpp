@@ -329,6 +329,7 @@ TReadThread::TBlockEnd TReadThread::ReadAvailable(uint8_t* Buffer, size_t& Count
         Count += static_cast<size_t>(Got);
         NoteHeld(Count);
         CommBytesRead.fetch_add(static_cast<uint64_t>(Got), std::memory_order_relaxed);
+        CommReadCalls.fetch_add(1, std::memory_order_relaxed);
         return TBlockEnd::Full;
     }
     if (Got == 0) {

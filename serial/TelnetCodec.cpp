@@ -1,5 +1,7 @@
 #include "TelnetCodec.h"
 
+#include <cstring>
+
 using namespace Telnet;
 
 namespace {
@@ -87,6 +89,49 @@ void KeepSubByte(TTelnetState& State, uint8_t Byte) {
     }
 }
 
+// One byte of a command or a sub-negotiation; a data byte that it yields goes to Data[Kept].
+void DecodeCommandByte(TTelnetState& State, uint8_t Byte, uint8_t* Data, size_t& Kept,
+                       TTelnetDecoded& Out) {
+    using TStep = TTelnetState::TStep;
+    switch (State.Step) {
+    case TStep::Data:
+        break; // the caller's
+    case TStep::Command:
+        State.Step = TStep::Data;
+        if (Byte == IAC) {
+            Data[Kept++] = IAC; // an escaped data byte
+        } else if (Byte >= WILL && Byte <= DONT) {
+            State.Verb = Byte;
+            State.Step = TStep::Option;
+        } else if (Byte == SB) {
+            State.SubBody.clear();
+            State.Step = TStep::Sub;
+        } // any other command (NOP, GA, AYT...) carries nothing for us
+        break;
+    case TStep::Option:
+        HearOption(State, Byte, Out.Answer);
+        State.Step = TStep::Data;
+        break;
+    case TStep::Sub:
+        if (Byte == IAC) {
+            State.Step = TStep::SubIac;
+        } else {
+            KeepSubByte(State, Byte);
+        }
+        break;
+    case TStep::SubIac:
+        if (Byte == IAC) {
+            KeepSubByte(State, IAC);
+            State.Step = TStep::Sub;
+        } else {
+            // IAC SE ends it; any other command there is a broken server's, and ends it too.
+            EndSub(State, Out.Replies);
+            State.Step = TStep::Data;
+        }
+        break;
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> TelnetOpening(TTelnetState& State) {
@@ -103,52 +148,27 @@ std::vector<uint8_t> TelnetOpening(TTelnetState& State) {
 }
 
 TTelnetDecoded TelnetDecode(TTelnetState& State, uint8_t* Data, size_t Count) {
-    using TStep = TTelnetState::TStep;
     TTelnetDecoded Out;
     size_t Kept = 0;
-    for (size_t Index = 0; Index < Count; ++Index) {
-        const uint8_t Byte = Data[Index];
-        switch (State.Step) {
-        case TStep::Data:
-            if (Byte == IAC) {
-                State.Step = TStep::Command;
-            } else {
-                Data[Kept++] = Byte;
-            }
-            break;
-        case TStep::Command:
-            State.Step = TStep::Data;
-            if (Byte == IAC) {
-                Data[Kept++] = IAC; // an escaped data byte
-            } else if (Byte >= WILL && Byte <= DONT) {
-                State.Verb = Byte;
-                State.Step = TStep::Option;
-            } else if (Byte == SB) {
-                State.SubBody.clear();
-                State.Step = TStep::Sub;
-            } // any other command (NOP, GA, AYT...) carries nothing for us
-            break;
-        case TStep::Option:
-            HearOption(State, Byte, Out.Answer);
-            State.Step = TStep::Data;
-            break;
-        case TStep::Sub:
-            if (Byte == IAC) {
-                State.Step = TStep::SubIac;
-            } else {
-                KeepSubByte(State, Byte);
-            }
-            break;
-        case TStep::SubIac:
-            if (Byte == IAC) {
-                KeepSubByte(State, IAC);
-                State.Step = TStep::Sub;
-            } else {
-                // IAC SE ends it; any other command there is a broken server's, and ends it too.
-                EndSub(State, Out.Replies);
-                State.Step = TStep::Data;
-            }
-            break;
+    size_t Index = 0;
+    while (Index < Count) {
+        if (State.Step != TTelnetState::TStep::Data) {
+            DecodeCommandByte(State, Data[Index++], Data, Kept, Out);
+            continue;
+        }
+        // A run of data bytes up to the next IAC moves as one piece, and stays where it is while
+        // nothing was taken out before it: most reads hold nothing else.
+        const auto* Found =
+            static_cast<const uint8_t*>(std::memchr(Data + Index, IAC, Count - Index));
+        const size_t RunEnd = Found != nullptr ? static_cast<size_t>(Found - Data) : Count;
+        if (Kept != Index) {
+            std::memmove(Data + Kept, Data + Index, RunEnd - Index);
+        }
+        Kept += RunEnd - Index;
+        Index = RunEnd;
+        if (Index < Count) {
+            State.Step = TTelnetState::TStep::Command;
+            ++Index;
         }
     }
     Out.Count = Kept;

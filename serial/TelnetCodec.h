@@ -36,6 +36,7 @@ constexpr uint8_t SetStopSize = 4;
 constexpr uint8_t SetControl = 5;
 constexpr uint8_t NotifyLineState = 6;
 constexpr uint8_t NotifyModemState = 7;
+constexpr uint8_t SetModemStateMask = 11;
 constexpr uint8_t PurgeData = 12;
 constexpr uint8_t ServerOffset = 100;
 

@@ -2,7 +2,9 @@
 # Builds the program and the benchmarks in release mode (into build-bench/, or $BUILD_DIR) and
 # prints one table of the performance figures, each with its target and whether it is met:
 # the real program receiving under Xvfb (bench/receive), the serial component and the port
-# layer (bench/serial, bench/portlayer) and the conversion routines (bench/routines).
+# layer (bench/serial, bench/portlayer) and the conversion routines (bench/routines), and the
+# serial component receiving through Debian's ser2net over loopback
+# (bench/serial/net_receive_bench).
 # Never part of the test run. Options:
 # A second table gives the program's cost at a steady line rate (115200, 921600 and 3 Mbaud):
 # a driver writes log lines or random bytes at the rate, and the whole process's CPU share of
@@ -55,6 +57,7 @@ done
 bash tools/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target velmora routines_bench portlayer_bench serial_bench \
+  net_receive_bench \
   receive_driver receive_probe traffic_bench plot_bench plot_window_bench >/dev/null
 
 # The plot ("波形"): its text reader, the receive path with and without its feed, and its window
@@ -231,6 +234,12 @@ echo "serial component..." >&2
        /^idle lamps TIOCMIWAIT/ { printf "serial_lamps_wait_ms_per_10s %s\n", $6 }
        /^idle lamps TIOCMGET/ { printf "serial_lamps_poll_ms_per_10s %s\n", $8 }' >>"$results"
 
+echo "through ser2net..." >&2
+"$build/bench/serial/net_receive_bench" "$mib" "$runs" |
+  awk '/^local pty/ { printf "net_pty_cpu_s_per_mib %s\n", $3 }
+       /^ser2net, defaults/ { printf "net_default_cpu_s_per_mib %s\n", $3 }
+       /^ser2net, bufsize 4096/ { printf "net_4096_cpu_s_per_mib %s\n", $4 }' >>"$results"
+
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # One row per figure: what, value, target, met.
@@ -287,6 +296,10 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     row("serial: idle, lamps in TIOCMIWAIT, ms CPU per 10 s", fig("serial_lamps_wait_ms_per_10s", "%.1f"), "<= idle port + 5", atmost("serial_lamps_wait_ms_per_10s", v["serial_idle_ms_per_10s"] + 5))
     row("serial: idle, lamps polled at 20 Hz, ms CPU per 10 s", fig("serial_lamps_poll_ms_per_10s", "%.1f"), "", "")
     row("port layer: fan-out of a 2048-byte block: ns", fig("portlayer_fanout_2048_ns", "%.0f"), "", "")
+    np = v["net_pty_cpu_s_per_mib"]
+    row("serial: through ser2net, defaults: x the pty's CPU/MiB", (np > 0 && "net_default_cpu_s_per_mib" in v ? sprintf("%.2f", v["net_default_cpu_s_per_mib"] / np) : "n/a"), "", "")
+    n4 = (np > 0 && "net_4096_cpu_s_per_mib" in v) ? v["net_4096_cpu_s_per_mib"] / np : -1
+    row("serial: through ser2net, bufsize 4096: x the pty's", (n4 < 0 ? "n/a" : sprintf("%.2f", n4)), "<= 1.5", (n4 < 0 ? "n/a" : (n4 <= 1.5 ? "yes" : "NO")))
   }' "$results"
 
 [ "$frames_seconds" != 0 ] && frames_table

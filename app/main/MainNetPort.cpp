@@ -134,7 +134,10 @@ bool TfrmMain::CancelConnect() {
     return true;
 }
 
+// Closing the window ends a wait for a lost port too: a try of it under way is given up, and no
+// other one starts.
 void TfrmMain::closeEvent(QCloseEvent* Event) {
+    StopWaitingForDevice();
     CancelConnect();
     QMainWindow::closeEvent(Event);
 }

@@ -250,15 +250,19 @@ void TfrmMain::OpenPortBranch() {
     HookModemLines(Port);
     ApplyLinesToPort(Port);
     Port->SetReadIntervalTimeout(15);
-    // While waiting, the open takes only the device found; it checks this one open.
+    // While waiting, the open takes only the device found; it checks this one open. A try of
+    // the wait that fails is no row of the traffic record: the loss was one already.
     Port->DeviceCheck = WaitedDeviceCheck(Settings.ComName);
+    Port->RecordOpenFailure = FLostPortName.empty();
     try {
         Port->OpenPort();
     } catch (...) {
         Port->DeviceCheck = nullptr;
+        Port->RecordOpenFailure = true;
         throw;
     }
     Port->DeviceCheck = nullptr;
+    Port->RecordOpenFailure = true;
     ShowRs485Refusal(Port);
     ShowPortOpened(Settings.ComName);
     NoteNetPortUsed(Settings.ComName);

@@ -6,6 +6,7 @@
 //    line control's ioctls are played by a driver that has them and sleeps in TIOCMIWAIT as the
 //    kernel does (then one without TIOCMIWAIT, which is asked 20 times a second).
 // The master side plays a device that sends as fast as the kernel takes it.
+#include "BenchPty.h"
 #include "CommLineControl.h"
 #include "CommUnit.h"
 
@@ -36,27 +37,6 @@ using namespace std::chrono_literals;
 
 constexpr size_t TransferBytes = 64u << 20;
 constexpr int Rounds = 5;
-
-struct TPty {
-    int Master = -1;
-    int Slave = -1;
-    char Path[256] = {};
-
-    TPty() {
-        if (openpty(&Master, &Slave, Path, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        termios Raw{};
-        tcgetattr(Master, &Raw);
-        cfmakeraw(&Raw); // the master's settings are the slave's: raw both ways
-        tcsetattr(Master, TCSANOW, &Raw);
-    }
-    ~TPty() {
-        close(Master);
-        close(Slave);
-    }
-};
 
 // Plays the device: writes Count bytes into the master as fast as it takes them.
 std::thread StartSender(int Master, size_t Count) {

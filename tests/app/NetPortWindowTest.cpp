@@ -10,8 +10,11 @@
 #include "SlowLookup.h"
 #include "StatusTextUnit.h"
 #include "TelnetCodec.h"
+#include "TrafficRecorderUnit.h"
+#include "TrafficTapUnit.h"
 #include "WindowFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,13 +31,42 @@ protected:
     bool PanelSays(const std::string& Text) const {
         return Panel(0).find(Text) != std::string::npos;
     }
+    // The record runs from the start, as the program's does.
+    void SetUp() override {
+        TWindowTest::SetUp();
+        TrafficRecorder = &Recorder;
+    }
     void TearDown() override {
         SetNetLookup(nullptr);
         Slow.Release();
         TWindowTest::TearDown();
+        TrafficRecorder = nullptr;
     }
+    static std::string Lamp(const QLabel* Lamp) { return Utf8(Lamp->accessibleDescription()); }
+    std::string Lamps() const {
+        return Lamp(Window->lblCTS) + Lamp(Window->lblDSR) + Lamp(Window->lblDCD) +
+               Lamp(Window->lblRI);
+    }
+    // The traffic record's rows that are events (a port's name and what happened), in order.
+    std::vector<std::string> EventRows() const {
+        std::vector<std::string> Rows;
+        const TFrameRing& Ring = Recorder.Ring();
+        for (size_t Index = 0; Index < Ring.Size(); ++Index)
+            if (Ring.At(Index).Direction == TTrafficDirection::Event)
+                Rows.push_back(Ring.At(Index).Bytes);
+        return Rows;
+    }
+    size_t RowsWith(const std::string& Text) const {
+        const std::vector<std::string> Rows = EventRows();
+        return static_cast<size_t>(std::count_if(Rows.begin(), Rows.end(), [&](const auto& Row) {
+            return Row.find(Text) != std::string::npos;
+        }));
+    }
+
     TSlowLookup Slow; // outlives the port objects, which TWindowTest::TearDown frees
     TPtyDevice Device;
+    TTrafficRecorder Recorder;
+    TTrafficTap Tap{Recorder};
 };
 
 TEST_F(NetPortWindowTest, OpensFromConfigAndMovesBytesBothWays) {
@@ -63,13 +95,82 @@ TEST_F(NetPortWindowTest, LostServerIsShownAndReconnectedWhenItIsBack) {
     Server.Kill();
     ASSERT_TRUE(PumpUntil([&] { return PanelSays("串口已断开"); }));
     EXPECT_TRUE(Window->WaitingForDevice());
-    PumpFor(1500ms); // tries that fail stay quiet
+    PumpFor(2500ms); // tries that fail stay quiet, in the window and in the traffic record
     EXPECT_TRUE(PanelSays("串口已断开"));
     ASSERT_TRUE(Server.Start());
     ASSERT_TRUE(PumpUntil([&] { return PanelSays("串口已打开"); }));
     EXPECT_FALSE(Window->WaitingForDevice());
     ASSERT_TRUE(Device.Send("back"));
     EXPECT_TRUE(PumpUntil([&] { return Window->RecvCount == 4; }));
+    EXPECT_EQ(RowsWith("打开串口失败"), 0u) << testing::PrintToString(EventRows());
+    EXPECT_EQ(RowsWith(Server.Url() + " 串口已断开"), 1u);
+    EXPECT_EQ(RowsWith(Server.Url() + " 串口已恢复"), 1u);
+}
+
+// The close gives up the try under way and ends the wait: no try starts after it.
+TEST_F(NetPortWindowTest, ClosingTheWindowDuringAReconnectWaitReturnsAtOnce) {
+    TSer2Net Server(Device.SlavePath());
+    ASSERT_TRUE(Server.Start());
+    const std::string Name = "rfc2217://localhost:" + std::to_string(Server.Port());
+    WriteConfig(Name);
+    StartWindow();
+    ASSERT_EQ(Panel(0), Name + "串口已打开");
+    Server.Kill();
+    ASSERT_TRUE(PumpUntil([&] { return PanelSays("串口已断开"); }));
+    SetNetLookup(Slow.Seam()); // the next try waits in its lookup until the test ends
+    bool Closed = false;
+    QTimer Look;
+    QObject::connect(&Look, &QTimer::timeout, [&] {
+        if (Closed || !Slow.Started())
+            return;
+        Closed = true;
+        EXPECT_TRUE(Window->Meter->Comm()->Connecting());
+        Window->close();
+    });
+    Look.start(5);
+    ASSERT_TRUE(PumpUntil([&] { return Closed; }));
+    EXPECT_TRUE(PumpUntil([&] { return !Window->Meter->Comm()->Connecting(); }, 1s))
+        << "the try went on after the close";
+    EXPECT_FALSE(Window->WaitingForDevice());
+    PumpFor(1200ms); // longer than a try's pace
+    EXPECT_FALSE(Window->WaitingForDevice()) << "the window tried again after its close";
+    EXPECT_FALSE(Window->Meter->Comm()->Connecting());
+    EXPECT_FALSE(Slow.Released()); // the lookup was not waited for
+}
+
+// The panel "控制线" on an RFC 2217 port: the boxes and BREAK become SET-CONTROL commands and rows
+// of the traffic record, and the server's NOTIFY-MODEMSTATE lights the lamps.
+TEST_F(NetPortWindowTest, LinesPanelWorksOnAnRfc2217Port) {
+    using namespace Telnet;
+    TComPortServer Server;
+    WriteConfig(Server.Url());
+    StartWindow();
+    ASSERT_EQ(Panel(0), Server.Url() + "串口已打开");
+    EXPECT_EQ(Lamps(), "未知未知未知未知");
+    Server.SendModemState(ModemCts | ModemCarrier);
+    ASSERT_TRUE(PumpUntil([&] { return Lamps() == "1010"; })) << Lamps();
+
+    auto Gets = [&](TComPortCommand Command) {
+        return PumpUntil([&] {
+            const auto Got = Server.Commands();
+            return std::find(Got.begin(), Got.end(), Command) != Got.end();
+        });
+    };
+    Server.ClearCommands();
+    Window->chkDTR->click();
+    EXPECT_TRUE(Gets({SetControl, ControlDtrOff}));
+    EXPECT_EQ(RowsWith(Server.Url() + " DTR 0"), 1u);
+    Window->btnBreak->click();
+    EXPECT_TRUE(Gets({SetControl, ControlBreakOn}));
+    EXPECT_TRUE(Gets({SetControl, ControlBreakOff}));
+    EXPECT_EQ(RowsWith(Server.Url() + " BREAK 250 ms"), 1u);
+    Server.SendModemState(ModemCarrierDelta | 0x01); // CTS and DCD fall
+    ASSERT_TRUE(PumpUntil([&] { return Lamps() == "0000"; })) << Lamps();
+    EXPECT_EQ(RowsWith(Server.Url() + " CTS 0"), 1u);
+    EXPECT_EQ(RowsWith(Server.Url() + " DCD 0"), 1u);
+    Window->btnOpen->click(); // closed: the lamps cannot tell
+    EXPECT_EQ(Lamps(), "未知未知未知未知");
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 }
 
 TEST_F(NetPortWindowTest, FailedOpenShowsTheLocalTextsAndTheReason) {
@@ -86,6 +187,12 @@ TEST_F(NetPortWindowTest, RawTcpTooltipSaysNoLineSettings) {
     StartWindow();
     EXPECT_EQ(Panel(0), Server.Url() + "串口已打开");
     EXPECT_NE(Tip().find("Raw TCP: line settings cannot be sent"), std::string::npos) << Tip();
+    // No lines either: the lamps cannot tell, and BREAK sends nothing.
+    PumpFor(200ms);
+    EXPECT_EQ(Lamps(), "未知未知未知未知");
+    Window->btnBreak->click();
+    EXPECT_EQ(RowsWith("BREAK"), 0u);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 }
 
 TEST_F(NetPortWindowTest, TooltipNamesTheSettingsTheServerDidNotConfirm) {

@@ -1,5 +1,7 @@
 #include "Ser2Net.h"
 
+#include "TelnetCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -148,5 +150,60 @@ void SendThenRead(int Client, const std::atomic<bool>& Stop, const std::vector<u
         pollfd Wait{Client, POLLIN, 0};
         if (poll(&Wait, 1, 20) > 0 && recv(Client, Buffer, sizeof Buffer, 0) <= 0)
             return;
+    }
+}
+
+std::ostream& operator<<(std::ostream& Out, const TComPortCommand& Command) {
+    return Out << "{" << int(Command.Code) << ", " << int(Command.Value) << "}";
+}
+
+TComPortServer::TComPortServer()
+    : FServer([this](int Client, const std::atomic<bool>& Stop) { Serve(Client, Stop); }) {}
+
+std::vector<TComPortCommand> TComPortServer::Commands() {
+    std::lock_guard Lock(FLock);
+    return FCommands;
+}
+
+void TComPortServer::ClearCommands() {
+    std::lock_guard Lock(FLock);
+    FCommands.clear();
+}
+
+void TComPortServer::Send(std::vector<uint8_t> Bytes) {
+    std::lock_guard Lock(FLock);
+    FOutgoing.insert(FOutgoing.end(), Bytes.begin(), Bytes.end());
+}
+
+void TComPortServer::SendModemState(uint8_t State) {
+    using namespace Telnet;
+    Send({IAC, SB, OptComPort, ServerOffset + NotifyModemState, State, IAC, SE});
+}
+
+void TComPortServer::Serve(int Client, const std::atomic<bool>& Stop) {
+    using namespace Telnet;
+    const std::vector<uint8_t> Agree{IAC, DO, OptComPort, IAC, DO, OptBinary, IAC, WILL, OptBinary};
+    (void)send(Client, Agree.data(), Agree.size(), MSG_NOSIGNAL);
+    TTelnetState Decoder;
+    uint8_t Buffer[4096];
+    while (!Stop.load()) {
+        std::vector<uint8_t> Out;
+        {
+            std::lock_guard Lock(FLock);
+            Out.swap(FOutgoing);
+        }
+        if (!Out.empty())
+            (void)send(Client, Out.data(), Out.size(), MSG_NOSIGNAL);
+        pollfd Wait{Client, POLLIN, 0};
+        if (poll(&Wait, 1, 5) <= 0)
+            continue;
+        const ssize_t Got = recv(Client, Buffer, sizeof Buffer, 0);
+        if (Got <= 0)
+            return;
+        // The client's sub-negotiations read as a server's do: only the codes differ.
+        const TTelnetDecoded Decoded = TelnetDecode(Decoder, Buffer, static_cast<size_t>(Got));
+        std::lock_guard Lock(FLock);
+        for (const TComPortReply& Reply : Decoded.Replies)
+            FCommands.push_back({Reply.Code, Reply.Value.empty() ? uint8_t{0} : Reply.Value[0]});
     }
 }

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -68,3 +70,31 @@ void SendThenRead(int Client, const std::atomic<bool>& Stop, const std::vector<u
 uint16_t FreeLoopbackPort();
 // Whether some socket listens on 127.0.0.1 (or any address) at Port.
 bool ListensOn(uint16_t Port);
+
+// A com-port command as a server got it: its code and first value byte.
+struct TComPortCommand {
+    uint8_t Code = 0;
+    uint8_t Value = 0;
+    bool operator==(const TComPortCommand&) const = default;
+};
+std::ostream& operator<<(std::ostream& Out, const TComPortCommand& Command);
+
+// An RFC 2217 server played by the test, for one client: it agrees to the options, keeps every
+// com-port command the client sends and confirms none, and sends what the test gives it.
+class TComPortServer {
+public:
+    TComPortServer();
+    std::string Url() const { return FServer.Url(); }
+    std::vector<TComPortCommand> Commands();
+    void ClearCommands();
+    void Send(std::vector<uint8_t> Bytes);
+    void SendModemState(uint8_t State); // a NOTIFY-MODEMSTATE with State
+
+private:
+    void Serve(int Client, const std::atomic<bool>& Stop);
+
+    std::mutex FLock;
+    std::vector<TComPortCommand> FCommands;
+    std::vector<uint8_t> FOutgoing;
+    TLoopbackServer FServer; // last: its thread ends before the members it uses go
+};
