@@ -18,7 +18,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
