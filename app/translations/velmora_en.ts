@@ -153,7 +153,7 @@
     </message>
     <message>
         <source>打开串口失败</source>
-        <translation>open failed</translation>
+        <translation>open failed:</translation>
     </message>
     <message>
         <source>打开串口出错</source>
@@ -424,7 +424,7 @@
     </message>
     <message>
         <source>打开串口失败 </source>
-        <translation>Open failed </translation>
+        <translation>Open failed: </translation>
     </message>
     <message>
         <source>串口已打开</source>
