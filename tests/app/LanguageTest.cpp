@@ -159,6 +159,7 @@ protected:
         for (QWidget* Shown : Windows())
             Shown->setUpdatesEnabled(false);
         Window->frmSendList->btnRun->click(); // an empty list: "没有选用的条目"
+        Window->PlotWindow()->Draw();         // its status line and axis, before any timer
         QCoreApplication::processEvents();
     }
     std::vector<QWidget*> Windows() const {
