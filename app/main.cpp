@@ -4,7 +4,6 @@
 #include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MainUnit.h"
-#include "QtLanguageUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficTapUnit.h"
 
@@ -39,10 +38,12 @@ int main(int argc, char* argv[]) {
     if (CommandLine.Action != TCommandLineAction::Run)
         return Answer(CommandLine);
 
+    if (!CommandLine.Warning.isEmpty())
+        std::fputs(CommandLine.Warning.toLocal8Bit().constData(), stderr);
+
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     InstallErrorHandler();
-    InstallQtChineseTexts();
 
     // The traffic record runs from the start, whether its window is ever opened or not, and
     // hears the port objects until the manager has freed them.
@@ -56,6 +57,8 @@ int main(int argc, char* argv[]) {
         TfrmMain frmMain(CommandLine.ConfigFileName);
         frmMain.ChooseAtStart(CommandLine.PortName, CommandLine.BaudRate);
         frmMain.LogAtStart(CommandLine.LogFileName);
+        // The window applies the saved language, or this one, as it reads its settings.
+        frmMain.LanguageAtStart(CommandLine.Language);
         frmMain.show();
         ExitCode = QApplication::exec();
     }

@@ -1,7 +1,5 @@
 #include "WaveCsvUnit.h"
 
-#include <QCoreApplication>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -27,7 +25,8 @@ std::string CsvField(const std::string& Text) {
 } // namespace
 
 void WriteWaveCsv(const TWaveStore& Store, std::ostream& Out) {
-    Out << CsvField(QCoreApplication::translate("TWaveStore", "时间(s)").toStdString());
+    // The header is the same in every interface language: scripts read it.
+    Out << CsvField("时间(s)");
     for (size_t Channel = 0; Channel < Store.Channels(); ++Channel)
         Out << ',' << CsvField(Store.Name(Channel));
     Out << '\n';

@@ -2,8 +2,6 @@
 
 #include "ModbusCheckUnit.h"
 
-#include <QCoreApplication>
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -417,9 +415,8 @@ void TModbusWaveParser::Answer(std::string_view Bytes, int64_t MonoNs) {
         if (FHaveRequest && FRequest.Address == static_cast<uint8_t>(Bytes[0]) &&
             FRequest.Function == static_cast<uint8_t>(Bytes[1]) && FRequest.Count == Count)
             for (size_t Index = 0; Index < Count && Index < TWaveStore::MostChannels; ++Index)
-                FStore.SetName(Index, QCoreApplication::translate("TModbusWaveParser", "寄存器 %1")
-                                          .arg(FRequest.Start + Index)
-                                          .toStdString());
+                // As the CSV keeps it; the window shows it translated.
+                FStore.SetName(Index, "寄存器 " + std::to_string(FRequest.Start + Index));
         FStore.Add(MonoNs, FValues.data(), FValues.size());
         Bytes.remove_prefix(Length);
     }

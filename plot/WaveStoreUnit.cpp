@@ -1,7 +1,5 @@
 #include "WaveStoreUnit.h"
 
-#include <QCoreApplication>
-
 #include <cmath>
 #include <limits>
 
@@ -9,10 +7,9 @@ namespace {
 constexpr double NoValue = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
+// As the CSV keeps it, whatever the interface's language; the window shows it translated.
 std::string DefaultChannelName(size_t Channel) {
-    return QCoreApplication::translate("TWaveStore", "通道 %1")
-        .arg(static_cast<qulonglong>(Channel + 1))
-        .toStdString();
+    return "通道 " + std::to_string(Channel + 1);
 }
 
 TWaveStore::TWaveStore(size_t Limit) : FLimit(std::clamp(Limit, LeastLimit, MostLimit)) {}

@@ -3,6 +3,8 @@
 #include "CodePageUnit.h"
 #include "SysMethodUnit.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -97,13 +99,18 @@ void TComHandler::SetOpen(bool Value) {
     try {
         Port->OpenPort();
     } catch (...) {
-        throw Exception(Port->CommName() + Utf8ToGbk("打开串口出错"));
+        throw Exception(
+            Port->CommName() +
+            Utf8ToGbk(QCoreApplication::translate("TComHandler", "打开串口出错").toStdString()));
     }
 }
 
 bool TComHandler::SendData(const TBytes& Data) {
     if (!FComm) {
-        throw Exception(Utf8ToGbk("没有可用的串口对象") + ClassName());
+        throw Exception(
+            Utf8ToGbk(
+                QCoreApplication::translate("TComHandler", "没有可用的串口对象").toStdString()) +
+            ClassName());
     }
     if (IsOpen()) {
         return SendInBlocks(*FComm, Data);

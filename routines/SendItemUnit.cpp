@@ -4,13 +4,17 @@
 #include "ConvertUnit.h"
 #include "SysMethodUnit.h"
 
+#include <QCoreApplication>
+
 #include <string_view>
 
 namespace {
 
 [[noreturn]] void ThrowBadEscape(std::string_view Text, size_t Backslash, size_t Length) {
     const std::string Escape(Text.substr(Backslash, Length));
-    throw EEscapeError(Utf8ToGbk("无效的转义 ") + Escape, Escape);
+    throw EEscapeError(
+        Utf8ToGbk(QCoreApplication::translate("SendItem", "无效的转义 ").toStdString()) + Escape,
+        Escape);
 }
 
 // The escape whose backslash is at Pos: its byte, with Pos moved past it.
@@ -111,9 +115,15 @@ TBytes SendItemBytes(const TSendItem& Item, size_t Number) {
     try {
         return AppendSendCheck(UnescapeText(Item.Data), Item.Check);
     } catch (const EEscapeError& Error) {
-        std::string Where = Utf8ToGbk("第") + std::to_string(Number) + Utf8ToGbk("条");
+        const auto Gbk = [](const char* Source) {
+            return Utf8ToGbk(QCoreApplication::translate("SendItem", Source).toStdString());
+        };
+        std::string Where = Utf8ToGbk(QCoreApplication::translate("SendItem", "第%1条")
+                                          .arg(static_cast<qulonglong>(Number))
+                                          .toStdString());
         if (!Item.Name.empty())
             Where += Utf8ToGbk("“") + Item.Name + Utf8ToGbk("”");
-        throw EEscapeError(Where + Utf8ToGbk("：") + Error.what(), Error.BadEscape);
+        throw EEscapeError(Where + Gbk(QT_TRANSLATE_NOOP("SendItem", "：")) + Error.what(),
+                           Error.BadEscape);
     }
 }

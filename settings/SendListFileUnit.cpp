@@ -3,6 +3,8 @@
 #include "CodePageUnit.h"
 #include "IniFileUnit.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -40,8 +42,14 @@ std::string CsvField(std::string_view Text) {
     return Field + '"';
 }
 
+// The reasons are shown in the window's language; the file's own words stay as the file has them.
+std::string Tr(const char* Source) {
+    return QCoreApplication::translate("SendListFile", Source).toStdString();
+}
+
 [[noreturn]] void Fail(size_t Line, const std::string& What) {
-    throw Exception(Utf8ToGbk("第" + std::to_string(Line) + "行：" + What));
+    throw Exception(Utf8ToGbk(
+        QCoreApplication::translate("SendListFile", "第%1行：").arg(Line).toStdString() + What));
 }
 
 // One record of the file and the line it starts on.
@@ -99,14 +107,14 @@ private:
                 ++FPos;
                 if (FPos < FText.size() &&
                     std::string_view(",\r\n").find(FText[FPos]) == std::string_view::npos)
-                    Fail(FLine, "引号后应为逗号或行尾");
+                    Fail(FLine, Tr(QT_TRANSLATE_NOOP("SendListFile", "引号后应为逗号或行尾")));
                 return Field;
             }
             if (C == '\n')
                 ++FLine;
             Field += C;
         }
-        Fail(StartLine, "引号没有闭合");
+        Fail(StartLine, Tr(QT_TRANSLATE_NOOP("SendListFile", "引号没有闭合")));
     }
 
     std::string_view FText;
@@ -127,10 +135,14 @@ TColumnPlaces ReadHeader(const TRecord& Header) {
         const std::string_view Name = Trim(Header.Fields[Place]);
         const auto Found = std::find(ColumnNames.begin(), ColumnNames.end(), Name);
         if (Found == ColumnNames.end())
-            Fail(Header.Line, "未知的列“" + std::string(Name) + "”");
+            Fail(Header.Line, QCoreApplication::translate("SendListFile", "未知的列“%1”")
+                                  .arg(QString::fromStdString(std::string(Name)))
+                                  .toStdString());
         std::optional<size_t>& Column = Places[static_cast<size_t>(Found - ColumnNames.begin())];
         if (Column)
-            Fail(Header.Line, "重复的列“" + std::string(Name) + "”");
+            Fail(Header.Line, QCoreApplication::translate("SendListFile", "重复的列“%1”")
+                                  .arg(QString::fromStdString(std::string(Name)))
+                                  .toStdString());
         Column = Place;
     }
     return Places;
@@ -139,14 +151,16 @@ TColumnPlaces ReadHeader(const TRecord& Header) {
 bool ReadFlag(const TRecord& Record, TColumn Column, std::string_view Text) {
     Text = Trim(Text);
     if (Text != "0" && Text != "1")
-        Fail(Record.Line, "“" + std::string(ColumnNames[Column]) + "”应为 0 或 1");
+        Fail(Record.Line, QCoreApplication::translate("SendListFile", "“%1”应为 0 或 1")
+                              .arg(QString::fromStdString(std::string(ColumnNames[Column])))
+                              .toStdString());
     return Text == "1";
 }
 
 TSendCheck ReadCheck(const TRecord& Record, std::string_view Text) {
     TSendCheck Check = TSendCheck::None;
     if (!SendCheckFromCaption(Utf8ToGbk(Trim(Text)), Check))
-        Fail(Record.Line, "“校验”应为 无、校验和 或 CRC16");
+        Fail(Record.Line, Tr(QT_TRANSLATE_NOOP("SendListFile", "“校验”应为 无、校验和 或 CRC16")));
     return Check;
 }
 
@@ -160,14 +174,19 @@ int32_t ReadDelay(const TRecord& Record, std::string_view Text) {
     for (char C : Digits ? Text : std::string_view())
         Value = Value * 10 + (C - '0');
     if (!Digits || Value > MaxSendDelay)
-        Fail(Record.Line, "“延时(ms)”应为 0 到 " + std::to_string(MaxSendDelay) + " 的整数");
+        Fail(Record.Line,
+             QCoreApplication::translate("SendListFile", "“延时(ms)”应为 0 到 %1 的整数")
+                 .arg(MaxSendDelay)
+                 .toStdString());
     return Value;
 }
 
 TSendItem ReadItem(const TRecord& Record, const TColumnPlaces& Places, size_t FieldCount) {
     if (Record.Fields.size() != FieldCount)
-        Fail(Record.Line, "应有 " + std::to_string(FieldCount) + " 个字段，实有 " +
-                              std::to_string(Record.Fields.size()) + " 个");
+        Fail(Record.Line, QCoreApplication::translate("SendListFile", "应有 %1 个字段，实有 %2 个")
+                              .arg(FieldCount)
+                              .arg(Record.Fields.size())
+                              .toStdString());
     TSendItem Item;
     auto Field = [&](TColumn Column) -> const std::string* {
         return Places[Column] ? &Record.Fields[*Places[Column]] : nullptr;
@@ -230,7 +249,9 @@ std::vector<TSendItem> Parse(std::string_view FileText) {
         if (IsBlankRecord(Record))
             continue;
         if (Items.size() == MaxSendItems)
-            Fail(Record.Line, "多于 " + std::to_string(MaxSendItems) + " 条");
+            Fail(Record.Line, QCoreApplication::translate("SendListFile", "多于 %1 条")
+                                  .arg(MaxSendItems)
+                                  .toStdString());
         Items.push_back(ReadItem(Record, Places, FieldCount));
     }
     return Items;

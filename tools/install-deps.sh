@@ -10,7 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei fonts-noto-mono
   dpkg-dev file groff-base desktop-file-utils appstream lintian
-  inotify-tools ser2net libqcustomplot-dev
+  inotify-tools ser2net libqcustomplot-dev qt6-l10n-tools qt6-tools-dev
 )
 
 missing=()

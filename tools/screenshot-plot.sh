@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 cmake --build "$build" --target plot_shot >/dev/null
-xvfb-run -a -s "-screen 0 1280x800x24" "$build/bench/plot/plot_shot" docs/plot.png
-echo docs/plot.png
+out=${1:-docs/plot.png} # VELMORA_LANG=en: in English
+xvfb-run -a -s "-screen 0 1280x800x24" "$build/bench/plot/plot_shot" "$out"
+echo "$out"

@@ -2,7 +2,8 @@
 # Runs the send list against velmora-device in Modbus mode on a virtual X display and saves a
 # screenshot of the screen: the main window at the left, "多条发送" at the right, running its
 # requests in a loop paced by the device's answers, one of them to an address nobody answers.
-#   tools/screenshot-sendlist.sh [shot.png]    (default docs/sendlist.png; BUILD_DIR: the build)
+#   tools/screenshot-sendlist.sh [shot.png]    (default docs/sendlist.png; BUILD_DIR: the build;
+#   SHOT_SCREEN: the screen, 1476x556 by default; VELMORA_LANG=en: in English)
 set -euo pipefail
 out=$(realpath -m "${1:-docs/sendlist.png}")
 cd "$(dirname "$0")/.."
@@ -38,7 +39,7 @@ cat >"$work/Config.sendlist.csv" <<'CSV'
 0,AT 命令,0,AT\r\n,无,100
 CSV
 
-xvfb-run -a -s "-screen 0 1476x556x24" bash -c '
+xvfb-run -a -s "-screen 0 ${SHOT_SCREEN:-1476x556}x24" bash -c '
     cd "$1"
     "$2" "$3" "$1/Config.ini" >driver.out 2>driver.err &
     pid=$!

@@ -2,7 +2,7 @@
 # Starts the program under Xvfb against a pseudo-terminal that plays the device, lets the device
 # send a few blocks, and saves a screenshot of the window as docs/screenshot.png (or $1).
 # The program is copied into a scratch directory with a Config.ini naming the pseudo-terminal,
-# since it reads its settings beside its executable.
+# since it reads its settings beside its executable. VELMORA_LANG=en shows it in English.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -40,7 +40,7 @@ set -euo pipefail
 work=$1; out=$2
 python3 "$work/device.py" "$work" & device=$!
 for _ in $(seq 50); do [ -e "$work/device.ready" ] && break; sleep 0.1; done
-(cd "$work" && exec ./velmora) & program=$!
+(cd "$work" && exec ./velmora ${VELMORA_LANG:+--lang "$VELMORA_LANG"}) & program=$!
 sleep 6
 geometry=$(xwininfo -root -tree | awk '/"Velmora V1.0/ {print $(NF-1)}' | head -1)
 import -window root "$out"

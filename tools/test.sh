@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every package, builds, and runs the whole test suite with CTest:
+#   0. the English translation complete for the sources (tools/check-translations.sh);
 #   1. the plain build, every test;
 #   2. the Debian package, built and checked (tools/package.sh);
 #   3. AddressSanitizer + UndefinedBehaviorSanitizer, every test;
@@ -19,6 +20,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 stage() { printf '\n=== %s (%s)\n' "$1" "$(date +%T)"; }
 
 bash tools/install-deps.sh
+
+stage "translations complete"
+bash tools/check-translations.sh
 
 stage "plain build and tests"
 BUILD_DIR=build bash tools/build.sh

@@ -133,12 +133,18 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
     const QCommandLineOption LogOption(
         QStringLiteral("log"),
         QStringLiteral("Append every frame sent and received to <file> from the start (as "
-                       "\"记录到文件\" in the traffic window)."),
+                       "\"Log to file\" / \"记录到文件\" in the traffic window)."),
         QStringLiteral("file"));
+    const QCommandLineOption LanguageOption(
+        QStringLiteral("lang"),
+        QStringLiteral("Show the window in <language> for this run, zh_CN (Chinese) or en "
+                       "(English), without saving it."),
+        QStringLiteral("language"));
     Parser.addOption(PortOption);
     Parser.addOption(BaudOption);
     Parser.addOption(ConfigOption);
     Parser.addOption(LogOption);
+    Parser.addOption(LanguageOption);
     AddQtOptions(Parser);
 
     if (!Parser.parse(Arguments))
@@ -189,6 +195,16 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
         if (File.isEmpty())
             return Failure(QStringLiteral("--log needs a file name."), Parser);
         Result.LogFileName = QFile::encodeName(File).toStdString();
+    }
+    if (Parser.isSet(LanguageOption)) {
+        const QString Code = Parser.value(LanguageOption);
+        Result.Language = LanguageFromCode(Code);
+        if (!Result.Language) {
+            Result.Language = TLanguage::Chinese;
+            Result.Warning = ProgramName + QStringLiteral(": unknown language '%1' for --lang "
+                                                          "(zh_CN or en): the window is Chinese.\n")
+                                               .arg(Code);
+        }
     }
     return Result;
 }

@@ -3,6 +3,8 @@
 // as it does from a desktop menu. Parsing is a plain function with no window and no application
 // object, so that --help, --version and a bad option work where no display is available.
 
+#include "LanguageUnit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,11 @@ struct TCommandLine {
     // --log FILE: the continuous log of the traffic record, started before the first open;
     // empty when not given.
     std::string LogFileName;
+    // --lang zh_CN|en: the interface's language for this run, not saved; absent when not given.
+    // An unknown value gives Chinese, and Warning says so.
+    std::optional<TLanguage> Language;
+    // A line for standard error while the program runs on; empty for none.
+    QString Warning;
 };
 
 // Arguments as the process got them, the program's name first. Qt's own options (-platform,

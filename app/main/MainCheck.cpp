@@ -2,6 +2,8 @@
 
 #include "MainUnit.h"
 
+#include "LanguageUnit.h"
+
 #include "CaptureFileUnit.h"
 #include "CodePageUnit.h"
 #include "ConvertUnit.h"
@@ -18,8 +20,10 @@ std::string HexByte(uint8_t Value) {
     return BytesToHex(TBytes{Value}, false);
 }
 
-void ShowCheckResult(QLineEdit* Edit, const std::string& Digits) {
-    Edit->setText(QString::fromStdString("校验结果：" + Digits));
+// The caption follows a change of language; the digits stay.
+void ShowCheckResult(QLineEdit* Edit, const QObject* Window, const std::string& Digits) {
+    SetKeptText(Edit, "text", Window, QT_TRANSLATE_NOOP("TfrmMain", "校验结果："),
+                QString::fromStdString(Digits));
 }
 
 } // namespace
@@ -38,7 +42,7 @@ void TfrmMain::mniCSCheckClick(QObject* /*Sender*/) {
     // Always read as hexadecimal, whatever the send option says.
     const TBytes Bytes = HexToBytes(CheckInput());
     const int32_t Last = static_cast<int32_t>(Bytes.size()) - 1;
-    ShowCheckResult(edtCheck, HexByte(TSysMethod::CalcSum(Bytes, 0, Last)));
+    ShowCheckResult(edtCheck, this, HexByte(TSysMethod::CalcSum(Bytes, 0, Last)));
 }
 
 void TfrmMain::mniCRC16Click(QObject* /*Sender*/) {
@@ -46,7 +50,7 @@ void TfrmMain::mniCRC16Click(QObject* /*Sender*/) {
     const int32_t Last = static_cast<int32_t>(Bytes.size()) - 1;
     const TBytes Crc = TSysMethod::CalcCRC16(Bytes, 0, Last);
     // Low byte first, as a Modbus frame carries it.
-    ShowCheckResult(edtCheck, HexByte(Crc.at(1)) + " " + HexByte(Crc.at(0)));
+    ShowCheckResult(edtCheck, this, HexByte(Crc.at(1)) + " " + HexByte(Crc.at(0)));
 }
 
 void TfrmMain::btnBmpDrawClick(QObject* /*Sender*/) {

@@ -12,6 +12,7 @@
 #include "WaveSettingsUnit.h"
 
 #include "CaptureFileUnit.h"
+#include "LanguageUnit.h"
 #include "PortNameBoxUnit.h"
 #include "ProgramIconUnit.h"
 #include "RadioGroupUnit.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -81,9 +83,10 @@ TBox* MakeComboBox(const char* Name, const QStringList& Items, int Selected, boo
     return Box;
 }
 
-QLineEdit* MakeLabelledEdit(const char* Name, const QString& Label, const QString& Text,
-                            QWidget* Parent, QBoxLayout* Layout) {
-    auto* Caption = new QLabel(Label, Parent);
+QLineEdit* MakeLabelledEdit(const char* Name, const QObject* Context, const char* Label,
+                            const QString& Text, QWidget* Parent, QBoxLayout* Layout) {
+    auto* Caption = new QLabel(Parent);
+    SetKeptText(Caption, "text", Context, Label);
     Caption->setObjectName(QString::fromLatin1(Name) + QStringLiteral("Label"));
     auto* Edit = Named(new QLineEdit(Text, Parent), Name);
     Caption->setBuddy(Edit);
@@ -92,16 +95,28 @@ QLineEdit* MakeLabelledEdit(const char* Name, const QString& Label, const QStrin
     return Edit;
 }
 
+void KeepRadioTexts(TRadioGroup* Group, const QObject* Context, const char* Caption,
+                    const std::vector<const char*>& Items) {
+    SetKeptText(Group, "title", Context, Caption);
+    const QList<QRadioButton*> Buttons = Group->findChildren<QRadioButton*>();
+    for (qsizetype Index = 0; Index < Buttons.size() && Index < qsizetype(Items.size()); ++Index)
+        SetKeptText(Buttons[Index], "text", Context, Items[size_t(Index)]);
+}
+
 } // namespace
 
 void TfrmMain::BuildActions() {
     pmRecv = Named(new QMenu(this), "pmRecv");
-    mniCut = Named(pmRecv->addAction(QStringLiteral("剪切")), "mniCut");
-    mniCopy = Named(pmRecv->addAction(QStringLiteral("复制 ")), "mniCopy");
-    mniPaste = Named(pmRecv->addAction(QStringLiteral("粘贴")), "mniPaste");
+    mniCut = Named(pmRecv->addAction(QString()), "mniCut");
+    SetKeptText(mniCut, "text", this, QT_TR_NOOP("剪切"));
+    mniCopy = Named(pmRecv->addAction(QString()), "mniCopy");
+    SetKeptText(mniCopy, "text", this, QT_TR_NOOP("复制 "));
+    mniPaste = Named(pmRecv->addAction(QString()), "mniPaste");
+    SetKeptText(mniPaste, "text", this, QT_TR_NOOP("粘贴"));
 
     pmCheck = Named(new QMenu(this), "pmCheck");
-    mniCSCheck = Named(pmCheck->addAction(QStringLiteral("CS校验")), "mniCSCheck");
+    mniCSCheck = Named(pmCheck->addAction(QString()), "mniCSCheck");
+    SetKeptText(mniCSCheck, "text", this, QT_TR_NOOP("CS校验"));
     mniCRC16 = Named(pmCheck->addAction(QStringLiteral("CRC16-2")), "mniCRC16");
     mniCRC32 = Named(pmCheck->addAction(QStringLiteral("CRC-32")), "mniCRC32");
 
@@ -124,42 +139,44 @@ void TfrmMain::BuildToolBar() {
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    auto AddButton = [this](const char* Name, const QString& Caption, const QIcon& Icon) {
+    // A button is as wide as drawn, or wider where its caption needs it (English words).
+    auto AddButton = [this](const char* Name, const char* Caption, const QIcon& Icon) {
         auto* Button = Named(new QToolButton(ToolBar1), Name);
-        Button->setText(Caption);
+        SetKeptText(Button, "text", this, Caption);
         Button->setIcon(Icon);
         Button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         Button->setAutoRaise(true);
-        Button->setFixedSize(ToolButtonWidth, ToolButtonHeight);
+        Button->setMinimumWidth(ToolButtonWidth);
+        Button->setFixedHeight(ToolButtonHeight);
         ToolBar1->addWidget(Button);
         return Button;
     };
-    btnZero = AddButton("btnZero", QStringLiteral("计数清零"),
+    btnZero = AddButton("btnZero", QT_TR_NOOP("计数清零"),
                         ToolIcon("view-refresh", QStyle::SP_BrowserReload));
-    btnClear = AddButton("btnClear", QStringLiteral("清空接收区"),
+    btnClear = AddButton("btnClear", QT_TR_NOOP("清空接收区"),
                          ToolIcon("edit-clear", QStyle::SP_DialogResetButton));
-    btnClearFile = AddButton("btnClearFile", QStringLiteral("清空文件"),
+    btnClearFile = AddButton("btnClearFile", QT_TR_NOOP("清空文件"),
                              ToolIcon("edit-delete", QStyle::SP_TrashIcon));
 
     // The check button shows no picture: its caption is that of mniCSCheck, its arrow opens
     // pmCheck and its right-click menu is the receive box's.
-    btnCheck = AddButton("btnCheck", mniCSCheck->text(), QIcon());
+    btnCheck = AddButton("btnCheck", QT_TR_NOOP("CS校验"), QIcon());
     btnCheck->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnCheck->setMenu(pmCheck);
     btnCheck->setPopupMode(QToolButton::MenuButtonPopup);
     btnCheck->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    btnBmpDraw = AddButton("btnBmpDraw", QStringLiteral("BMP描点"),
+    btnBmpDraw = AddButton("btnBmpDraw", QT_TR_NOOP("BMP描点"),
                            ToolIcon("image-x-generic", QStyle::SP_DesktopIcon));
-    btnBmpDraw->setToolTip(QStringLiteral("把收到的像素数据打印在屏幕上"));
-    btnTraffic = AddButton("btnTraffic", QStringLiteral("报文"),
+    SetKeptText(btnBmpDraw, "toolTip", this, QT_TR_NOOP("把收到的像素数据打印在屏幕上"));
+    btnTraffic = AddButton("btnTraffic", QT_TR_NOOP("报文"),
                            ToolIcon("utilities-system-monitor", QStyle::SP_FileDialogListView));
 
-    btnSendList = AddButton("btnSendList", QStringLiteral("多条发送"),
+    btnSendList = AddButton("btnSendList", QT_TR_NOOP("多条发送"),
                             ToolIcon("mail-send", QStyle::SP_FileDialogDetailedView));
-    btnPlot = AddButton("btnPlot", QObject::tr("波形"),
+    btnPlot = AddButton("btnPlot", QT_TR_NOOP("波形"),
                         ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
-    btnPlot->setToolTip(QObject::tr("把收到的数值画成曲线"));
+    SetKeptText(btnPlot, "toolTip", this, QT_TR_NOOP("把收到的数值画成曲线"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);
@@ -171,8 +188,9 @@ void TfrmMain::BuildToolBar() {
     GapLayout->addWidget(Line, 0, Qt::AlignHCenter);
     ToolBar1->addWidget(Gap);
 
-    btnExit = AddButton("btnExit", QStringLiteral("退出"),
+    btnExit = AddButton("btnExit", QT_TR_NOOP("退出"),
                         ToolIcon("application-exit", QStyle::SP_DialogCloseButton));
+    BuildLanguageButton();
 }
 
 QWidget* TfrmMain::BuildPortColumn() {
@@ -182,7 +200,8 @@ QWidget* TfrmMain::BuildPortColumn() {
     Column->setContentsMargins(4, 2, 2, 2);
     Column->setSpacing(2);
 
-    auto* PortGroup = Named(new QGroupBox(QStringLiteral("串口配置"), Panel1), "GroupBox1");
+    auto* PortGroup = Named(new QGroupBox(Panel1), "GroupBox1");
+    SetKeptText(PortGroup, "title", this, QT_TR_NOOP("串口配置"));
     PortGroup->setFixedHeight(PortGroupHeight);
     auto* Grid = new QGridLayout(PortGroup);
     Grid->setContentsMargins(6, 4, 6, 6);
@@ -199,59 +218,66 @@ QWidget* TfrmMain::BuildPortColumn() {
         MakeComboBox("cbbParityBit", {"None", "Odd", "Even", "Mark", "Space"}, 2, false, PortGroup);
     cbbDataBit = MakeComboBox("cbbDataBit", {"5", "6", "7", "8"}, 3, false, PortGroup);
     cbbStopBit = MakeComboBox("cbbStopBit", {"1", "1.5", "2"}, 0, false, PortGroup);
-    const std::pair<QString, QComboBox*> Rows[] = {
-        {QStringLiteral("串口名称"), cbbCOMName}, {QStringLiteral("波特率"), cbbBaud},
-        {QStringLiteral("校验位"), cbbParityBit}, {QStringLiteral("数据位"), cbbDataBit},
-        {QStringLiteral("停止位"), cbbStopBit},
+    const std::pair<const char*, QComboBox*> Rows[] = {
+        {QT_TR_NOOP("串口名称"), cbbCOMName}, {QT_TR_NOOP("波特率"), cbbBaud},
+        {QT_TR_NOOP("校验位"), cbbParityBit}, {QT_TR_NOOP("数据位"), cbbDataBit},
+        {QT_TR_NOOP("停止位"), cbbStopBit},
     };
     int Row = 0;
     for (const auto& [Caption, Box] : Rows) {
-        auto* Label = new QLabel(Caption, PortGroup);
+        auto* Label = new QLabel(PortGroup);
+        SetKeptText(Label, "text", this, Caption);
         Label->setBuddy(Box);
         Grid->addWidget(Label, Row, 0);
         Grid->addWidget(Box, Row, 1);
         ++Row;
     }
     Grid->setColumnStretch(1, 1);
-    btnOpen = Named(new QPushButton(QStringLiteral("打开"), PortGroup), "btnOpen");
+    btnOpen = Named(new QPushButton(PortGroup), "btnOpen");
+    SetKeptText(btnOpen, "text", this, OpenSource);
     Grid->addWidget(btnOpen, Row, 0, 1, 2);
     Column->addWidget(PortGroup);
 
-    auto* DataGroup = Named(new QGroupBox(QStringLiteral("收发"), Panel1), "GroupBox2");
+    auto* DataGroup = Named(new QGroupBox(Panel1), "GroupBox2");
+    SetKeptText(DataGroup, "title", this, QT_TR_NOOP("收发"));
     auto* DataLayout = new QVBoxLayout(DataGroup);
     DataLayout->setContentsMargins(6, 2, 6, 2);
     DataLayout->setSpacing(2);
-    rgRecv =
-        Named(new TRadioGroup(QStringLiteral("接收选项"),
-                              {QStringLiteral("ASC码"), QStringLiteral("十六进制")}, DataGroup),
-              "rgRecv");
+    rgRecv = Named(new TRadioGroup(QString(), {QString(), QString()}, DataGroup), "rgRecv");
+    KeepRadioTexts(rgRecv, this, QT_TR_NOOP("接收选项"),
+                   {QT_TR_NOOP("ASC码"), QT_TR_NOOP("十六进制")});
     rgRecv->SetItemIndex(1);
     DataLayout->addWidget(rgRecv);
-    chkWithSpace = Named(new QCheckBox(QStringLiteral("带空格显示"), DataGroup), "chkWithSpace");
+    chkWithSpace = Named(new QCheckBox(DataGroup), "chkWithSpace");
+    SetKeptText(chkWithSpace, "text", this, QT_TR_NOOP("带空格显示"));
     chkWithSpace->setChecked(true);
     DataLayout->addWidget(chkWithSpace);
-    rgSend =
-        Named(new TRadioGroup(QStringLiteral("发送选项"),
-                              {QStringLiteral("ASC码"), QStringLiteral("十六进制")}, DataGroup),
-              "rgSend");
+    rgSend = Named(new TRadioGroup(QString(), {QString(), QString()}, DataGroup), "rgSend");
+    KeepRadioTexts(rgSend, this, QT_TR_NOOP("发送选项"),
+                   {QT_TR_NOOP("ASC码"), QT_TR_NOOP("十六进制")});
     rgSend->SetItemIndex(1);
     DataLayout->addWidget(rgSend);
     auto* NewLineRow = new QHBoxLayout();
-    cbbNewLine = MakeComboBox("cbbNewLine", {"无", "CR", "LF", "CR LF"}, 0, false, DataGroup);
-    auto* NewLineLabel = new QLabel(QStringLiteral("发送新行"), DataGroup);
+    cbbNewLine = MakeComboBox("cbbNewLine", {}, -1, false, DataGroup);
+    SetKeptItems(cbbNewLine, this, {QT_TR_NOOP("无"), "CR", "LF", "CR LF"});
+    cbbNewLine->setCurrentIndex(0);
+    auto* NewLineLabel = new QLabel(DataGroup);
+    SetKeptText(NewLineLabel, "text", this, QT_TR_NOOP("发送新行"));
     NewLineLabel->setBuddy(cbbNewLine);
     NewLineRow->addWidget(NewLineLabel);
     NewLineRow->addWidget(cbbNewLine, 1);
     DataLayout->addLayout(NewLineRow);
 
-    auto* AutoGroup = Named(new QGroupBox(QStringLiteral("定时发送"), DataGroup), "GroupBox3");
+    auto* AutoGroup = Named(new QGroupBox(DataGroup), "GroupBox3");
+    SetKeptText(AutoGroup, "title", this, QT_TR_NOOP("定时发送"));
     auto* AutoLayout = new QVBoxLayout(AutoGroup);
     AutoLayout->setContentsMargins(6, 2, 6, 4);
     AutoLayout->setSpacing(2);
-    chkAutoSend = Named(new QCheckBox(QStringLiteral("自动发送"), AutoGroup), "chkAutoSend");
+    chkAutoSend = Named(new QCheckBox(AutoGroup), "chkAutoSend");
+    SetKeptText(chkAutoSend, "text", this, QT_TR_NOOP("自动发送"));
     AutoLayout->addWidget(chkAutoSend);
     auto* IntervalRow = new QHBoxLayout();
-    lbledtAutoSend = MakeLabelledEdit("lbledtAutoSend", QStringLiteral("间隔(毫秒)"),
+    lbledtAutoSend = MakeLabelledEdit("lbledtAutoSend", this, QT_TR_NOOP("间隔(毫秒)"),
                                       QStringLiteral("1000"), AutoGroup, IntervalRow);
     AutoLayout->addLayout(IntervalRow);
     DataLayout->addWidget(AutoGroup);
@@ -267,7 +293,8 @@ QWidget* TfrmMain::BuildDataArea() {
     Splitter1 = Named(new QSplitter(Qt::Vertical, Panel2), "Splitter1");
     Splitter1->setChildrenCollapsible(false);
 
-    auto* RecvGroup = Named(new QGroupBox(QStringLiteral("数据接收区"), Splitter1), "GroupBox4");
+    auto* RecvGroup = Named(new QGroupBox(Splitter1), "GroupBox4");
+    SetKeptText(RecvGroup, "title", this, QT_TR_NOOP("数据接收区"));
     auto* RecvLayout = new QVBoxLayout(RecvGroup);
     RecvLayout->setContentsMargins(4, 4, 4, 4);
     mmoRecv = Named(new QPlainTextEdit(RecvGroup), "mmoRecv");
@@ -279,7 +306,8 @@ QWidget* TfrmMain::BuildDataArea() {
     RecvLayout->addWidget(mmoRecv);
     FRecvView = new TRecvView(mmoRecv, RecvText, this);
 
-    auto* SendGroup = Named(new QGroupBox(QStringLiteral("数据发送区"), Splitter1), "GroupBox5");
+    auto* SendGroup = Named(new QGroupBox(Splitter1), "GroupBox5");
+    SetKeptText(SendGroup, "title", this, QT_TR_NOOP("数据发送区"));
     auto* SendLayout = new QGridLayout(SendGroup);
     SendLayout->setContentsMargins(4, 4, 4, 4);
     SendLayout->setSpacing(3);
@@ -287,7 +315,8 @@ QWidget* TfrmMain::BuildDataArea() {
     mmoSend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoSend->installEventFilter(this);
     SendLayout->addWidget(mmoSend, 0, 0);
-    btnSend = Named(new QPushButton(QStringLiteral("发送"), SendGroup), "btnSend");
+    btnSend = Named(new QPushButton(SendGroup), "btnSend");
+    SetKeptText(btnSend, "text", this, QT_TR_NOOP("发送"));
     btnSend->setFixedWidth(SendButtonWidth);
     btnSend->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     QFont SendFont = btnSend->font();
@@ -297,7 +326,8 @@ QWidget* TfrmMain::BuildDataArea() {
     SendPalette.setColor(QPalette::ButtonText, QColor(0x80, 0x80, 0x00)); // olive
     btnSend->setPalette(SendPalette);
     SendLayout->addWidget(btnSend, 0, 1);
-    edtCheck = Named(new QLineEdit(QStringLiteral("校验结果："), SendGroup), "edtCheck");
+    edtCheck = Named(new QLineEdit(SendGroup), "edtCheck");
+    SetKeptText(edtCheck, "text", this, QT_TR_NOOP("校验结果："));
     SendLayout->addWidget(edtCheck, 1, 0, 1, 2);
 
     Splitter1->addWidget(RecvGroup);
@@ -315,18 +345,19 @@ QWidget* TfrmMain::BuildBottomStrip() {
     auto* Strip = new QHBoxLayout(Panel3);
     Strip->setContentsMargins(6, 4, 6, 4);
     Strip->setSpacing(4);
-    lbledtBmpHeight = MakeLabelledEdit("lbledtBmpHeight", QStringLiteral("图高"),
+    lbledtBmpHeight = MakeLabelledEdit("lbledtBmpHeight", this, QT_TR_NOOP("图高"),
                                        QStringLiteral("320"), Panel3, Strip);
     lbledtBmpHeight->setFixedWidth(56);
     Strip->addSpacing(8);
-    lbledtBmpWidth = MakeLabelledEdit("lbledtBmpWidth", QStringLiteral("图宽"),
+    lbledtBmpWidth = MakeLabelledEdit("lbledtBmpWidth", this, QT_TR_NOOP("图宽"),
                                       QStringLiteral("480"), Panel3, Strip);
     lbledtBmpWidth->setFixedWidth(56);
     Strip->addSpacing(16);
     lbledtFile =
-        MakeLabelledEdit("lbledtFile", QStringLiteral("发送文件"), QString(), Panel3, Strip);
+        MakeLabelledEdit("lbledtFile", this, QT_TR_NOOP("发送文件"), QString(), Panel3, Strip);
     Strip->setStretchFactor(lbledtFile, 1);
-    btnBrowser = Named(new QPushButton(QStringLiteral("浏览..."), Panel3), "btnBrowser");
+    btnBrowser = Named(new QPushButton(Panel3), "btnBrowser");
+    SetKeptText(btnBrowser, "text", this, QT_TR_NOOP("浏览..."));
     Strip->addWidget(btnBrowser);
     return Panel3;
 }
@@ -385,8 +416,9 @@ TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
     BuildStatusBar();
 
     // What the layout needs, where that is more than the window was drawn for.
+    // The toolbar shows every button, the language's last, without its extension menu.
     const QSize Needed = minimumSizeHint();
-    resize(std::max(ClientWidth + LinesColumnWidth, Needed.width()),
+    resize(std::max({ClientWidth + LinesColumnWidth, Needed.width(), ToolBar1->sizeHint().width()}),
            std::max(ClientHeight, Needed.height()));
     CentreOnScreen();
     ConnectHandlers();

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,9 +34,11 @@ constexpr int RtsCtsPosition = 1;
 
 const char* const NewLines[] = {"", "\r", "\n", "\r\n"};
 
-const QString ConsoleAdvice =
-    QStringLiteral("The kernel's console uses this port: a raw open at another speed garbles it, "
-                   "and what is sent reaches it. It is opened only by a click on 打开.");
+QString ConsoleAdvice() {
+    return QCoreApplication::translate(
+        "TfrmMain", "The kernel's console uses this port: a raw open at another speed garbles it, "
+                    "and what is sent reaches it. It is opened only by a click on 打开.");
+}
 
 QLabel* MakeLamp(const char* Name, QWidget* Parent) {
     auto* Lamp = new QLabel(QString::fromLatin1(Name), Parent);
@@ -47,17 +50,17 @@ QLabel* MakeLamp(const char* Name, QWidget* Parent) {
 }
 
 // Grey: the port cannot tell; green: raised; dark: lowered.
-void ShowLamp(QLabel* Lamp, std::optional<bool> Raised) {
+void ShowLamp(QLabel* Lamp, const QObject* Window, std::optional<bool> Raised) {
     const char* Style = "background:#c8c8c8;color:#808080;border-radius:3px;";
-    QString State = QStringLiteral("未知");
     if (Raised) {
         Style = *Raised ? "background:#2ecc40;color:#000000;border-radius:3px;"
                         : "background:#1e3a1e;color:#c0c0c0;border-radius:3px;";
-        State = *Raised ? QStringLiteral("1") : QStringLiteral("0");
+        SetFixedText(Lamp, "accessibleDescription",
+                     *Raised ? QStringLiteral("1") : QStringLiteral("0"));
+    } else {
+        SetKeptText(Lamp, "accessibleDescription", Window, QT_TRANSLATE_NOOP("TfrmMain", "未知"));
     }
     Lamp->setStyleSheet(QString::fromLatin1(Style));
-    Lamp->setAccessibleDescription(State);
-    Lamp->setToolTip(Lamp->accessibleName() + QLatin1Char(' ') + State);
 }
 
 TFlowControl FlowAt(int Position) {
@@ -74,7 +77,8 @@ TFlowControl FlowAt(int Position) {
 } // namespace
 
 QWidget* TfrmMain::BuildLinesGroup(QWidget* Parent) {
-    grpLines = new QGroupBox(QStringLiteral("控制线"), Parent);
+    grpLines = new QGroupBox(Parent);
+    SetKeptText(grpLines, "title", this, QT_TR_NOOP("控制线"));
     grpLines->setObjectName(QStringLiteral("grpLines"));
     auto* Grid = new QGridLayout(grpLines);
     Grid->setContentsMargins(6, 2, 6, 4);
@@ -106,9 +110,10 @@ QWidget* TfrmMain::BuildLinesGroup(QWidget* Parent) {
 
     cbbFlow = new QComboBox(grpLines);
     cbbFlow->setObjectName(QStringLiteral("cbbFlow"));
-    cbbFlow->addItems(
-        {QStringLiteral("无"), QStringLiteral("RTS/CTS"), QStringLiteral("XON/XOFF")});
-    auto* FlowLabel = new QLabel(QStringLiteral("流控"), grpLines);
+    SetKeptItems(cbbFlow, this, {QT_TR_NOOP("无"), "RTS/CTS", "XON/XOFF"});
+    cbbFlow->setCurrentIndex(0);
+    auto* FlowLabel = new QLabel(grpLines);
+    SetKeptText(FlowLabel, "text", this, QT_TR_NOOP("流控"));
     FlowLabel->setBuddy(cbbFlow);
     Grid->addWidget(FlowLabel, 4, 0, 1, 2);
     Grid->addWidget(cbbFlow, 5, 0, 1, 2);
@@ -179,7 +184,7 @@ void TfrmMain::ShowRs485Refusal(const TComm* Port) {
         const QSignalBlocker Quiet(chkRS485); // the port's answer, not a person's new choice
         chkRS485->setChecked(false);
     }
-    SetPlainToolTip(chkRS485, QStringLiteral("此串口不支持 RS-485 模式：") +
+    SetPlainToolTip(chkRS485, tr("此串口不支持 RS-485 模式：") +
                                   QString::fromStdString(Port->Rs485Refusal()));
 }
 
@@ -189,10 +194,17 @@ void TfrmMain::ShowLamps(std::optional<TModemLines> Lines) {
             return std::nullopt;
         return (*Lines).*Line;
     };
-    ShowLamp(lblCTS, Level(&TModemLines::Cts));
-    ShowLamp(lblDSR, Level(&TModemLines::Dsr));
-    ShowLamp(lblDCD, Level(&TModemLines::Dcd));
-    ShowLamp(lblRI, Level(&TModemLines::Ri));
+    ShowLamp(lblCTS, this, Level(&TModemLines::Cts));
+    ShowLamp(lblDSR, this, Level(&TModemLines::Dsr));
+    ShowLamp(lblDCD, this, Level(&TModemLines::Dcd));
+    ShowLamp(lblRI, this, Level(&TModemLines::Ri));
+    ShowLampTips();
+}
+
+// Each lamp's name and its state, in the language shown.
+void TfrmMain::ShowLampTips() {
+    for (QLabel* Lamp : {lblCTS, lblDSR, lblDCD, lblRI})
+        Lamp->setToolTip(Lamp->accessibleName() + QLatin1Char(' ') + Lamp->accessibleDescription());
 }
 
 void TfrmMain::CommModemLinesChange(TComm* Sender, std::optional<TModemLines> Lines) {
@@ -238,7 +250,9 @@ bool TfrmMain::IsConsolePortName(const std::string& ComName) const {
 bool TfrmMain::KeepConsoleClosed(const std::string& ComName) {
     if (!IsConsolePortName(ComName))
         return false;
-    ShowPortState(ComName + " " + Utf8ToGbk("系统控制台"), ConsoleAdvice);
+    ShowPortStateLive([this, ComName] {
+        ShowPortState(ComName + " " + Utf8ToGbk(tr("系统控制台").toStdString()), ConsoleAdvice());
+    });
     return true;
 }
 

@@ -68,18 +68,20 @@ QString TfrmMain::NetPortAdvice() const {
     if (Port == nullptr || !Port->IsNetworkPort())
         return QString();
     if (!Port->SendsLineSettings())
-        return QStringLiteral("Raw TCP: line settings cannot be sent; the far end keeps its own.");
+        return tr("Raw TCP: line settings cannot be sent; the far end keeps its own.");
     const std::string Unconfirmed = Port->UnconfirmedSettings();
     if (Unconfirmed.empty())
         return QString();
-    return QStringLiteral("The server did not confirm: %1 (sent all the same)")
+    return tr("The server did not confirm: %1 (sent all the same)")
         .arg(QString::fromStdString(Unconfirmed));
 }
 
 void TfrmMain::CommSettingsUnconfirmed(QObject* Sender) {
     if (Meter == nullptr || Sender != Meter->Comm() || !PortShownOpen())
         return;
-    ShowPortState(Meter->Comm()->CommName() + Utf8ToGbk("串口已打开"), NetPortAdvice());
+    ShowPortStateLive([this, Name = Meter->Comm()->CommName()] {
+        ShowPortState(Name + Utf8ToGbk(tr("串口已打开").toStdString()), NetPortAdvice());
+    });
 }
 
 // A tick of the reconnect timer for a network port: a connect once its pace says. The timer

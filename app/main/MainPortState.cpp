@@ -15,6 +15,7 @@
 #include "StatusTextUnit.h"
 #include "SysMethodUnit.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -23,23 +24,33 @@
 
 namespace {
 
-const QString PtyClosedLine =
-    QStringLiteral("The program that made this pseudo-terminal closed it; its number may now "
-                   "belong to another program, so it is not opened again by itself.");
+QString PtyClosedLine() {
+    return QCoreApplication::translate(
+        "TfrmMain", "The program that made this pseudo-terminal closed it; its number may now "
+                    "belong to another program, so it is not opened again by itself.");
+}
 
 QString AnotherDeviceLine(const std::string& Mark) {
-    return QStringLiteral("Another device is at this name now (%1); waiting for the one that was "
-                          "unplugged. Click 打开 to use it.")
+    return QCoreApplication::translate("TfrmMain",
+                                       "Another device is at this name now (%1); waiting for the "
+                                       "one that was unplugged. Click 打开 to use it.")
         .arg(QString::fromStdString(Mark));
 }
 
-const QString NothingSentLine =
-    QStringLiteral("Nothing was sent: while the window waits, a send opens the port only on the "
-                   "device that was unplugged.");
+QString NothingSentLine() {
+    return QCoreApplication::translate(
+        "TfrmMain", "Nothing was sent: while the window waits, a send opens the port only on the "
+                    "device that was unplugged.");
+}
+
+std::string Gbk(const QString& Text) {
+    return Utf8ToGbk(Text.toStdString());
+}
 
 } // namespace
 
 void TfrmMain::ShowPortState(const std::string& Text, const QString& Advice) {
+    FPortStateAgain = nullptr; // a text that no change of language makes again
     SetStatusText(statHint, Text, 0);
     // The panel is narrow; its tooltip shows the whole text, and the reason after a failure.
     QString Tip = QString::fromStdString(GbkToUtf8(Text));
@@ -57,7 +68,8 @@ void TfrmMain::FillPortNames() {
     for (const std::string& Name : Names) {
         std::string Description = DescribeDevice(ReadPortIdentity(CommPortPath(Name), SysRoot));
         if (IsConsolePortName(Name))
-            Description = "系统控制台" + (Description.empty() ? "" : " · " + Description);
+            Description =
+                tr("系统控制台").toStdString() + (Description.empty() ? "" : " · " + Description);
         Descriptions.push_back(std::move(Description));
     }
     std::vector<std::string> All = Names;
@@ -94,8 +106,9 @@ void TfrmMain::CommSendFailed(QObject* Sender, int ErrorCode) {
     if (Meter == nullptr || Sender != Meter->Comm() || Meter->Comm()->PortHandle() == 0)
         return;
     // strerror writes in the locale's character set; the panels take GBK.
-    ShowPortState(Utf8ToGbk("发送失败：") +
-                  Utf8ToGbk(QString::fromLocal8Bit(std::strerror(ErrorCode)).toStdString()));
+    const std::string Reason =
+        Utf8ToGbk(QString::fromLocal8Bit(std::strerror(ErrorCode)).toStdString());
+    ShowPortStateLive([this, Reason] { ShowPortState(Gbk(tr("发送失败：")) + Reason); });
 }
 
 // The port object reports a lost device once per open, after every block it read before.
@@ -113,10 +126,13 @@ void TfrmMain::CommRequestHangup(QObject* Sender) {
     // A pseudo-terminal's number goes to the next terminal made: one reached by its bare name
     // is not waited for.
     if (FOpenedIdentity.Kind == TPortIdentity::TKind::Pty && !FOpenedIdentity.ThroughLink) {
-        ShowPortState(Port->CommName() + Utf8ToGbk("串口已断开"), PtyClosedLine);
+        ShowPortStateLive([this, Name = Port->CommName()] {
+            ShowPortState(Name + Gbk(tr("串口已断开")), PtyClosedLine());
+        });
         return;
     }
-    ShowPortState(Port->CommName() + Utf8ToGbk("串口已断开"));
+    ShowPortStateLive(
+        [this, Name = Port->CommName()] { ShowPortState(Name + Gbk(tr("串口已断开"))); });
     StartWaitingForDevice(Port->CommName());
 }
 
@@ -176,10 +192,13 @@ void TfrmMain::ShowLostAdvice(const QString& Advice) {
 
 // A refused send stays in the tooltip for the rest of the wait, above what the last look found.
 void TfrmMain::ShowLostState() {
-    QString Advice = FLostAdvice;
-    if (FSendRefused)
-        Advice = Advice.isEmpty() ? NothingSentLine : NothingSentLine + QLatin1Char('\n') + Advice;
-    ShowPortState(FLostPortName + Utf8ToGbk("串口已断开"), Advice);
+    ShowPortStateLive([this] {
+        QString Advice = FLostAdvice;
+        if (FSendRefused)
+            Advice = Advice.isEmpty() ? NothingSentLine()
+                                      : NothingSentLine() + QLatin1Char('\n') + Advice;
+        ShowPortState(FLostPortName + Gbk(tr("串口已断开")), Advice);
+    });
 }
 
 // The send looks for the device at once, as the next tick would, and opens it where it is back.

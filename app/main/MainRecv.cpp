@@ -33,9 +33,8 @@ bool FileExists(const char* FileName) {
 
 void TfrmMain::DataNotify(QObject* /*Sender*/, uint16_t Length, const TBytes& Data,
                           const std::string& /*Kind*/) {
-    static const std::string CountCaption = Utf8ToGbk("接收字节数：");
     RecvCount += Length;
-    SetStatusText(statHint, CountCaption + std::to_string(RecvCount), 1);
+    SetStatusText(statHint, FRecvCountCaption + std::to_string(RecvCount), 1);
     RecvText += rgRecv->ItemIndex() == HexPosition ? BytesToHex(Data, chkWithSpace->isChecked())
                                                    : BytesToText(Data);
     // A block that filled the read buffer has more bytes right behind it.

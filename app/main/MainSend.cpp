@@ -2,6 +2,8 @@
 
 #include "MainUnit.h"
 
+#include "LanguageUnit.h"
+
 #include "CodePageUnit.h"
 #include "ConvertUnit.h"
 #include "MeterUnit.h"
@@ -53,7 +55,8 @@ std::string TfrmMain::SendBoxText() const {
 }
 
 void TfrmMain::ShowSendCount() {
-    SetStatusText(statHint, Utf8ToGbk("发送字节数：") + std::to_string(SendCount), 2);
+    SetStatusText(statHint, Utf8ToGbk(tr("发送字节数：").toStdString()) + std::to_string(SendCount),
+                  2);
 }
 
 void TfrmMain::btnSendClick(QObject* /*Sender*/) {
@@ -62,23 +65,34 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
         return;
     TBytes Bytes;
     std::string Echo;
+    const char* const EchoCaption = QT_TR_NOOP("已发送：");
+    const std::string Caption = Utf8ToGbk(tr(EchoCaption).toStdString());
+    bool Captioned = true;
     if (rgSend->ItemIndex() == HexPosition) {
         Bytes = HexToBytes(Text);
-        Echo = Utf8ToGbk("已发送：") + SendEchoText(Text);
+        Echo = Caption + SendEchoText(Text);
     } else if (const std::string Ending = NewLineBytes(); !Ending.empty()) {
         // The ending goes behind the text; the echo shows it as escapes, as the send list writes
         // it.
         Bytes.assign(Text.begin(), Text.end());
         Bytes.insert(Bytes.end(), Ending.begin(), Ending.end());
-        Echo = Utf8ToGbk("已发送：") + Text + EscapedEnding(Ending);
+        Echo = Caption + Text + EscapedEnding(Ending);
     } else {
         Bytes.assign(Text.begin(), Text.end());
         Echo = BytesToText(Bytes);
+        Captioned = false;
     }
     // The line edit holds at most maxLength() characters, none of which takes more than two
     // bytes: convert no more than it can show, so a huge send box costs no extra conversion.
     const size_t Shown = std::min(Echo.size(), 2 * static_cast<size_t>(edtCheck->maxLength()));
-    edtCheck->setText(QString::fromStdString(GbkToUtf8(std::string_view(Echo).substr(0, Shown))));
+    const QString EchoText =
+        QString::fromStdString(GbkToUtf8(std::string_view(Echo).substr(0, Shown)));
+    // The caption follows a change of language; what was sent stays as it is.
+    if (Captioned && Echo.size() > Caption.size() && Shown >= Caption.size())
+        SetKeptText(edtCheck, "text", this, EchoCaption,
+                    EchoText.mid(QString::fromStdString(GbkToUtf8(Caption)).size()));
+    else
+        SetFixedText(edtCheck, "text", EchoText);
     SendBytes(Bytes);
 }
 
@@ -127,7 +141,7 @@ void TfrmMain::tmrAutoSendTimer(QObject* /*Sender*/) {
 
 void TfrmMain::btnBrowserClick(QObject* /*Sender*/) {
     const auto Choose = ChooseOpenFile ? ChooseOpenFile : DefaultChooseOpenFile;
-    const QString FileName = Choose(this, SendFileFilter);
+    const QString FileName = Choose(this, tr(SendFileFilterSource));
     if (FileName.isEmpty())
         return;
     LoadSendFile(FileName);

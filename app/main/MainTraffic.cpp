@@ -22,7 +22,6 @@ namespace {
 
 constexpr int LogLookMs = 500;
 constexpr int LogPanelWidth = 240;
-const QString LogFailedCaption = QStringLiteral("记录到文件失败：");
 
 } // namespace
 
@@ -57,8 +56,9 @@ void TfrmMain::TrafficLogChanged() {
         return;
     if (FLogPanel < 0)
         FLogPanel = AddStatusPanel(statHint, LogPanelWidth);
-    const QString Text =
-        Failure.empty() ? QString() : LogFailedCaption + QString::fromLocal8Bit(Failure.c_str());
+    const QString Text = Failure.empty()
+                             ? QString()
+                             : tr("记录到文件失败：") + QString::fromLocal8Bit(Failure.c_str());
     SetStatusText(statHint, Utf8ToGbk(Text.toStdString()), FLogPanel);
     // The panel is narrow; its tooltip names the file as well.
     const QString File = QString::fromLocal8Bit(FTrafficLog->FailedFileName().c_str());
@@ -95,7 +95,8 @@ void TfrmMain::StartTrafficAtShow() {
     FTrafficUsed = true;
     Traffic();
     if (!FTrafficLog->Start(FStartLogFile, Error))
-        throw Exception(Utf8ToGbk("记录到文件失败：") + FStartLogFile + " " + Error);
+        throw Exception(Utf8ToGbk(tr("记录到文件失败：").toStdString()) + FStartLogFile + " " +
+                        Error);
 }
 
 void TfrmMain::btnTrafficClick(QObject* /*Sender*/) {

@@ -47,9 +47,6 @@ QString Shown(const std::string& GbkText) {
     return QString::fromStdString(GbkToUtf8(GbkText));
 }
 
-const QString OpenCaption = QStringLiteral("打开");
-const QString CloseCaption = QStringLiteral("关闭");
-
 // The key code that the key-down handler sees: 13 for both Enter keys, otherwise Qt's code
 // where it fits.
 uint16_t KeyCode(const QKeyEvent* Event) {
@@ -139,6 +136,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     SysParameters = FConfigFileName.empty() ? new TSysParameters(this)
                                             : new TSysParameters(this, FConfigFileName);
     SysParameters->LoadParams();
+    LoadLanguage();
     LoadLines();
     LoadSendList();
     LoadTraffic();
@@ -198,6 +196,12 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         SettingsSaved = false;
         ShowException(std::current_exception());
     }
+    try {
+        SaveLanguage(SettingsSaved);
+    } catch (...) {
+        SettingsSaved = false;
+        ShowException(std::current_exception());
+    }
     SaveSendList(SettingsSaved); // after the settings, which make their folder
     if (SettingsSaved)
         SaveRecentNetPorts();
@@ -221,7 +225,10 @@ void TfrmMain::btnOpenClick(QObject* /*Sender*/) {
         else
             OpenPortBranch();
     } catch (const std::exception& Error) {
-        ShowPortState(Utf8ToGbk("打开串口失败 ") + Error.what(), OpenFailureAdvice(Error));
+        const std::string Reason = Error.what();
+        const QString Advice = OpenFailureAdvice(Error);
+        ShowPortStateLive(
+            [this, Reason, Advice] { ShowPortState(Gbk(tr("打开串口失败 ")) + Reason, Advice); });
     }
     CopySettingsBack();
 }
@@ -267,13 +274,14 @@ void TfrmMain::ShowPortOpened(const std::string& ComName) {
     FOpenedIdentity = ReadOpenPortIdentity(Handle, CommPortPath(ComName), SysRoot);
     btnSend->setEnabled(true);
     btnBreak->setEnabled(true);
-    btnOpen->setText(CloseCaption);
-    ShowPortState(ComName + Utf8ToGbk("串口已打开"), NetPortAdvice());
+    SetKeptText(btnOpen, "text", this, CloseSource);
+    ShowPortStateLive(
+        [this, ComName] { ShowPortState(ComName + Gbk(tr("串口已打开")), NetPortAdvice()); });
 }
 
 void TfrmMain::ClosePortBranch() {
     ClosePortAndUnregister();
-    ShowPortState(Utf8ToGbk("串口已关闭"));
+    ShowPortStateLive([this] { ShowPortState(Gbk(tr("串口已关闭"))); });
     SendListPortGone(false);
 }
 
@@ -286,12 +294,12 @@ void TfrmMain::ClosePortAndUnregister() {
         throw Exception("No serial port object to close");
     Meter->Comm()->ClosePort();
     Meter->RemoveObserver(this);
-    btnOpen->setText(OpenCaption);
+    SetKeptText(btnOpen, "text", this, OpenSource);
 }
 
-// Exactly "打开" means open; any other caption means close.
+// Exactly "打开" (in the language shown) means open; any other caption means close.
 bool TfrmMain::PortShownOpen() const {
-    return btnOpen->text() != OpenCaption;
+    return KeptSource(btnOpen, "text") != QString::fromUtf8(OpenSource);
 }
 
 void TfrmMain::CopySettingsBack() {
@@ -305,8 +313,8 @@ void TfrmMain::CopySettingsBack() {
 void TfrmMain::btnZeroClick(QObject* /*Sender*/) {
     RecvCount = 0;
     SendCount = 0;
-    SetStatusText(statHint, Utf8ToGbk("发送字节数：") + std::to_string(SendCount), 2);
-    SetStatusText(statHint, Utf8ToGbk("接收字节数：") + std::to_string(RecvCount), 1);
+    ShowSendCount();
+    SetStatusText(statHint, FRecvCountCaption + std::to_string(RecvCount), 1);
 }
 
 void TfrmMain::btnExitClick(QObject* /*Sender*/) {

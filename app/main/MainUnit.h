@@ -8,6 +8,7 @@
 // status panel 0.
 
 #include "CommIdentity.h"
+#include "LanguageUnit.h"
 #include "MeterObserverUnit.h"
 #include "SendListFileUnit.h"
 #include "SendListSettingsUnit.h"
@@ -42,6 +43,8 @@ class TRadioGroup;
 class TRecvView;
 
 class TfrmMain : public QMainWindow, public IMeterObserver {
+    Q_OBJECT
+
 public:
     // ConfigFileName: the settings file; empty for the default Config.ini (SettingsPathUnit.h).
     explicit TfrmMain(const std::string& ConfigFileName = {}, QWidget* Parent = nullptr);
@@ -51,6 +54,12 @@ public:
     // FormShow puts them into the boxes after the saved settings, before its first open, as if
     // the user had typed them there. An absent value leaves the saved one.
     void ChooseAtStart(std::optional<QString> PortName, std::optional<int32_t> BaudRate);
+
+    // --lang: the interface's language for this run, instead of the saved one; not saved. Called
+    // after the constructor, before the window is shown.
+    void LanguageAtStart(std::optional<TLanguage> Language);
+    // The language menu's choice: applied at once to every window, and saved at exit.
+    void ChooseLanguage(TLanguage Language);
 
     // Lifecycle (FormCreate from the constructor, FormShow on the first show, FormDestroy from
     // the destructor).
@@ -209,8 +218,12 @@ public:
     QComboBox* cbbFlow;
     QCheckBox* chkRS485;
     QComboBox* cbbNewLine;
+    QToolButton* btnLanguage;
+    QAction* mniChinese;
+    QAction* mniEnglish;
 
 protected:
+    void changeEvent(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -302,6 +315,7 @@ private:
     void HookModemLines(class TComm* Port);
     void ShowRs485Refusal(const class TComm* Port);
     void ShowLamps(std::optional<struct TModemLines> Lines);
+    void ShowLampTips();
     // The automatic opens (at the start, and of a device back after an unplug) leave the
     // console's port alone and say so in panel 0; true when that is so.
     bool KeepConsoleClosed(const std::string& ComName);
@@ -353,4 +367,19 @@ private:
     std::unique_ptr<class TfrmPlot> FPlotWindow;
     std::unique_ptr<struct TWaveSettings> FPlotSettings;
     bool FPlotUsed = false; // the window was opened: [Plot] is saved
+
+    // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
+    // texts made from the window's state, made again when the language changes.
+    static constexpr const char* OpenSource = QT_TR_NOOP("打开");
+    static constexpr const char* CloseSource = QT_TR_NOOP("关闭");
+    void BuildLanguageButton();
+    void LoadLanguage();
+    void ShowLanguage(TLanguage Language);
+    void SaveLanguage(bool SaveSettings);
+    void RetranslateWindow();
+    // Runs Show, which shows panel 0's state, and runs it again after a change of language.
+    void ShowPortStateLive(std::function<void()> Show);
+    std::function<void()> FPortStateAgain;
+    std::string FRecvCountCaption; // panel 1's caption (GBK) in the language shown
+    bool FLanguageChosen = false;  // chosen in the menu: [Interface] is saved
 };

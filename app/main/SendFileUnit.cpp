@@ -10,8 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-const QString SendFileFilter = QStringLiteral(
-    "文本类型|*.txt|全部支持类型|*.txt;*.c;*.pas;*.cpp;*.ini;*.log;*.html;*.htm;*.xml");
+const char* const SendFileFilterSource = QT_TRANSLATE_NOOP(
+    "TfrmMain", "文本类型|*.txt|全部支持类型|*.txt;*.c;*.pas;*.cpp;*.ini;*.log;*.html;*.htm;*.xml");
+const QString SendFileFilter = QString::fromUtf8(SendFileFilterSource);
 
 QString ToQtFileFilter(const QString& Filter) {
     const QStringList Parts = Filter.split('|');

@@ -6,6 +6,8 @@
 // The browse dialog's filter, written as pairs "caption|patterns" joined by "|", with the
 // patterns of one caption separated by ";".
 extern const QString SendFileFilter;
+// Its source text, for the filter in the interface's language.
+extern const char* const SendFileFilterSource;
 
 // Turns such a filter into QFileDialog's form: "caption (pattern pattern);;caption (...)".
 QString ToQtFileFilter(const QString& Filter);

@@ -2,6 +2,7 @@
 
 #include "CodePageUnit.h"
 #include "ErrorBoxUnit.h"
+#include "LanguageUnit.h"
 #include "SysUtilsUnit.h"
 #include "WaveCsvUnit.h"
 #include "WaveReduceUnit.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -34,10 +36,32 @@ const char* const Palette[TfrmPlot::PaletteSize] = {
 
 const int SpanChoices[] = {1, 2, 5, 10, 30, 60, 300, 600, 1800, 3600, TWaveSettings::WholeRecord};
 
-template <class T> T* Named(T* Widget, const char* Name, const QString& Accessible) {
+// The accessible name follows the interface's language, as the visible texts do.
+template <class T>
+T* Named(T* Widget, const char* Name, const QObject* Context, const char* Accessible) {
     Widget->setObjectName(QLatin1String(Name));
-    Widget->setAccessibleName(Accessible);
+    SetKeptText(Widget, "accessibleName", Context, Accessible);
     return Widget;
+}
+
+// A button or box whose caption is its accessible name too.
+template <class T>
+T* Captioned(T* Widget, const char* Name, const QObject* Context, const char* Caption) {
+    SetKeptText(Widget, "text", Context, Caption);
+    return Named(Widget, Name, Context, Caption);
+}
+
+// A channel's name as the window shows it: the names the program gives ("通道 1", "寄存器 40",
+// as the CSV keeps them) in the interface's language, names from the data as they came.
+QString ShownChannelName(const std::string& Name) {
+    static const QRegularExpression Given(QStringLiteral("^(通道|寄存器) (\\d+)$"));
+    const QString Text = QString::fromStdString(Name);
+    const QRegularExpressionMatch Match = Given.match(Text);
+    if (!Match.hasMatch())
+        return Text;
+    return (Match.captured(1) == QStringLiteral("通道") ? TfrmPlot::tr("通道 %1")
+                                                        : TfrmPlot::tr("寄存器 %1"))
+        .arg(Match.captured(2));
 }
 
 QString ValueText(double Value) {
@@ -53,11 +77,11 @@ QColor TfrmPlot::ChannelColour(size_t Channel) {
 TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
     : QWidget(Parent, Qt::Window), FFeed(Feed), FDrawTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("frmPlot"));
-    setWindowTitle(tr("波形显示"));
-    setAccessibleName(windowTitle());
+    SetKeptText(this, "windowTitle", this, QT_TR_NOOP("波形显示"));
+    SetKeptText(this, "accessibleName", this, QT_TR_NOOP("波形显示"));
     resize(900, 560);
 
-    Plot = Named(new QCustomPlot(this), "Plot", tr("波形"));
+    Plot = Named(new QCustomPlot(this), "Plot", this, QT_TR_NOOP("波形"));
     Plot->setNotAntialiasedElements(QCP::aeAll);
     Plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     Plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
@@ -68,7 +92,7 @@ TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
     connect(Plot->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             [this] { ViewChanged(); });
 
-    ChannelPanel = Named(new QWidget, "ChannelPanel", tr("通道"));
+    ChannelPanel = Named(new QWidget, "ChannelPanel", this, QT_TR_NOOP("通道"));
     FChannelLayout = new QVBoxLayout(ChannelPanel);
     FChannelLayout->setContentsMargins(4, 4, 4, 4);
     FChannelLayout->addStretch(1);
@@ -82,8 +106,8 @@ TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
     Splitter->addWidget(Scroll);
     Splitter->setStretchFactor(0, 1);
 
-    lblStatus = Named(new QLabel(this), "lblStatus", tr("状态"));
-    lblCursor = Named(new QLabel(this), "lblCursor", tr("光标读数"));
+    lblStatus = Named(new QLabel(this), "lblStatus", this, QT_TR_NOOP("状态"));
+    lblCursor = Named(new QLabel(this), "lblCursor", this, QT_TR_NOOP("光标读数"));
     auto* StatusRow = new QHBoxLayout;
     StatusRow->addWidget(lblStatus);
     StatusRow->addStretch(1);
@@ -119,55 +143,60 @@ QWidget* TfrmPlot::BuildChoices() {
     auto* SecondRow = new QHBoxLayout;
     Rows->addLayout(Layout);
     Rows->addLayout(SecondRow);
-    auto AddLabelled = [&](const QString& Caption, QWidget* Control) {
-        auto* Label = new QLabel(Caption, Row);
+    auto AddLabelled = [&](const char* Caption, QWidget* Control) {
+        auto* Label = new QLabel(Row);
+        SetKeptText(Label, "text", this, Caption);
         Label->setBuddy(Control);
         Layout->addWidget(Label);
         Layout->addWidget(Control);
     };
 
-    cbbFormat = Named(new QComboBox(Row), "cbbFormat", tr("数据格式"));
-    cbbFormat->addItems({tr("文本"), tr("二进制浮点"), tr("Modbus 寄存器")});
-    AddLabelled(tr("数据格式"), cbbFormat);
-    chkSigned = Named(new QCheckBox(tr("有符号"), Row), "chkSigned", tr("有符号"));
-    chkSigned->setToolTip(tr("寄存器按有符号 16 位数读取"));
+    cbbFormat = Named(new QComboBox(Row), "cbbFormat", this, QT_TR_NOOP("数据格式"));
+    SetKeptItems(cbbFormat, this,
+                 {QT_TR_NOOP("文本"), QT_TR_NOOP("二进制浮点"), QT_TR_NOOP("Modbus 寄存器")});
+    AddLabelled(QT_TR_NOOP("数据格式"), cbbFormat);
+    chkSigned = Captioned(new QCheckBox(Row), "chkSigned", this, QT_TR_NOOP("有符号"));
+    SetKeptText(chkSigned, "toolTip", this, QT_TR_NOOP("寄存器按有符号 16 位数读取"));
     Layout->addWidget(chkSigned);
 
-    cbbAxis = Named(new QComboBox(Row), "cbbAxis", tr("横轴"));
-    cbbAxis->addItems({tr("时间(秒)"), tr("序号")});
-    AddLabelled(tr("横轴"), cbbAxis);
+    cbbAxis = Named(new QComboBox(Row), "cbbAxis", this, QT_TR_NOOP("横轴"));
+    SetKeptItems(cbbAxis, this, {QT_TR_NOOP("时间(秒)"), QT_TR_NOOP("序号")});
+    AddLabelled(QT_TR_NOOP("横轴"), cbbAxis);
 
-    cbbSpan = Named(new QComboBox(Row), "cbbSpan", tr("显示时长"));
-    cbbSpan->addItems({tr("1 秒"), tr("2 秒"), tr("5 秒"), tr("10 秒"), tr("30 秒"), tr("1 分钟"),
-                       tr("5 分钟"), tr("10 分钟"), tr("30 分钟"), tr("1 小时"), tr("全部")});
-    AddLabelled(tr("显示时长"), cbbSpan);
+    cbbSpan = Named(new QComboBox(Row), "cbbSpan", this, QT_TR_NOOP("显示时长"));
+    SetKeptItems(cbbSpan, this,
+                 {QT_TR_NOOP("1 秒"), QT_TR_NOOP("2 秒"), QT_TR_NOOP("5 秒"), QT_TR_NOOP("10 秒"),
+                  QT_TR_NOOP("30 秒"), QT_TR_NOOP("1 分钟"), QT_TR_NOOP("5 分钟"),
+                  QT_TR_NOOP("10 分钟"), QT_TR_NOOP("30 分钟"), QT_TR_NOOP("1 小时"),
+                  QT_TR_NOOP("全部")});
+    AddLabelled(QT_TR_NOOP("显示时长"), cbbSpan);
 
-    btnPause = Named(new QPushButton(tr("暂停"), Row), "btnPause", tr("暂停"));
-    btnClear = Named(new QPushButton(tr("清空"), Row), "btnClear", tr("清空"));
-    btnExport = Named(new QPushButton(tr("导出..."), Row), "btnExport", tr("导出..."));
+    btnPause = Captioned(new QPushButton(Row), "btnPause", this, QT_TR_NOOP("暂停"));
+    btnClear = Captioned(new QPushButton(Row), "btnClear", this, QT_TR_NOOP("清空"));
+    btnExport = Captioned(new QPushButton(Row), "btnExport", this, QT_TR_NOOP("导出..."));
     Layout->addStretch(1);
     for (QPushButton* Button : {btnPause, btnClear, btnExport})
         Layout->addWidget(Button);
 
     Layout = SecondRow;
-    chkAutoY = Named(new QCheckBox(tr("纵轴自动"), Row), "chkAutoY", tr("纵轴自动"));
+    chkAutoY = Captioned(new QCheckBox(Row), "chkAutoY", this, QT_TR_NOOP("纵轴自动"));
     Layout->addWidget(chkAutoY);
     for (QDoubleSpinBox** Box : {&edtYMin, &edtYMax}) {
         *Box = new QDoubleSpinBox(Row);
         (*Box)->setRange(-1e9, 1e9);
         (*Box)->setDecimals(3);
     }
-    Named(edtYMin, "edtYMin", tr("纵轴最小值"));
-    Named(edtYMax, "edtYMax", tr("纵轴最大值"));
-    AddLabelled(tr("最小"), edtYMin);
-    AddLabelled(tr("最大"), edtYMax);
+    Named(edtYMin, "edtYMin", this, QT_TR_NOOP("纵轴最小值"));
+    Named(edtYMax, "edtYMax", this, QT_TR_NOOP("纵轴最大值"));
+    AddLabelled(QT_TR_NOOP("最小"), edtYMin);
+    AddLabelled(QT_TR_NOOP("最大"), edtYMax);
 
-    edtMostSets = Named(new QSpinBox(Row), "edtMostSets", tr("最多保留点数"));
+    edtMostSets = Named(new QSpinBox(Row), "edtMostSets", this, QT_TR_NOOP("最多保留点数"));
     edtMostSets->setRange(static_cast<int>(TWaveStore::LeastLimit),
                           static_cast<int>(TWaveStore::MostLimit));
     edtMostSets->setSingleStep(1000);
     edtMostSets->setKeyboardTracking(false);
-    AddLabelled(tr("最多保留点数"), edtMostSets);
+    AddLabelled(QT_TR_NOOP("最多保留点数"), edtMostSets);
     Layout->addStretch(1);
 
     auto Guarded = [](auto Handler) { return [Handler] { RunGuarded(Handler); }; };
@@ -246,7 +275,7 @@ void TfrmPlot::chkSignedClick(QObject* /*Sender*/) {
 
 void TfrmPlot::btnPauseClick(QObject* /*Sender*/) {
     FPaused = !FPaused;
-    btnPause->setText(FPaused ? tr("继续") : tr("暂停"));
+    SetKeptText(btnPause, "text", this, FPaused ? QT_TR_NOOP("继续") : QT_TR_NOOP("暂停"));
     btnPause->setAccessibleName(btnPause->text());
     Plot->setInteractions(FPaused ? QCP::iRangeDrag | QCP::iRangeZoom : QCP::Interactions());
     lblCursor->clear();
@@ -340,7 +369,7 @@ void TfrmPlot::Draw() {
         return;
     ++FDraws;
     FSettingRange = true;
-    Plot->xAxis->setLabel(Axis() == TWaveAxis::Seconds ? tr("时间(s)") : tr("序号"));
+    ShowAxisLabel();
     if (!FPaused) {
         const auto [X0, X1] = FollowRange();
         Plot->xAxis->setRange(X0, X1);
@@ -426,7 +455,7 @@ void TfrmPlot::SyncChannels() {
         FChannelBoxes.pop_back();
     }
     for (size_t Channel = 0; Channel < Store.Channels(); ++Channel) {
-        const QString Name = QString::fromStdString(Store.Name(Channel));
+        const QString Name = ShownChannelName(Store.Name(Channel));
         FChannelBoxes[Channel]->setText(Name + QStringLiteral(": ") +
                                         ValueText(Store.Newest(Channel)));
         FChannelBoxes[Channel]->setAccessibleName(Name);
@@ -461,7 +490,7 @@ QString TfrmPlot::CursorText(int PixelX) const {
     for (size_t Channel = 0; Channel < Store.Channels() && Channel < FChannelBoxes.size();
          ++Channel)
         if (FChannelBoxes[Channel]->isChecked())
-            Text += QStringLiteral("  ") + QString::fromStdString(Store.Name(Channel)) +
+            Text += QStringLiteral("  ") + ShownChannelName(Store.Name(Channel)) +
                     QStringLiteral("=") + ValueText(Store.Value(Channel, Index));
     return Text;
 }
@@ -470,4 +499,23 @@ bool TfrmPlot::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == Plot && Event->type() == QEvent::MouseMove && FPaused)
         lblCursor->setText(CursorText(static_cast<QMouseEvent*>(Event)->pos().x()));
     return QWidget::eventFilter(Watched, Event);
+}
+
+void TfrmPlot::ShowAxisLabel() {
+    Plot->xAxis->setLabel(Axis() == TWaveAxis::Seconds ? tr("时间(s)") : tr("序号"));
+}
+
+// Texts made from the window's state follow a change of language at once.
+void TfrmPlot::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() != QEvent::LanguageChange)
+        return;
+    RetranslateKept(this);
+    if (!Plot->xAxis->label().isEmpty()) // labelled and counted at the first draw
+        ShowAxisLabel();
+    if (!lblStatus->text().isEmpty())
+        ShowStatus();
+    SyncChannels();
+    lblCursor->clear(); // made again at the mouse's next move
+    Plot->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -86,6 +86,7 @@ public:
 protected:
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     QWidget* BuildChoices();
@@ -95,6 +96,7 @@ private:
     void ScaleY();
     void SyncChannels();
     void ShowStatus();
+    void ShowAxisLabel();
     int SpanSeconds() const;
     TWaveAxis Axis() const;
     // The span shown while following: the newest sets, or the whole record.

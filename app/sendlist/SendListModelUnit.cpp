@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPalette>
@@ -23,8 +24,19 @@ constexpr size_t ToolTipBytes = 256;
 // second each time.
 constexpr size_t CellBytes = 1024;
 
-const char* const ColumnCaptions[SendListColumnCount] = {"选用", "名称",     "十六进制", "数据",
-                                                         "校验", "延时(ms)", "发送"};
+const char* const ColumnCaptions[SendListColumnCount] = {
+    QT_TRANSLATE_NOOP("TSendListModel", "选用"),
+    QT_TRANSLATE_NOOP("TSendListModel", "名称"),
+    QT_TRANSLATE_NOOP("TSendListModel", "十六进制"),
+    QT_TRANSLATE_NOOP("TSendListModel", "数据"),
+    QT_TRANSLATE_NOOP("TSendListModel", "校验"),
+    QT_TRANSLATE_NOOP("TSendListModel", "延时(ms)"),
+    QT_TRANSLATE_NOOP("TSendListModel", "发送")};
+
+// The checksums as the list's file writes them ("无", "校验和", "CRC16"), translated for the
+// table only.
+const char* const CheckWords[] = {QT_TRANSLATE_NOOP("TSendListModel", "无"),
+                                  QT_TRANSLATE_NOOP("TSendListModel", "校验和"), "CRC16"};
 
 QString Shown(const std::string& Gbk) {
     return QString::fromStdString(GbkToUtf8(Gbk));
@@ -49,10 +61,24 @@ QString CellText(const std::string& Gbk) {
 }
 
 QString SendCaption() {
-    return QStringLiteral("发送");
+    return QCoreApplication::translate("TSendListModel", "发送");
 }
 
 const std::vector<TSendCheck> Checks = {TSendCheck::None, TSendCheck::Sum, TSendCheck::Crc16};
+
+QString CheckShown(TSendCheck Check) {
+    return QCoreApplication::translate("TSendListModel", CheckWords[static_cast<size_t>(Check)]);
+}
+
+// A checksum chosen in the table's editor, in the language shown or as the file writes it.
+bool CheckFromShown(const QString& Caption, TSendCheck& Check) {
+    for (TSendCheck Each : Checks)
+        if (Caption == CheckShown(Each)) {
+            Check = Each;
+            return true;
+        }
+    return SendCheckFromCaption(Gbk(Caption), Check);
+}
 
 } // namespace
 
@@ -94,7 +120,7 @@ QVariant TSendListModel::data(const QModelIndex& Index, int Role) const {
         case DataColumn:
             return Role == Qt::DisplayRole ? CellText(Item.Data) : Shown(Item.Data);
         case CheckColumn:
-            return Shown(SendCheckCaption(Item.Check));
+            return CheckShown(Item.Check);
         case DelayColumn:
             return Item.Delay;
         case SendColumn:
@@ -146,7 +172,7 @@ bool TSendListModel::setData(const QModelIndex& Index, const QVariant& Value, in
     } else if (Column == DataColumn) {
         Item.Data = Gbk(Value.toString());
     } else if (Column == CheckColumn) {
-        if (!SendCheckFromCaption(Gbk(Value.toString()), Item.Check))
+        if (!CheckFromShown(Value.toString(), Item.Check))
             return false;
     } else if (Column == DelayColumn) {
         bool Number = false;
@@ -186,7 +212,13 @@ QVariant TSendListModel::headerData(int Section, Qt::Orientation Orientation, in
         return Section + 1;
     if (Section < 0 || Section >= SendListColumnCount)
         return {};
-    return QString::fromUtf8(ColumnCaptions[Section]);
+    return QCoreApplication::translate("TSendListModel", ColumnCaptions[Section]);
+}
+
+void TSendListModel::Retranslate() {
+    emit headerDataChanged(Qt::Horizontal, 0, SendListColumnCount - 1);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, SendListColumnCount - 1));
 }
 
 void TSendListModel::SetItems(std::vector<TSendItem> Items) {
@@ -258,7 +290,7 @@ QWidget* TSendListDelegate::createEditor(QWidget* Parent, const QStyleOptionView
     if (Index.column() == CheckColumn) {
         auto* Box = new QComboBox(Parent);
         for (TSendCheck Check : Checks)
-            Box->addItem(Shown(SendCheckCaption(Check)));
+            Box->addItem(CheckShown(Check));
         return Box;
     }
     if (Index.column() == DelayColumn) {

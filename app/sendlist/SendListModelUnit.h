@@ -46,6 +46,8 @@ public:
     std::optional<int> RunningRow() const { return FRunningRow; }
     // While locked (a sequence runs) nothing can be edited.
     void SetLocked(bool Locked);
+    // The language changed: the headings and the cells' words are shown anew.
+    void Retranslate();
     bool Locked() const { return FLocked; }
 
     // What the row's tooltip says: the bytes it sends, or why it cannot be sent (UTF-8).

@@ -4,6 +4,7 @@
 #include "CodePageUnit.h"
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
+#include "LanguageUnit.h"
 #include "MeterUnit.h"
 #include "SendListAccessibleUnit.h"
 #include "SendListModelUnit.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,11 +40,13 @@ template <typename T> T* Named(T* Object, const char* Name) {
 const QString FileFilter = QStringLiteral("CSV (*.csv);;* (*)");
 
 QString DefaultChooseImportFile(QWidget* Owner) {
-    return QFileDialog::getOpenFileName(Owner, QStringLiteral("导入..."), QString(), FileFilter);
+    return QFileDialog::getOpenFileName(
+        Owner, QCoreApplication::translate("TfrmSendList", "导入..."), QString(), FileFilter);
 }
 
 QString DefaultChooseExportFile(QWidget* Owner) {
-    return QFileDialog::getSaveFileName(Owner, QStringLiteral("导出..."), QString(), FileFilter);
+    return QFileDialog::getSaveFileName(
+        Owner, QCoreApplication::translate("TfrmSendList", "导出..."), QString(), FileFilter);
 }
 
 // Why a sequence is not running (any more), as the status line starts.
@@ -51,17 +55,17 @@ QString EndText(const TSendSequence& Sequence) {
     case TSequenceEnd::None:
         return QString();
     case TSequenceEnd::Finished:
-        return QStringLiteral("已完成");
+        return QCoreApplication::translate("TfrmSendList", "已完成");
     case TSequenceEnd::Stopped:
-        return QStringLiteral("已停止");
+        return QCoreApplication::translate("TfrmSendList", "已停止");
     case TSequenceEnd::PortClosed:
-        return QStringLiteral("串口已关闭");
+        return QCoreApplication::translate("TfrmSendList", "串口已关闭");
     case TSequenceEnd::PortLost:
-        return QStringLiteral("串口已断开");
+        return QCoreApplication::translate("TfrmSendList", "串口已断开");
     case TSequenceEnd::SendFailed:
         if (Sequence.FailureText().empty())
-            return QStringLiteral("发送失败");
-        return QStringLiteral("发送失败：") +
+            return QCoreApplication::translate("TfrmSendList", "发送失败");
+        return QCoreApplication::translate("TfrmSendList", "发送失败：") +
                QString::fromStdString(GbkToUtf8(Sequence.FailureText()));
     }
     return QString();
@@ -72,7 +76,7 @@ QString EndText(const TSendSequence& Sequence) {
 TfrmSendList::TfrmSendList(TSendListPort Port, QWidget* Parent)
     : QWidget(Parent, Qt::Window), FPort(std::move(Port)) {
     setObjectName(QStringLiteral("frmSendList"));
-    setWindowTitle(QStringLiteral("多条发送"));
+    SetKeptText(this, "windowTitle", this, QT_TR_NOOP("多条发送"));
     InstallSendListAccessibility();
     BuildControls();
     AnswerWatch = MakeAnswerWatch(FPort.Meter, this);
@@ -94,18 +98,19 @@ void TfrmSendList::BuildControls() {
     Layout->setSpacing(4);
 
     auto* EditRow = new QHBoxLayout();
-    auto AddButton = [this](QHBoxLayout* Row, const char* Name, const QString& Caption) {
-        auto* Button = Named(new QPushButton(Caption, this), Name);
+    auto AddButton = [this](QHBoxLayout* Row, const char* Name, const char* Caption) {
+        auto* Button = Named(new QPushButton(this), Name);
+        SetKeptText(Button, "text", this, Caption);
         Row->addWidget(Button);
         return Button;
     };
-    btnAdd = AddButton(EditRow, "btnAdd", QStringLiteral("添加"));
-    btnDelete = AddButton(EditRow, "btnDelete", QStringLiteral("删除"));
-    btnUp = AddButton(EditRow, "btnUp", QStringLiteral("上移"));
-    btnDown = AddButton(EditRow, "btnDown", QStringLiteral("下移"));
+    btnAdd = AddButton(EditRow, "btnAdd", QT_TR_NOOP("添加"));
+    btnDelete = AddButton(EditRow, "btnDelete", QT_TR_NOOP("删除"));
+    btnUp = AddButton(EditRow, "btnUp", QT_TR_NOOP("上移"));
+    btnDown = AddButton(EditRow, "btnDown", QT_TR_NOOP("下移"));
     EditRow->addStretch(1);
-    btnImport = AddButton(EditRow, "btnImport", QStringLiteral("导入..."));
-    btnExport = AddButton(EditRow, "btnExport", QStringLiteral("导出..."));
+    btnImport = AddButton(EditRow, "btnImport", QT_TR_NOOP("导入..."));
+    btnExport = AddButton(EditRow, "btnExport", QT_TR_NOOP("导出..."));
     Layout->addLayout(EditRow);
 
     Model = new TSendListModel(this);
@@ -129,19 +134,22 @@ void TfrmSendList::BuildControls() {
     Layout->addWidget(tblItems, 1);
 
     auto* RunRow = new QHBoxLayout();
-    btnRun = AddButton(RunRow, "btnRun", QStringLiteral("顺序发送"));
-    chkLoop = Named(new QCheckBox(QStringLiteral("循环"), this), "chkLoop");
+    btnRun = AddButton(RunRow, "btnRun", QT_TR_NOOP("顺序发送"));
+    chkLoop = Named(new QCheckBox(this), "chkLoop");
+    SetKeptText(chkLoop, "text", this, QT_TR_NOOP("循环"));
     RunRow->addWidget(chkLoop);
-    auto* RoundsLabel = new QLabel(QStringLiteral("次数"), this);
+    auto* RoundsLabel = new QLabel(this);
+    SetKeptText(RoundsLabel, "text", this, QT_TR_NOOP("次数"));
     RunRow->addWidget(RoundsLabel);
     spnRounds = Named(new QSpinBox(this), "spnRounds");
     spnRounds->setRange(0, MostRounds);
     spnRounds->setValue(0);
     RoundsLabel->setBuddy(spnRounds);
     RunRow->addWidget(spnRounds);
-    chkWaitAnswer = Named(new QCheckBox(QStringLiteral("等待应答"), this), "chkWaitAnswer");
+    chkWaitAnswer = Named(new QCheckBox(this), "chkWaitAnswer");
+    SetKeptText(chkWaitAnswer, "text", this, QT_TR_NOOP("等待应答"));
     RunRow->addWidget(chkWaitAnswer);
-    btnStop = AddButton(RunRow, "btnStop", QStringLiteral("停止"));
+    btnStop = AddButton(RunRow, "btnStop", QT_TR_NOOP("停止"));
     RunRow->addStretch(1);
     Layout->addLayout(RunRow);
 
@@ -222,6 +230,7 @@ void TfrmSendList::SetItems(std::vector<TSendItem> Items) {
 }
 
 void TfrmSendList::ShowStatus(const std::string& Text) {
+    FStatusAgain = nullptr;
     lblStatus->setText(QString::fromStdString(GbkToUtf8(Text)));
 }
 
@@ -329,7 +338,8 @@ void TfrmSendList::btnRunClick(QObject* /*Sender*/) {
         return;
     std::vector<TSequenceStep> Steps = SelectedSteps();
     if (Steps.empty()) {
-        lblStatus->setText(QStringLiteral("没有选用的条目"));
+        FStatusAgain = [this] { lblStatus->setText(tr("没有选用的条目")); };
+        FStatusAgain();
         return;
     }
     TSequenceOptions Options;
@@ -378,18 +388,22 @@ void TfrmSendList::SequenceChanged() {
         FWritePending = false;
     }
     UpdateButtons();
+    FStatusAgain = [this] { ShowSequenceStatus(); };
+    ShowSequenceStatus();
+}
 
-    QString Status = Running ? QStringLiteral("运行中") : EndText(FSequence);
+void TfrmSendList::ShowSequenceStatus() {
+    const bool Running = FSequence.Running();
+    QString Status = Running ? tr("运行中") : EndText(FSequence);
     const TSequenceOptions& Options = FSequence.Options();
-    Status += QStringLiteral("  第 %1").arg(FSequence.Round());
+    Status += tr("  第 %1").arg(FSequence.Round());
     if (Options.Loop && Options.Rounds > 0)
         Status += QStringLiteral("/%1").arg(Options.Rounds);
-    Status += QStringLiteral(" 轮  第 %1 条").arg(FSequence.CurrentRow() + 1);
+    Status += tr(" 轮  第 %1 条").arg(FSequence.CurrentRow() + 1);
     if (Options.WaitForAnswer) {
-        Status +=
-            QStringLiteral("  应答 %1  超时 %2").arg(FSequence.Answers()).arg(FSequence.Timeouts());
+        Status += tr("  应答 %1  超时 %2").arg(FSequence.Answers()).arg(FSequence.Timeouts());
         if (FSequence.Timeouts() > 0)
-            Status += QStringLiteral("（最近超时：第 %1 条）").arg(FSequence.LastTimeoutRow() + 1);
+            Status += tr("（最近超时：第 %1 条）").arg(FSequence.LastTimeoutRow() + 1);
     }
     lblStatus->setText(Status);
 }
@@ -455,4 +469,15 @@ void TfrmSendList::tmrSequenceTimer() {
 void TfrmSendList::closeEvent(QCloseEvent* Event) {
     FSequence.Stop(TSequenceEnd::Stopped);
     QWidget::closeEvent(Event);
+}
+
+// Texts made from the window's state follow a change of language at once.
+void TfrmSendList::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() != QEvent::LanguageChange)
+        return;
+    RetranslateKept(this);
+    Model->Retranslate();
+    if (std::function<void()> Again = FStatusAgain)
+        Again();
 }

@@ -38,6 +38,8 @@ struct TSendListPort {
 };
 
 class TfrmSendList : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int MostRounds = 1000000; // "次数"
 
@@ -97,6 +99,7 @@ public:
     TAnswerWatch* AnswerWatch;
 
 protected:
+    void changeEvent(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
@@ -107,6 +110,7 @@ private:
     std::vector<TSequenceStep> SelectedSteps() const;
     void SendStep(const TSequenceStep& Step);
     void SequenceChanged();
+    void ShowSequenceStatus();
     void UpdateButtons();
     // A step's time is over only once the port has written its bytes: a pause or a wait shorter
     // than the line needs never piles blocks up in the port's queue.
@@ -119,6 +123,8 @@ private:
 
     TSendListPort FPort;
     TSendSequence FSequence;
+    // Shows the status line again in the language shown; null for a text that stays.
+    std::function<void()> FStatusAgain;
     QPointer<TComm> FWatchedPort; // whose OnSendDataEmpty leads here, and failed writes
     bool FWritePending = false;   // the last step's bytes are still in the port's queue
     bool FTimeUpWhileWriting = false;

@@ -5,8 +5,11 @@
 #include "ModbusCheckUnit.h"
 #include "TrafficTextUnit.h"
 
+#include "LanguageUnit.h"
+
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -14,10 +17,37 @@
 
 namespace {
 
-const QStringList Headings = {QStringLiteral("时间"),     QStringLiteral("间隔(ms)"),
-                              QStringLiteral("方向"),     QStringLiteral("长度"),
-                              QStringLiteral("十六进制"), QStringLiteral("字符"),
-                              QStringLiteral("说明")};
+const char* const Headings[] = {
+    QT_TRANSLATE_NOOP("TTrafficModel", "时间"),     QT_TRANSLATE_NOOP("TTrafficModel", "间隔(ms)"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "方向"),     QT_TRANSLATE_NOOP("TTrafficModel", "长度"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "十六进制"), QT_TRANSLATE_NOOP("TTrafficModel", "字符"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "说明")};
+
+// The record's own words in its rows, the longer before those they hold. The log and the
+// clipboard keep them as written; only the table shows them translated.
+const char* const RowWords[] = {
+    QT_TRANSLATE_NOOP("TTrafficModel", "记录文件已被移走，新文件从此行开始"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "CRC错误，应为"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "CRC正确"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "打开串口失败"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "打开串口出错"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "串口已打开"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "串口已关闭"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "串口已断开"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "串口已恢复"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "发送失败："),
+    QT_TRANSLATE_NOOP("TTrafficModel", "续上行"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "帧过短"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "波特率"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "校验位"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "数据位"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "停止位"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "地址"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "功能"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "异常"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "收"),
+    QT_TRANSLATE_NOOP("TTrafficModel", "发"),
+};
 
 QString Shown(const std::string& Utf8) {
     return QString::fromUtf8(Utf8.data(), static_cast<qsizetype>(Utf8.size()));
@@ -88,7 +118,7 @@ QVariant TTrafficModel::data(const QModelIndex& Index, int Role) const {
         return Display(Row, Index.column());
     case Qt::ToolTipRole:
         if (Index.column() == ColHex || Index.column() == ColText || Index.column() == ColNote)
-            return Shown(LogLine(Row, FRecorder.Modbus()));
+            return ShownText(LogLine(Row, FRecorder.Modbus()));
         return {};
     case Qt::TextAlignmentRole:
         if (Index.column() == ColInterval || Index.column() == ColLength)
@@ -117,7 +147,7 @@ QVariant TTrafficModel::Display(const TTrafficFrame& Row, int Column) const {
     case ColInterval:
         return Shown(IntervalText(Row.GapBeforeNs));
     case ColDirection:
-        return Shown(DirectionText(Row.Direction));
+        return ShownText(DirectionText(Row.Direction));
     case ColLength:
         return Event ? QVariant() : QVariant(static_cast<qulonglong>(Row.Bytes.size()));
     case ColHex:
@@ -125,7 +155,7 @@ QVariant TTrafficModel::Display(const TTrafficFrame& Row, int Column) const {
     case ColText:
         return Event ? QVariant() : Shown(CharText(Row.Bytes, ShownBytes));
     case ColNote:
-        return Shown(NoteText(Row, FRecorder.Modbus()));
+        return ShownText(NoteText(Row, FRecorder.Modbus()));
     default:
         return {};
     }
@@ -133,9 +163,27 @@ QVariant TTrafficModel::Display(const TTrafficFrame& Row, int Column) const {
 
 QVariant TTrafficModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
     if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole && Section >= 0 &&
-        Section < Headings.size())
-        return Headings[Section];
+        Section < static_cast<int>(std::size(Headings)))
+        return QCoreApplication::translate("TTrafficModel", Headings[Section]);
     return QAbstractTableModel::headerData(Section, Orientation, Role);
+}
+
+void TTrafficModel::Retranslate() {
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+QString TTrafficModel::ShownText(const std::string& Utf8) {
+    QString Text = Shown(Utf8);
+    if (CurrentLanguage() == TLanguage::Chinese)
+        return Text; // the words as written
+    for (const char* Word : RowWords) {
+        const QString Source = QString::fromUtf8(Word);
+        if (Text.contains(Source))
+            Text.replace(Source, QCoreApplication::translate("TTrafficModel", Word));
+    }
+    return Text;
 }
 
 bool TTrafficModel::Passes(const TTrafficFrame& Row) const {

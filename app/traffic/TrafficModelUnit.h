@@ -47,6 +47,11 @@ public:
     // follows the frame being received, if its last copy is OpenRowEveryNs old at NowMonoNs
     // (-1: now). Returns whether rows came.
     bool Sync(bool Hold = false, int64_t NowMonoNs = -1);
+    // The language changed: the headings and the rows' words are shown anew.
+    void Retranslate();
+    // A row's text (UTF-8, as the log writes it) in the interface's language: the record's own
+    // words translated, names, numbers and system texts as they are.
+    static QString ShownText(const std::string& Utf8);
     // When the open row may next change; none while no open row is to show.
     std::optional<int64_t> OpenRowDue() const;
     bool IsOpenRow(int Row) const { return FOpenShown && Row == KeptRows(); }

@@ -2,6 +2,7 @@
 
 #include "CodePageUnit.h"
 #include "ErrorBoxUnit.h"
+#include "LanguageUnit.h"
 #include "SysUtilsUnit.h"
 #include "TrafficCellUnit.h"
 #include "TrafficLogUnit.h"
@@ -35,10 +36,13 @@
 namespace {
 
 constexpr int StatusEveryMs = TfrmTraffic::QuietSyncIntervalMs; // between two status lines
-const QString PauseCaption = QStringLiteral("暂停");
-const QString GoOnCaption = QStringLiteral("继续");
+const char* const PauseCaption = QT_TRANSLATE_NOOP("TfrmTraffic", "暂停");
+const char* const GoOnCaption = QT_TRANSLATE_NOOP("TfrmTraffic", "继续");
 const QString CsvFilter = QStringLiteral("CSV (*.csv)");
-const QString LogFilter = QStringLiteral("日志 (*.log *.txt)");
+
+QString LogFilter() {
+    return QCoreApplication::translate("TfrmTraffic", "日志 (*.log *.txt)");
+}
 
 template <typename T> T* Named(T* Object, const char* Name) {
     Object->setObjectName(QString::fromLatin1(Name));
@@ -50,14 +54,15 @@ QString Shown(const std::string& Utf8) {
 }
 
 QString DefaultChooseExportFile(QWidget* Owner, QString& SelectedFilter) {
-    return QFileDialog::getSaveFileName(Owner, QStringLiteral("导出..."), QString(),
-                                        LogFilter + QStringLiteral(";;") + CsvFilter,
-                                        &SelectedFilter);
+    return QFileDialog::getSaveFileName(
+        Owner, QCoreApplication::translate("TfrmTraffic", "导出..."), QString(),
+        LogFilter() + QStringLiteral(";;") + CsvFilter, &SelectedFilter);
 }
 
 QString DefaultChooseLogFile(QWidget* Owner) {
-    return QFileDialog::getSaveFileName(Owner, QStringLiteral("记录到文件"), QString(), LogFilter,
-                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(
+        Owner, QCoreApplication::translate("TfrmTraffic", "记录到文件"), QString(), LogFilter(),
+        nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 std::string LocalPath(const QString& FileName) {
@@ -120,7 +125,7 @@ void TTrafficLogHolder::Changed() {
 TfrmTraffic::TfrmTraffic(TTrafficRecorder& Recorder, TTrafficLogHolder& Log, QWidget* Parent)
     : QWidget(Parent, Qt::Window), FRecorder(Recorder), FLog(Log) {
     setObjectName(QStringLiteral("frmTraffic"));
-    setWindowTitle(QStringLiteral("报文记录"));
+    SetKeptText(this, "windowTitle", this, QT_TR_NOOP("报文记录"));
     ChooseExportFile = DefaultChooseExportFile;
     ChooseLogFile = DefaultChooseLogFile;
     Model = new TTrafficModel(Recorder, this);
@@ -148,9 +153,12 @@ void TfrmTraffic::BuildControls() {
     auto* Bar = new QHBoxLayout();
     Column->addLayout(Bar);
 
-    btnPause = Named(new QPushButton(PauseCaption, this), "btnPause");
-    btnClear = Named(new QPushButton(QStringLiteral("清空"), this), "btnClear");
-    auto* GapLabel = new QLabel(QStringLiteral("帧间隔(ms)"), this);
+    btnPause = Named(new QPushButton(this), "btnPause");
+    SetKeptText(btnPause, "text", this, PauseCaption);
+    btnClear = Named(new QPushButton(this), "btnClear");
+    SetKeptText(btnClear, "text", this, QT_TR_NOOP("清空"));
+    auto* GapLabel = new QLabel(this);
+    SetKeptText(GapLabel, "text", this, QT_TR_NOOP("帧间隔(ms)"));
     spnGap = Named(new QSpinBox(this), "spnGap");
     spnGap->setRange(TTrafficRecorder::LeastGapMs, TTrafficRecorder::MostGapMs);
     spnGap->setValue(static_cast<int>(FRecorder.FrameGapMs()));
@@ -158,15 +166,20 @@ void TfrmTraffic::BuildControls() {
     chkModbus = Named(new QCheckBox(QStringLiteral("Modbus RTU"), this), "chkModbus");
     chkModbus->setChecked(FRecorder.Modbus());
     cbbFilter = Named(new QComboBox(this), "cbbFilter");
-    cbbFilter->addItems({QStringLiteral("全部"), QStringLiteral("收"), QStringLiteral("发"),
-                         QStringLiteral("CRC错误")});
-    auto* FindLabel = new QLabel(QStringLiteral("查找"), this);
+    SetKeptItems(cbbFilter, this,
+                 {QT_TR_NOOP("全部"), QT_TR_NOOP("收"), QT_TR_NOOP("发"), QT_TR_NOOP("CRC错误")});
+    cbbFilter->setCurrentIndex(0);
+    auto* FindLabel = new QLabel(this);
+    SetKeptText(FindLabel, "text", this, QT_TR_NOOP("查找"));
     edtFind = Named(new QLineEdit(this), "edtFind");
     FindLabel->setBuddy(edtFind);
-    btnExport = Named(new QPushButton(QStringLiteral("导出..."), this), "btnExport");
-    chkLog = Named(new QCheckBox(QStringLiteral("记录到文件"), this), "chkLog");
+    btnExport = Named(new QPushButton(this), "btnExport");
+    SetKeptText(btnExport, "text", this, QT_TR_NOOP("导出..."));
+    chkLog = Named(new QCheckBox(this), "chkLog");
+    SetKeptText(chkLog, "text", this, QT_TR_NOOP("记录到文件"));
     chkLog->setChecked(FLog.Running());
-    auto* RowsLabel = new QLabel(QStringLiteral("最多保留行数"), this);
+    auto* RowsLabel = new QLabel(this);
+    SetKeptText(RowsLabel, "text", this, QT_TR_NOOP("最多保留行数"));
     spnMostRows = Named(new QSpinBox(this), "spnMostRows");
     spnMostRows->setRange(static_cast<int>(TFrameRing::LeastLimit),
                           static_cast<int>(TFrameRing::MostLimit));
@@ -317,25 +330,25 @@ void TfrmTraffic::ShowStatus() {
     FStatusDueMs = StatusEveryMs;
     const std::string Failure = FLog.TakeFailure();
     if (!Failure.empty()) {
-        FLogFailure = QStringLiteral("记录到文件失败：") + Shown(Failure);
+        FLogFailure = Shown(Failure);
         ShowLogRunning(false);
     }
-    QString Text = QStringLiteral("保留 %1 行，丢弃 %2 行，收 %3 字节，发 %4 字节")
+    QString Text = tr("保留 %1 行，丢弃 %2 行，收 %3 字节，发 %4 字节")
                        .arg(FRecorder.Ring().Size())
                        .arg(FRecorder.Ring().Dropped())
                        .arg(FRecorder.BytesReceived())
                        .arg(FRecorder.BytesSent());
     if (FLog.DroppedLines() > 0)
-        Text += QStringLiteral("，记录到文件略去 %1 行").arg(FLog.DroppedLines());
+        Text += tr("，记录到文件略去 %1 行").arg(FLog.DroppedLines());
     if (!FLogFailure.isEmpty())
-        Text += QStringLiteral("  ") + FLogFailure;
+        Text += QStringLiteral("  ") + tr("记录到文件失败：") + FLogFailure;
     if (lblStatus->text() != Text)
         lblStatus->setText(Text);
 }
 
 void TfrmTraffic::btnPauseClick() {
     FPaused = !FPaused;
-    btnPause->setText(FPaused ? GoOnCaption : PauseCaption);
+    SetKeptText(btnPause, "text", this, FPaused ? GoOnCaption : PauseCaption);
     if (!FPaused) {
         Model->Sync();
         FFollowing = true;
@@ -406,7 +419,7 @@ void TfrmTraffic::CopySelection() {
 }
 
 void TfrmTraffic::btnExportClick() {
-    QString Filter = LogFilter;
+    QString Filter = LogFilter();
     const QString FileName = ChooseExportFile(this, Filter);
     if (FileName.isEmpty())
         return;
@@ -418,7 +431,7 @@ void TfrmTraffic::btnExportClick() {
 void TfrmTraffic::ExportTo(const QString& FileName, bool Csv) {
     std::FILE* File = std::fopen(LocalPath(FileName).c_str(), "wb");
     if (File == nullptr)
-        throw Exception(Utf8ToGbk("无法写入 ") + LocalPath(FileName));
+        throw Exception(Utf8ToGbk(tr("无法写入 ").toStdString()) + LocalPath(FileName));
     const TFrameRing& Ring = FRecorder.Ring();
     std::string Chunk = Csv ? CsvHeading() : std::string();
     bool Ok = true;
@@ -433,7 +446,7 @@ void TfrmTraffic::ExportTo(const QString& FileName, bool Csv) {
     Ok = Ok && std::fwrite(Chunk.data(), 1, Chunk.size(), File) == Chunk.size();
     Ok = std::fclose(File) == 0 && Ok;
     if (!Ok)
-        throw Exception(Utf8ToGbk("无法写入 ") + LocalPath(FileName));
+        throw Exception(Utf8ToGbk(tr("无法写入 ").toStdString()) + LocalPath(FileName));
 }
 
 void TfrmTraffic::chkLogClick() {
@@ -447,7 +460,7 @@ void TfrmTraffic::chkLogClick() {
         return;
     std::string Error;
     if (!FLog.Start(LocalPath(FileName), Error)) {
-        FLogFailure = QStringLiteral("记录到文件失败：") + Shown(Error);
+        FLogFailure = Shown(Error);
         ShowStatus();
         return;
     }
@@ -477,4 +490,15 @@ void TfrmTraffic::ShowDetail() {
     }
     edtDetail->setText(Shown(LogLine(*Frame, FRecorder.Modbus())));
     edtDetail->setCursorPosition(0);
+}
+
+// Texts made from the window's state follow a change of language at once; the table's headings
+// and notes with the next paint.
+void TfrmTraffic::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() != QEvent::LanguageChange)
+        return;
+    RetranslateKept(this);
+    Model->Retranslate();
+    ShowStatus();
 }

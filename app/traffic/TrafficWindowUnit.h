@@ -63,6 +63,8 @@ private:
 };
 
 class TfrmTraffic : public QWidget, private ITrafficListener {
+    Q_OBJECT
+
 public:
     // The table is brought up to date within a frame at 60 Hz of the first row after a quiet
     // spell, five times a second while rows keep coming, and otherwise at the status line's pace
@@ -117,6 +119,7 @@ public:
 protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     void FrameClosed(const TTrafficFrame& Frame) override;
@@ -133,5 +136,6 @@ private:
     bool FPaused = false;
     int FStatusDueMs = 0;   // until the status line is shown again
     bool FFollowing = true; // scrolled to the newest row: the view follows it
-    QString FLogFailure;    // shown in the status line once it happened
+    // Why the log stopped (its system text), shown in the status line once it happened.
+    QString FLogFailure;
 };

@@ -1,8 +1,9 @@
 // Not a benchmark: the window "波形显示" after 20 s of velmora-device's curves (--mode wave,
 // 4 channels at 50 sets a second), saved as a picture for the README (tools/screenshot-plot.sh).
 //
-//   plot_shot FILE.png
+//   plot_shot FILE.png          (VELMORA_LANG=en: the window in English)
 
+#include "LanguageUnit.h"
 #include "PlotWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "WaveFeedUnit.h"
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
     QApplication Application(argc, argv);
     if (argc < 2)
         return 2;
+    if (const auto Language = LanguageFromCode(qEnvironmentVariable("VELMORA_LANG")))
+        ApplyLanguage(*Language);
     TTrafficRecorder Recorder;
     TWaveFeed Feed(Recorder);
     TfrmPlot Window(Feed);

@@ -7,6 +7,7 @@
 
 #include "CommManagerUnit.h"
 #include "ErrorBoxUnit.h"
+#include "LanguageUnit.h"
 #include "MainUnit.h"
 #include "SendListUnit.h"
 
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     {
         TfrmMain Window(argv[2]);
         Window.ChooseAtStart(QString::fromLocal8Bit(argv[1]), 9600);
+        // VELMORA_LANG=en: the windows in English, for the English screenshots.
+        if (const auto Language = LanguageFromCode(qEnvironmentVariable("VELMORA_LANG")))
+            Window.LanguageAtStart(*Language);
         Window.show();
         QTimer::singleShot(300, [&Window] { StartSequence(Window); });
         QTimer::singleShot(LifetimeMs, &Application, &QCoreApplication::quit);

@@ -6,6 +6,7 @@
 
 #include "CommManagerUnit.h"
 #include "ErrorBoxUnit.h"
+#include "LanguageUnit.h"
 #include "MainUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficTapUnit.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     {
         TfrmMain Main(QDir::currentPath().toStdString() + "/Config.ini");
         Main.ChooseAtStart(QString::fromLocal8Bit(argv[1]), 9600);
+        // VELMORA_LANG=en: the windows in English, for the English screenshots.
+        if (const auto Language = LanguageFromCode(qEnvironmentVariable("VELMORA_LANG")))
+            Main.LanguageAtStart(*Language);
         Main.show();
         Main.btnTrafficClick(&Main);
         TfrmTraffic& Traffic = *Main.TrafficWindow();

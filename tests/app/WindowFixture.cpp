@@ -3,6 +3,7 @@
 #include "CodePageUnit.h"
 #include "CommManagerUnit.h"
 #include "ErrorBoxUnit.h"
+#include "LanguageUnit.h"
 #include "StatusTextUnit.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@ void TWindowTest::SetUp() {
 
 void TWindowTest::TearDown() {
     CloseWindow();
+    // The window applied its language; the next test starts as the process did.
+    RemoveLanguageCatalogues();
     delete CommManager;
     CommManager = nullptr;
     SetErrorBoxHook(nullptr);
