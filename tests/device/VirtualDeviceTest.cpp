@@ -516,6 +516,7 @@ class TLinkTest;
 struct TLinkCase {
     const char* What;
     std::function<void(TLinkTest&)> Prepare; // makes what stands at the link's path
+    bool NumberFreed = false; // the link's pseudo-terminal is gone: another may take its number
 };
 
 // What stands where the device is to make its link, made by a case's Prepare and gone with it.
@@ -579,7 +580,8 @@ TEST_F(TLinkTest, StaleLinkIsReplaced) {
              ASSERT_TRUE(Killed.ReadLine());
              Killed.Signal(SIGKILL);
              EXPECT_EQ(Killed.WaitForExit(), std::nullopt);
-         }},
+         },
+         true},
         {"leading nowhere",
          [](TLinkTest& Test) { ASSERT_EQ(symlink("/dev/pts/999999", Test.Link.c_str()), 0); }},
         {"leading to a pseudo-terminal no program holds",
@@ -591,9 +593,22 @@ TEST_F(TLinkTest, StaleLinkIsReplaced) {
     };
     for (const TLinkCase& Case : Cases) {
         SCOPED_TRACE(Case.What);
-        struct stat Info = Prepared(Case);
-        TChildProcess Device(DevicePath, {"--mode", "echo", "--link", Link});
-        const std::optional<std::string> Port = Device.ReadLine();
+        // A killed device's pseudo-terminal number is free for any new terminal on the machine
+        // (ctest runs other tests beside this one). Taken and held before the new device looks,
+        // the link rightly stays, and the case is made again.
+        struct stat Info {};
+        std::unique_ptr<TChildProcess> Started;
+        std::optional<std::string> Port;
+        for (int Try = 0; Try < (Case.NumberFreed ? 5 : 1) && !Port; ++Try) {
+            Info = Prepared(Case);
+            Started = std::make_unique<TChildProcess>(
+                DevicePath, std::vector<std::string>{"--mode", "echo", "--link", Link});
+            Port = Started->ReadLine();
+            if (!Port && Started->AllErrors().find("a pseudo-terminal that a program holds") ==
+                             std::string::npos)
+                break;
+        }
+        TChildProcess& Device = *Started;
         ASSERT_TRUE(Port) << Device.AllErrors();
         EXPECT_EQ(LinkTarget(), *Port);
         EXPECT_NE(Device.AllErrors().find("replaced the stale link " + Link), std::string::npos);
