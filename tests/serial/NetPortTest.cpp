@@ -219,9 +219,12 @@ TEST_F(NetPort, ServerThatNeverConfirmsLeavesThePortOpenAndNamesTheSettings) {
     Comm.OnSettingsUnconfirmed = [&](QObject*) { ++Notes; };
     Comm.SetCommName(Server.Url());
     Comm.OpenPort();
-    ASSERT_TRUE(PumpUntil([&] { return Notes > 0; }));
-    EXPECT_EQ(Comm.UnconfirmedSettings(),
-              "purge, baud rate, data bits, parity, stop bits, flow control, DTR, RTS");
+    // The line settings and the control lines have deadlines of their own: on a slow machine
+    // their notes come one after the other, and the list grows to name them all.
+    const std::string All =
+        "purge, baud rate, data bits, parity, stop bits, flow control, DTR, RTS";
+    ASSERT_TRUE(PumpUntil([&] { return Notes > 0 && Comm.UnconfirmedSettings() == All; }))
+        << Comm.UnconfirmedSettings();
     EXPECT_NE(Comm.PortHandle(), 0);
     EXPECT_TRUE(WaitForBytes(2));
     EXPECT_EQ(Log.AllReceived(), BytesOf("ok"));
