@@ -297,9 +297,9 @@ awk -v runs="$runs" -v mib="$mib" -v load_before="$load_before" -v load_after="$
     row("serial: idle, lamps polled at 20 Hz, ms CPU per 10 s", fig("serial_lamps_poll_ms_per_10s", "%.1f"), "", "")
     row("port layer: fan-out of a 2048-byte block: ns", fig("portlayer_fanout_2048_ns", "%.0f"), "", "")
     np = v["net_pty_cpu_s_per_mib"]
-    row("serial: through ser2net, defaults: x the pty's CPU/MiB", (np > 0 && "net_default_cpu_s_per_mib" in v ? sprintf("%.2f", v["net_default_cpu_s_per_mib"] / np) : "n/a"), "", "")
+    row("serial: through ser2net, defaults: x CPU/MiB of a pty", (np > 0 && "net_default_cpu_s_per_mib" in v ? sprintf("%.2f", v["net_default_cpu_s_per_mib"] / np) : "n/a"), "", "")
     n4 = (np > 0 && "net_4096_cpu_s_per_mib" in v) ? v["net_4096_cpu_s_per_mib"] / np : -1
-    row("serial: through ser2net, bufsize 4096: x the pty's", (n4 < 0 ? "n/a" : sprintf("%.2f", n4)), "<= 1.5", (n4 < 0 ? "n/a" : (n4 <= 1.5 ? "yes" : "NO")))
+    row("serial: through ser2net, bufsize 4096: x CPU/MiB of a pty", (n4 < 0 ? "n/a" : sprintf("%.2f", n4)), "<= 1.5", (n4 < 0 ? "n/a" : (n4 <= 1.5 ? "yes" : "NO")))
   }' "$results"
 
 [ "$frames_seconds" != 0 ] && frames_table
