@@ -11,6 +11,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick fonts-wqy-microhei fonts-noto-mono
   dpkg-dev file groff-base desktop-file-utils appstream lintian
   inotify-tools ser2net libqcustomplot-dev qt6-l10n-tools qt6-tools-dev
+  libvterm-dev liblua5.4-dev lrzsz dbus-daemon dbus-bin
+  socat tmux vttest sredird mbpoll libmodbus-dev
 )
 
 missing=()
