@@ -50,7 +50,8 @@ bool TScriptDirectPort::Break(uint32_t Milliseconds) {
 void TScriptDirectPort::Open(const std::string& Name, std::optional<int32_t> BaudRate) {
     const std::string PortName = Name.empty() ? FName : Name;
     if (PortName.empty())
-        throw Exception(Text("没有串口：open 需要串口名，例如 open(\"/dev/ttyUSB0\", 115200)"));
+        throw Exception(Text(QT_TRANSLATE_NOOP(
+            "TScriptEngine", "没有串口：open 需要串口名，例如 open(\"/dev/ttyUSB0\", 115200)")));
     if (FMeter.IsOpen() && FMeter.Comm()->CommName() != PortName)
         Close();
     TComSetRecord Settings;
@@ -69,7 +70,8 @@ void TScriptDirectPort::Open(const std::string& Name, std::optional<int32_t> Bau
     try {
         Port->OpenPort();
     } catch (const ECommsError& Error) {
-        std::string Reason = PortName + Text(" 打开串口失败 ") + Error.what();
+        std::string Reason =
+            PortName + Text(QT_TRANSLATE_NOOP("TScriptEngine", " 打开串口失败 ")) + Error.what();
         if (!Error.SystemReason().empty())
             Reason += " (" + Utf8ToGbk(Error.SystemReason()) + ")";
         throw Exception(Reason);

@@ -144,14 +144,16 @@ void TScriptEngine::Start(const std::string& Source, const std::string& Name,
     FLimitNow = SIZE_MAX; // the libraries' own blocks are no part of the script's share
     FRefused = FRunaway = FStopAsked = FEnding = FResumeQueued = false;
     FExitStatus.reset();
-    FRunawayText =
-        Text("脚本运行了 1 秒仍未让出（死循环？），已停止。要等待请用 sleep、expect 或 recv。");
-    FStopText = Text("脚本已停止");
+    FRunawayText = Text(QT_TRANSLATE_NOOP(
+        "TScriptEngine",
+        "脚本运行了 1 秒仍未让出（死循环？），已停止。要等待请用 sleep、expect 或 recv。"));
+    FStopText = Text(QT_TRANSLATE_NOOP("TScriptEngine", "脚本已停止"));
     FInbox.Clear();
     FWait = TWait::None;
     FLua = lua_newstate(&TScriptEngine::Allocate, this);
     if (FLua == nullptr) {
-        Finish({TScriptEndKind::Failed, 1, Text("脚本内存不足"), 0});
+        Finish({TScriptEndKind::Failed, 1, Text(QT_TRANSLATE_NOOP("TScriptEngine", "脚本内存不足")),
+                0});
         return;
     }
     *static_cast<TScriptEngine**>(lua_getextraspace(FLua)) = this;
@@ -237,10 +239,12 @@ TScriptEnd TScriptEngine::FailureEnd(int Status) {
     if (Message != nullptr)
         End.Message.assign(Message, Length);
     else
-        End.Message = Text("（错误对象是 %1 值）", luaL_typename(FThread, -1));
+        End.Message = Text(QT_TRANSLATE_NOOP("TScriptEngine", "（错误对象是 %1 值）"),
+                           luaL_typename(FThread, -1));
     if (Status == LUA_ERRMEM || (FRefused && End.Message == "not enough memory"))
-        End.Message = Text("脚本的内存超过上限 %1 MiB，已停止。",
-                           std::to_string((FMemoryLimit + (1 << 20) - 1) >> 20));
+        End.Message =
+            Text(QT_TRANSLATE_NOOP("TScriptEngine", "脚本的内存超过上限 %1 MiB，已停止。"),
+                 std::to_string((FMemoryLimit + (1 << 20) - 1) >> 20));
     End.Line = LineInMessage(End.Message, FName);
     lua_Debug Debug;
     for (int Level = 0; End.Line == 0 && lua_getstack(FThread, Level, &Debug) != 0; ++Level) {
@@ -320,7 +324,9 @@ void TScriptEngine::CheckCanWait(lua_State* L, const char* Call) {
     TScriptEngine* Engine = Of(L);
     if (L == Engine->FThread && lua_isyieldable(L) != 0)
         return;
-    Engine->FFailure = Text("%1 只能在脚本本身中等待，不能在协程、元方法或回调中", Call);
+    Engine->FFailure = Text(
+        QT_TRANSLATE_NOOP("TScriptEngine", "%1 只能在脚本本身中等待，不能在协程、元方法或回调中"),
+        Call);
     luaL_error(L, "%s", Engine->FFailure.c_str());
 }
 
@@ -617,7 +623,8 @@ int TScriptEngine::ApiSetMetatable(lua_State* L) {
     if (lua_type(L, 2) == LUA_TTABLE) {
         lua_pushliteral(L, "__gc");
         if (lua_rawget(L, 2) != LUA_TNIL) {
-            Of(L)->FFailure = Text("脚本中的表不能有 __gc 元方法");
+            Of(L)->FFailure =
+                Text(QT_TRANSLATE_NOOP("TScriptEngine", "脚本中的表不能有 __gc 元方法"));
             return luaL_error(L, "%s", Of(L)->FFailure.c_str());
         }
     }
