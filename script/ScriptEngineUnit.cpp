@@ -504,24 +504,22 @@ int TScriptEngine::ApiSum8(lua_State* L) {
     return 1;
 }
 
-int TScriptEngine::ApiDtr(lua_State* L) {
+int TScriptEngine::SetLine(lua_State* L, void (IScriptPort::*Set)(bool)) {
     const bool On = CheckLineState(L);
     TScriptEngine* Engine = Of(L);
     Guarded(L, [&] {
-        Engine->FPort.SetDtr(On);
+        (Engine->FPort.*Set)(On);
         return 0;
     });
     return 0;
 }
 
+int TScriptEngine::ApiDtr(lua_State* L) {
+    return SetLine(L, &IScriptPort::SetDtr);
+}
+
 int TScriptEngine::ApiRts(lua_State* L) {
-    const bool On = CheckLineState(L);
-    TScriptEngine* Engine = Of(L);
-    Guarded(L, [&] {
-        Engine->FPort.SetRts(On);
-        return 0;
-    });
-    return 0;
+    return SetLine(L, &IScriptPort::SetRts);
 }
 
 // The break goes on for its time, and the script waits for it to end.

@@ -103,6 +103,7 @@ private:
     static int ApiSum8(lua_State* L);
     static int ApiDtr(lua_State* L);
     static int ApiRts(lua_State* L);
+    static int SetLine(lua_State* L, void (IScriptPort::*Set)(bool));
     static int ApiBrk(lua_State* L);
     static int ApiOpen(lua_State* L);
     static int ApiClose(lua_State* L);

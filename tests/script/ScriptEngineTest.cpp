@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -249,13 +251,8 @@ const TMemoryCase MemoryCases[] = {
     {"strings doubled", "local s = 'x' while true do s = s .. s end"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptMemory, testing::ValuesIn(MemoryCases), [](const auto& Info) {
-    std::string Name = Info.param.Name;
-    for (char& C : Name)
-        if (C == ' ')
-            C = '_';
-    return Name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptMemory, testing::ValuesIn(MemoryCases),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
 
 // Lua runs finalizers with its hooks off: one that loops would hold the program for good.
 TEST_F(ScriptEngine, AFinalizerIsRefused) {

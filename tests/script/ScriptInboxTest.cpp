@@ -4,6 +4,8 @@
 #include "ScriptInboxUnit.h"
 #include "SysUtilsUnit.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -46,12 +48,8 @@ TEST_P(InboxText, FindsTheFrameAndTakesUpToIt) {
     EXPECT_EQ(Inbox.TakeNext(), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InboxText, testing::ValuesIn(TextCases), [](const auto& Info) {
-    std::string Name;
-    for (const char C : std::string(Info.param.Name))
-        Name += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
-    return Name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, InboxText, testing::ValuesIn(TextCases),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
 
 TEST(Inbox, TextSearchGoesOnAcrossLaterFrames) {
     TScriptInbox Inbox;

@@ -6,6 +6,8 @@
 
 #include <modbus/modbus.h>
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -221,12 +223,7 @@ const TStatusCase StatusCases[] = {
      "nil\n", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptStatus, testing::ValuesIn(StatusCases), [](const auto& Info) {
-    std::string Name = Info.param.Name;
-    for (char& C : Name)
-        if (C == ' ')
-            C = '_';
-    return Name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptStatus, testing::ValuesIn(StatusCases),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
 
 } // namespace
