@@ -277,5 +277,10 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
                                                .arg(Code);
         }
     }
+    // A run without a window keeps no settings, no traffic log and no interface.
+    if (Result.NoWindow &&
+        (Parser.isSet(ConfigOption) || Parser.isSet(LogOption) || Parser.isSet(LanguageOption)))
+        Result.Warning += ProgramName + QStringLiteral(": --config, --log and --lang have no "
+                                                       "effect with --no-window.\n");
     return Result;
 }

@@ -295,6 +295,16 @@ const TScriptCase ScriptCases[] = {
      {}},
 };
 
+TEST(CommandLine, OptionsOfTheWindowAreNamedAsIdleWithoutOne) {
+    const TCommandLine Result =
+        ParseCommandLine({"velmora", "--no-window", "--log", "/tmp/x.log", "--script", "a.lua"});
+    EXPECT_EQ(Result.Action, TCommandLineAction::Run);
+    EXPECT_EQ(Result.Warning.toStdString(),
+              "velmora: --config, --log and --lang have no effect with --no-window.\n");
+    EXPECT_TRUE(ParseCommandLine({"velmora", "--no-window", "--port", "p", "--script", "a.lua"})
+                    .Warning.isEmpty());
+}
+
 TEST(CommandLine, ScriptFileAndItsArguments) {
     for (const TScriptCase& Case : ScriptCases) {
         SCOPED_TRACE(Case.What);
