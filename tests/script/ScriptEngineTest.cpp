@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,10 @@ struct TEndCase {
     const char* MessagePart;
 };
 
+void PrintTo(const TEndCase& Case, std::ostream* Out) {
+    *Out << Case.Source;
+}
+
 class ScriptEnds : public ScriptEngine, public testing::WithParamInterface<TEndCase> {};
 
 TEST_P(ScriptEnds, WithTheirStatusAndTheLineOfTheError) {
@@ -147,7 +152,9 @@ const TEndCase EndCases[] = {
     {"loadfile()", TScriptEndKind::Failed, 1, 1, "string expected"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptEnds, testing::ValuesIn(EndCases));
+// Named by their place in the table: the sources are no names.
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptEnds, testing::ValuesIn(EndCases),
+                         [](const auto& Info) { return "Case" + std::to_string(Info.index); });
 
 TEST_F(ScriptEngine, ExpectFindsTextAcrossFramesThatCameBeforeAndDuringTheCall) {
     QTimer::singleShot(5, [this] { Receive("log"); });
