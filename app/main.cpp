@@ -4,6 +4,7 @@
 #include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MainUnit.h"
+#include "ScriptRunUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficTapUnit.h"
 
@@ -28,6 +29,20 @@ int Answer(const TCommandLine& CommandLine) {
     return Failed ? 2 : 0;
 }
 
+// --no-window --script FILE: the port layer and the script only, on QtCore's event loop, so
+// that no display and no session bus is needed.
+int RunWithoutWindow(int argc, char* argv[], const TCommandLine& CommandLine) {
+    QCoreApplication Application(argc, argv);
+    TScriptRunOptions Options;
+    Options.FileName = CommandLine.ScriptFileName.toLocal8Bit().toStdString();
+    for (const QString& Arg : CommandLine.ScriptArguments)
+        Options.Args.push_back(Arg.toStdString());
+    if (CommandLine.PortName)
+        Options.PortName = CommandLine.PortName->toStdString();
+    Options.BaudRate = CommandLine.BaudRate;
+    return RunScriptWithoutWindow(Options, stdout, stderr);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -40,6 +55,8 @@ int main(int argc, char* argv[]) {
 
     if (!CommandLine.Warning.isEmpty())
         std::fputs(CommandLine.Warning.toLocal8Bit().constData(), stderr);
+    if (CommandLine.NoWindow)
+        return RunWithoutWindow(argc, argv, CommandLine);
 
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -57,6 +74,8 @@ int main(int argc, char* argv[]) {
         TfrmMain frmMain(CommandLine.ConfigFileName);
         frmMain.ChooseAtStart(CommandLine.PortName, CommandLine.BaudRate);
         frmMain.LogAtStart(CommandLine.LogFileName);
+        if (!CommandLine.ScriptFileName.isEmpty())
+            frmMain.ScriptAtStart(CommandLine.ScriptFileName, CommandLine.ScriptArguments);
         // The window applies the saved language, or this one, as it reads its settings.
         frmMain.LanguageAtStart(CommandLine.Language);
         frmMain.show();

@@ -20,6 +20,7 @@
 #   --frames-modbus     the frames run with Modbus RTU answers and "Modbus RTU" on (the log
 #                       on too, to count frames merged into one row)
 #   --plot-only         only the plot's figures (bench/plot)
+#   --script-only       only the scripts' figures (bench/script)
 #   --quick             one run of 2 MiB, shorter component benchmarks, steady and frames runs of
 #                       10 s
 # A third, short table is the frames run: frames of 8 to 64 bytes 3 ms apart, cut at a frame gap
@@ -37,6 +38,7 @@ frames_seconds=60
 frames_only=0
 frames_modbus=0
 plot_only=0
+script_only=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -48,8 +50,9 @@ while [ $# -gt 0 ]; do
     --frames-only) frames_only=1; shift ;;
     --frames-modbus) frames_modbus=1; shift ;;
     --plot-only) plot_only=1; shift ;;
+    --script-only) script_only=1; shift ;;
     --quick) quick=1; runs=1; mib=2; steady_seconds=10; frames_seconds=10; shift ;;
-    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--frames-seconds S] [--burst-only] [--steady-only] [--frames-only] [--frames-modbus] [--plot-only] [--quick]" >&2
+    *) echo "usage: $0 [--runs N] [--mib N] [--steady-seconds S] [--frames-seconds S] [--burst-only] [--steady-only] [--frames-only] [--frames-modbus] [--plot-only] [--script-only] [--quick]" >&2
        exit 2 ;;
   esac
 done
@@ -58,7 +61,7 @@ bash tools/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target velmora routines_bench portlayer_bench serial_bench \
   net_receive_bench \
-  receive_driver receive_probe traffic_bench plot_bench plot_window_bench >/dev/null
+  receive_driver receive_probe traffic_bench plot_bench plot_window_bench script_bench >/dev/null
 
 # The plot ("波形"): its text reader, the receive path with and without its feed, and its window
 # at its loads (docs/performance.md, "The plot").
@@ -89,6 +92,27 @@ plot_figures() {
 }
 if [ "$plot_only" = 1 ]; then
   plot_figures
+  exit 0
+fi
+
+# Scripts ("脚本"): expect after the record ends a frame, and the CPU of waiting scripts
+# (docs/performance.md, "Scripts").
+script_figures() {
+  echo
+  echo "Scripts: expect on a pseudo-terminal, 200 frames; a quiet open port, 3 s each"
+  "$build/bench/script/script_bench" 200 | awk '
+    { v[$1] = $2 }
+    END {
+      printf "expect after the frame ends, median  %7.3f ms  (target <= 5)\n", v["script_expect_after_frame_end_median_ms"]
+      printf "expect after the frame ends, p95     %7.3f ms\n", v["script_expect_after_frame_end_p95_ms"]
+      printf "idle, no script                      %7.3f ms CPU/s\n", v["script_idle_none_cpu_ms_per_s"]
+      printf "idle, a script in sleep              %7.3f ms CPU/s\n", v["script_idle_sleep_cpu_ms_per_s"]
+      printf "idle, a script in expect             %7.3f ms CPU/s\n", v["script_idle_expect_cpu_ms_per_s"]
+      printf "idle, a script in recv               %7.3f ms CPU/s\n", v["script_idle_recv_cpu_ms_per_s"]
+    }'
+}
+if [ "$script_only" = 1 ]; then
+  script_figures
   exit 0
 fi
 

@@ -22,18 +22,20 @@ const QString ProgramName = QStringLiteral("velmora");
 
 // Options that QGuiApplication and QApplication read and remove themselves: accepted here so
 // that they keep working, and kept out of the help text.
+const char* const QtWithValue[] = {"platform",      "platformpluginpath",
+                                   "platformtheme", "plugin",
+                                   "qmljsdebugger", "qwindowgeometry",
+                                   "qwindowicon",   "qwindowtitle",
+                                   "session",       "display",
+                                   "geometry",      "style",
+                                   "stylesheet",    "dialogs",
+                                   "fontengine",    "name",
+                                   "title",         "icon",
+                                   "visual",        "ncols",
+                                   "cmap"};
+
 void AddQtOptions(QCommandLineParser& Parser) {
-    static const char* const WithValue[] = {"platform",      "platformpluginpath",
-                                            "platformtheme", "plugin",
-                                            "qmljsdebugger", "qwindowgeometry",
-                                            "qwindowicon",   "qwindowtitle",
-                                            "session",       "display",
-                                            "geometry",      "style",
-                                            "stylesheet",    "dialogs",
-                                            "fontengine",    "name",
-                                            "title",         "icon",
-                                            "visual",        "ncols",
-                                            "cmap"};
+    const auto& WithValue = QtWithValue;
     static const char* const Flags[] = {"widgetcount", "reverse", "nograb", "dograb", "sync"};
     for (const char* Name : WithValue) {
         QCommandLineOption Option(QString::fromLatin1(Name), QString(), QStringLiteral("value"));
@@ -45,6 +47,55 @@ void AddQtOptions(QCommandLineParser& Parser) {
         Option.setFlags(QCommandLineOption::HiddenFromHelp);
         Parser.addOption(Option);
     }
+}
+
+// The program's options that take a value, besides Qt's.
+const char* const OwnWithValue[] = {"port", "baud", "config", "log", "lang"};
+
+bool TakesValue(const QString& Argument) {
+    if (Argument.contains(QLatin1Char('=')))
+        return false;
+    QString Name = Argument;
+    while (Name.startsWith(QLatin1Char('-')))
+        Name.remove(0, 1);
+    for (const char* Option : OwnWithValue)
+        if (Name == QLatin1String(Option))
+            return true;
+    for (const char* Option : QtWithValue)
+        if (Name == QLatin1String(Option))
+            return true;
+    return false;
+}
+
+// The arguments split for --script: the first argument after it that is no option (or the one
+// after "--") is the script's file, and every one after the file belongs to the script, options
+// or not. Options stays the program's own, for the parser.
+struct TScriptArguments {
+    QStringList Options;
+    std::optional<QString> File;
+    QStringList Args;
+};
+
+TScriptArguments SplitScriptArguments(const QStringList& Arguments) {
+    TScriptArguments Split;
+    bool ScriptSeen = false;
+    for (qsizetype Index = 0; Index < Arguments.size(); ++Index) {
+        const QString& Argument = Arguments[Index];
+        const bool IsOption = Index > 0 && Argument.size() > 1 && Argument.startsWith('-');
+        if (ScriptSeen && Index > 0 && (!IsOption || Argument == QStringLiteral("--"))) {
+            if (Argument == QStringLiteral("--") && ++Index >= Arguments.size())
+                break;
+            Split.File = Arguments[Index];
+            Split.Args = Arguments.mid(Index + 1);
+            break;
+        }
+        Split.Options << Argument;
+        if (Argument == QStringLiteral("--script") || Argument == QStringLiteral("-script"))
+            ScriptSeen = true;
+        else if (IsOption && TakesValue(Argument) && Index + 1 < Arguments.size())
+            Split.Options << Arguments[++Index];
+    }
+    return Split;
 }
 
 // The usage with the program's own name, whatever the name it was started by.
@@ -145,9 +196,20 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
     Parser.addOption(ConfigOption);
     Parser.addOption(LogOption);
     Parser.addOption(LanguageOption);
+    const QCommandLineOption ScriptOption(
+        QStringLiteral("script"),
+        QStringLiteral("Run the Lua script FILE at start, with the ARGs after it as args[1]...: "
+                       "velmora --script FILE [ARG...]."));
+    const QCommandLineOption NoWindowOption(
+        QStringLiteral("no-window"),
+        QStringLiteral("With --script: run the script with no window (no display needed), print "
+                       "to standard output, exit with the script's status."));
+    Parser.addOption(ScriptOption);
+    Parser.addOption(NoWindowOption);
     AddQtOptions(Parser);
 
-    if (!Parser.parse(Arguments))
+    const TScriptArguments Script = SplitScriptArguments(Arguments);
+    if (!Parser.parse(Script.Options))
         return Failure(Parser.errorText(), Parser);
     if (!Parser.positionalArguments().isEmpty())
         return Failure(
@@ -155,6 +217,15 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
             Parser);
 
     TCommandLine Result;
+    if (Parser.isSet(ScriptOption) && !Parser.isSet(HelpOption) && !Parser.isSet(VersionOption)) {
+        if (!Script.File || Script.File->isEmpty())
+            return Failure(QStringLiteral("--script needs a file name."), Parser);
+        Result.ScriptFileName = *Script.File;
+        Result.ScriptArguments = Script.Args;
+    }
+    Result.NoWindow = Parser.isSet(NoWindowOption);
+    if (Result.NoWindow && !Parser.isSet(ScriptOption))
+        return Failure(QStringLiteral("--no-window runs a script: give --script FILE."), Parser);
     if (Parser.isSet(HelpOption)) {
         Result.Action = TCommandLineAction::ShowHelp;
         Result.Text = UsageText(Parser);
@@ -206,5 +277,10 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
                                                .arg(Code);
         }
     }
+    // A run without a window keeps no settings, no traffic log and no interface.
+    if (Result.NoWindow &&
+        (Parser.isSet(ConfigOption) || Parser.isSet(LogOption) || Parser.isSet(LanguageOption)))
+        Result.Warning += ProgramName + QStringLiteral(": --config, --log and --lang have no "
+                                                       "effect with --no-window.\n");
     return Result;
 }

@@ -36,6 +36,11 @@ struct TCommandLine {
     // --lang zh_CN|en: the interface's language for this run, not saved; absent when not given.
     // An unknown value gives Chinese, and Warning says so.
     std::optional<TLanguage> Language;
+    // --script FILE [ARG...]: the script run at start and its arguments; empty when not given.
+    QString ScriptFileName;
+    QStringList ScriptArguments;
+    // --no-window: the script runs with no window, display or session bus.
+    bool NoWindow = false;
     // A line for standard error while the program runs on; empty for none.
     QString Warning;
 };

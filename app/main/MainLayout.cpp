@@ -4,6 +4,7 @@
 
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "ScriptWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -177,6 +178,9 @@ void TfrmMain::BuildToolBar() {
     btnPlot = AddButton("btnPlot", QT_TR_NOOP("波形"),
                         ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
     SetKeptText(btnPlot, "toolTip", this, QT_TR_NOOP("把收到的数值画成曲线"));
+    btnScript = AddButton("btnScript", QT_TR_NOOP("脚本"),
+                          ToolIcon("text-x-script", QStyle::SP_FileDialogInfoView));
+    SetKeptText(btnScript, "toolTip", this, QT_TR_NOOP("用 Lua 脚本收发、等待应答、判断"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);

@@ -5,6 +5,7 @@
 #include "CommPortName.h"
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "ScriptWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -77,6 +78,7 @@ void TfrmMain::ConnectHandlers() {
     connect(btnSendList, &QToolButton::clicked, this,
             Guard(&TfrmMain::btnSendListClick, btnSendList));
     connect(btnPlot, &QToolButton::clicked, this, Guard(&TfrmMain::btnPlotClick, btnPlot));
+    connect(btnScript, &QToolButton::clicked, this, Guard(&TfrmMain::btnScriptClick, btnScript));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
@@ -166,11 +168,13 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         btnTrafficClick(btnTraffic);
     if (FPlotSettings && FPlotSettings->Open)
         btnPlotClick(btnPlot);
+    RunScriptAtStart();
     if (LogFailure)
         std::rethrow_exception(LogFailure);
 }
 
 void TfrmMain::FormDestroy(QObject* /*Sender*/) {
+    StopScript(); // before the port it uses
     tmrAutoSend->stop();
     StopWaitingForDevice();
     // The send list's window observes the meter while it waits for answers: it goes first.
@@ -207,6 +211,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         SaveRecentNetPorts();
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
+    SaveScript(SettingsSaved);
     SavePlot(SettingsSaved); // before the traffic record its feed listens to
     SaveTraffic(SettingsSaved);
     delete SysParameters;

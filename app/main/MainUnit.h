@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -134,6 +135,18 @@ public:
     class TfrmPlot* PlotWindow() const {
         return FPlotWindow.get();
     }
+    // The script window "脚本" (MainScript.cpp): opened, or raised when it is open.
+    void btnScriptClick(QObject* Sender);
+    class TfrmScript* ScriptWindow() const { return FScriptWindow.get(); }
+    // --script FILE ARG...: the file is run in the script window once the window has shown.
+    void ScriptAtStart(const QString& FileName, const QStringList& Args);
+    // What a script asks of the window (MainScript.cpp): the port as if chosen in its boxes and
+    // opened with "打开" (raises the reason when it does not open), a row in the traffic
+    // record, a value for the plot's channel (from 0).
+    void ScriptOpenPort(const std::string& Name, std::optional<int32_t> BaudRate);
+    void ScriptClosePort();
+    void ScriptNote(const std::string& Text);
+    void ScriptPlot(size_t Channel, double Value);
     // Values are being taken from the received bytes (the plot is in use).
     bool PlotFeedRuns() const { return FWaveFeed != nullptr; }
     // --log FILE: the continuous log starts with the window, before its first open, into this
@@ -170,6 +183,7 @@ public:
     QToolButton* btnTraffic;
     QToolButton* btnSendList;
     QToolButton* btnPlot;
+    QToolButton* btnScript;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -367,6 +381,14 @@ private:
     std::unique_ptr<class TfrmPlot> FPlotWindow;
     std::unique_ptr<struct TWaveSettings> FPlotSettings;
     bool FPlotUsed = false; // the window was opened: [Plot] is saved
+
+    // Scripts (MainScript.cpp): the window, the script asked for at start, [Script].
+    void RunScriptAtStart();
+    void StopScript();
+    void SaveScript(bool SaveSettings);
+    std::unique_ptr<class TfrmScript> FScriptWindow;
+    QString FStartScript;
+    QStringList FStartScriptArgs;
 
     // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
     // texts made from the window's state, made again when the language changes.

@@ -71,6 +71,45 @@
     </message>
 </context>
 <context>
+    <name>TScriptEngine</name>
+    <message>
+        <source>没有串口：open 需要串口名，例如 open(&quot;/dev/ttyUSB0&quot;, 115200)</source>
+        <translation>No port: open needs a port name, such as open(&quot;/dev/ttyUSB0&quot;, 115200)</translation>
+    </message>
+    <message>
+        <source> 打开串口失败 </source>
+        <translation> failed to open the port: </translation>
+    </message>
+    <message>
+        <source>脚本运行了 1 秒仍未让出（死循环？），已停止。要等待请用 sleep、expect 或 recv。</source>
+        <translation>The script ran for 1 s without yielding (an endless loop?) and was stopped. To wait, use sleep, expect or recv.</translation>
+    </message>
+    <message>
+        <source>脚本已停止</source>
+        <translation>The script was stopped</translation>
+    </message>
+    <message>
+        <source>脚本内存不足</source>
+        <translation>Not enough memory for the script</translation>
+    </message>
+    <message>
+        <source>（错误对象是 %1 值）</source>
+        <translation>(the error object is a %1 value)</translation>
+    </message>
+    <message>
+        <source>脚本的内存超过上限 %1 MiB，已停止。</source>
+        <translation>The script passed its memory limit of %1 MiB and was stopped.</translation>
+    </message>
+    <message>
+        <source>%1 只能在脚本本身中等待，不能在协程、元方法或回调中</source>
+        <translation>%1 can wait only in the script itself, not in a coroutine, a metamethod or a callback</translation>
+    </message>
+    <message>
+        <source>脚本中的表不能有 __gc 元方法</source>
+        <translation>A table of a script cannot have a __gc metamethod</translation>
+    </message>
+</context>
+<context>
     <name>TSendListModel</name>
     <message>
         <source>选用</source>
@@ -474,6 +513,14 @@
         <source>The server did not confirm: %1 (sent all the same)</source>
         <translation>The server did not confirm: %1 (sent all the same)</translation>
     </message>
+    <message>
+        <source>脚本</source>
+        <translation>Script</translation>
+    </message>
+    <message>
+        <source>用 Lua 脚本收发、等待应答、判断</source>
+        <translation>Send, wait for answers and decide with a Lua script</translation>
+    </message>
 </context>
 <context>
     <name>TfrmPlot</name>
@@ -660,6 +707,69 @@
     <message>
         <source>寄存器 %1</source>
         <translation>Register %1</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmScript</name>
+    <message>
+        <source>Lua 脚本 (*.lua);;全部文件 (*)</source>
+        <translation>Lua scripts (*.lua);;All files (*)</translation>
+    </message>
+    <message>
+        <source>脚本</source>
+        <translation>Script</translation>
+    </message>
+    <message>
+        <source>打开...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>脚本内容</source>
+        <translation>Script text</translation>
+    </message>
+    <message>
+        <source>输出</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>无法保存 </source>
+        <translation>Cannot save </translation>
+    </message>
+    <message>
+        <source>已结束，状态 </source>
+        <translation>Ended, status </translation>
+    </message>
+    <message>
+        <source>出错，状态 </source>
+        <translation>Failed, status </translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>运行中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>未运行</source>
+        <translation>Not running</translation>
+    </message>
+    <message>
+        <source>（未保存）</source>
+        <translation>(not saved)</translation>
     </message>
 </context>
 <context>

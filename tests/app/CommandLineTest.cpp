@@ -248,4 +248,76 @@ TEST(CommandLine, ParsesEveryCase) {
     }
 }
 
+struct TScriptCase {
+    const char* What;
+    QStringList Arguments;
+    TCommandLineAction Action;
+    QString File;
+    QStringList Args;
+    bool NoWindow;
+    std::optional<QString> PortName;
+};
+
+// Everything after the script's file is the script's, options or not; the options before it
+// come in either order.
+const TScriptCase ScriptCases[] = {
+    {"window", {"--script", "a.lua"}, TCommandLineAction::Run, "a.lua", {}, false, {}},
+    {"no window, then script",
+     {"--no-window", "--script", "a.lua", "1", "--port", "x"},
+     TCommandLineAction::Run,
+     "a.lua",
+     {"1", "--port", "x"},
+     true,
+     {}},
+    {"script, then no window",
+     {"--script", "--no-window", "--port", "/dev/pts/3", "a.lua", "-v"},
+     TCommandLineAction::Run,
+     "a.lua",
+     {"-v"},
+     true,
+     QStringLiteral("/dev/pts/3")},
+    {"-- before a file that starts with -",
+     {"--script", "--", "-a.lua"},
+     TCommandLineAction::Run,
+     "-a.lua",
+     {},
+     false,
+     {}},
+    {"no file", {"--script"}, TCommandLineAction::Fail, "", {}, false, {}},
+    {"no file after --", {"--script", "--"}, TCommandLineAction::Fail, "", {}, false, {}},
+    {"no window without a script", {"--no-window"}, TCommandLineAction::Fail, "", {}, true, {}},
+    {"a file without --script is no script",
+     {"a.lua"},
+     TCommandLineAction::Fail,
+     "",
+     {},
+     false,
+     {}},
+};
+
+TEST(CommandLine, OptionsOfTheWindowAreNamedAsIdleWithoutOne) {
+    const TCommandLine Result =
+        ParseCommandLine({"velmora", "--no-window", "--log", "/tmp/x.log", "--script", "a.lua"});
+    EXPECT_EQ(Result.Action, TCommandLineAction::Run);
+    EXPECT_EQ(Result.Warning.toStdString(),
+              "velmora: --config, --log and --lang have no effect with --no-window.\n");
+    EXPECT_TRUE(ParseCommandLine({"velmora", "--no-window", "--port", "p", "--script", "a.lua"})
+                    .Warning.isEmpty());
+}
+
+TEST(CommandLine, ScriptFileAndItsArguments) {
+    for (const TScriptCase& Case : ScriptCases) {
+        SCOPED_TRACE(Case.What);
+        const TCommandLine Result =
+            ParseCommandLine(QStringList{QStringLiteral("velmora")} + Case.Arguments);
+        EXPECT_EQ(Result.Action, Case.Action) << Result.Text.toStdString();
+        if (Case.Action != TCommandLineAction::Run)
+            continue;
+        EXPECT_EQ(Result.ScriptFileName, Case.File);
+        EXPECT_EQ(Result.ScriptArguments, Case.Args);
+        EXPECT_EQ(Result.NoWindow, Case.NoWindow);
+        EXPECT_EQ(Result.PortName, Case.PortName);
+    }
+}
+
 } // namespace
