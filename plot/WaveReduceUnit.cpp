@@ -50,12 +50,35 @@ TColumn Extremes(const TWaveStore& Store, size_t Channel, size_t From, size_t To
     return Column;
 }
 
-void AddSet(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, size_t Index,
-            std::vector<TWavePoint>& Points) {
-    const double Value = Store.Value(Channel, Index);
-    if (!std::isnan(Value))
-        Points.push_back({WaveX(Store, Axis, Index), Value});
-}
+// Adds the points in rising index order; a break of the curves between the point before and this
+// one becomes a NaN point, which the plot draws as a gap.
+class TPointAdder {
+public:
+    TPointAdder(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
+                std::vector<TWavePoint>& Points)
+        : FStore(Store), FChannel(Channel), FAxis(Axis), FPoints(Points) {}
+    void Add(size_t Index) {
+        const double Value = FStore.Value(FChannel, Index);
+        if (std::isnan(Value))
+            return;
+        if (FAny) {
+            const size_t Break = FStore.NextBreak(FLast);
+            if (Break <= Index)
+                FPoints.push_back({WaveX(FStore, FAxis, Break), NAN});
+        }
+        FPoints.push_back({WaveX(FStore, FAxis, Index), Value});
+        FAny = true;
+        FLast = Index;
+    }
+
+private:
+    const TWaveStore& FStore;
+    size_t FChannel;
+    TWaveAxis FAxis;
+    std::vector<TWavePoint>& FPoints;
+    bool FAny = false;
+    size_t FLast = 0;
+};
 
 } // namespace
 
@@ -83,9 +106,10 @@ void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
     Points.clear();
     if (Channel >= Store.Channels() || Columns.Ends.empty())
         return;
+    TPointAdder Adder(Store, Channel, Axis, Points);
     const size_t Begin = Columns.Ends.front();
     if (Begin > 0)
-        AddSet(Store, Channel, Axis, Begin - 1, Points);
+        Adder.Add(Begin - 1);
     for (size_t Column = 0; Column + 1 < Columns.Ends.size(); ++Column) {
         const size_t From = Columns.Ends[Column];
         const size_t To = Columns.Ends[Column + 1];
@@ -96,12 +120,12 @@ void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
             continue; // only NaN here
         const size_t First = std::min(Extreme.MinAt, Extreme.MaxAt);
         const size_t Second = std::max(Extreme.MinAt, Extreme.MaxAt);
-        AddSet(Store, Channel, Axis, First, Points);
+        Adder.Add(First);
         if (Second != First)
-            AddSet(Store, Channel, Axis, Second, Points);
+            Adder.Add(Second);
     }
     if (Columns.Ends.back() < Store.Size())
-        AddSet(Store, Channel, Axis, Columns.Ends.back(), Points);
+        Adder.Add(Columns.Ends.back());
 }
 
 void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, double X0, double X1,

@@ -43,6 +43,11 @@ void TWaveStore::Add(int64_t MonoNs, const double* Values, size_t Count) {
     }
     for (size_t Channel = 0; Channel < FValues.size(); ++Channel)
         FValues[Channel][At] = Channel < Count ? Values[Channel] : NoValue;
+    if (FBreakNext && FSize > 1)
+        FBreaks.push_back(Number(FSize - 1));
+    FBreakNext = false;
+    while (!FBreaks.empty() && FBreaks.front() <= FCounts.Dropped)
+        FBreaks.pop_front(); // a break before the oldest kept set breaks nothing
     ++FCounts.Sets;
     ++FGeneration;
 }
@@ -56,6 +61,29 @@ void TWaveStore::SetName(size_t Channel, const std::string& Name) {
         FNames[Channel] = Name;
         ++FGeneration;
     }
+}
+
+size_t TWaveStore::ChannelNamed(std::string_view Name) {
+    const auto Found = std::find(FNames.begin(), FNames.end(), Name);
+    if (Found != FNames.end())
+        return static_cast<size_t>(Found - FNames.begin());
+    if (FNames.size() >= MostChannels)
+        return MostChannels;
+    SetName(FNames.size(), std::string(Name));
+    return FNames.size() - 1;
+}
+
+void TWaveStore::Break() {
+    FBreakNext = FSize > 0;
+}
+
+bool TWaveStore::BreakBefore(size_t Index) const {
+    return std::binary_search(FBreaks.begin(), FBreaks.end(), Number(Index));
+}
+
+size_t TWaveStore::NextBreak(size_t From) const {
+    const auto Found = std::upper_bound(FBreaks.begin(), FBreaks.end(), Number(From));
+    return Found == FBreaks.end() ? FSize : static_cast<size_t>(*Found - FCounts.Dropped);
 }
 
 double TWaveStore::Newest(size_t Channel) const {
@@ -82,6 +110,8 @@ void TWaveStore::SetLimit(size_t Limit) {
     }
     FTimes.swap(Times);
     FCounts.Dropped += From;
+    while (!FBreaks.empty() && FBreaks.front() <= FCounts.Dropped)
+        FBreaks.pop_front();
     FHead = 0;
     FSize = Keep;
     FLimit = Limit;
@@ -89,11 +119,19 @@ void TWaveStore::SetLimit(size_t Limit) {
 }
 
 void TWaveStore::Clear() {
-    FTimes = {};
+    ClearSets();
     FValues.clear();
     FNames.clear();
+}
+
+void TWaveStore::ClearSets() {
+    FTimes = {};
+    for (auto& Channel : FValues)
+        Channel = {};
     FHead = 0;
     FSize = 0;
     FCounts = {};
+    FBreaks.clear();
+    FBreakNext = false;
     ++FGeneration;
 }

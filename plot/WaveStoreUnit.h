@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TWaveCounts {
@@ -33,12 +35,35 @@ public:
     void Add(int64_t MonoNs, const double* Values, size_t Count);
     // Names channel Channel (< MostChannels), making it if needed.
     void SetName(size_t Channel, const std::string& Name);
+    // The channel of that name, made with it when there is none; MostChannels when all are made.
+    size_t ChannelNamed(std::string_view Name);
     const std::string& Name(size_t Channel) const { return FNames[Channel]; }
 
     size_t Limit() const { return FLimit; }
     void SetLimit(size_t Limit); // clamped to LeastLimit..MostLimit; the newest sets stay
     // Every set, name and count goes.
     void Clear();
+    // Every set and count goes; the channels keep their names.
+    void ClearSets();
+    // Each kept value becomes Map(value) (NaN stays NaN).
+    template <class TMap> void MapValues(TMap&& Map) {
+        for (auto& Channel : FValues)
+            for (double& Value : Channel)
+                if (Value == Value)
+                    Value = Map(Value);
+        ++FGeneration;
+    }
+
+    // The values are float32 (binary float): the CSV writes each in float's shortest form.
+    bool SingleValues() const { return FSingleValues; }
+    void SetSingleValues(bool Single) { FSingleValues = Single; }
+
+    // The curves break before the next set (the stream stopped: a port closed or was lost).
+    void Break();
+    // The curves break between set Index - 1 and set Index.
+    bool BreakBefore(size_t Index) const;
+    // The first break after set From (the index of the set it comes before), or Size().
+    size_t NextBreak(size_t From) const;
 
     size_t Size() const { return FSize; }
     bool Empty() const { return FSize == 0; }
@@ -92,6 +117,9 @@ private:
     std::vector<std::string> FNames;
     TWaveCounts FCounts;
     uint64_t FGeneration = 0;
+    bool FSingleValues = false;
+    bool FBreakNext = false;
+    std::deque<uint64_t> FBreaks; // set numbers a break comes before, rising
 };
 
 // The default name of a channel: "通道 N", N from 1.

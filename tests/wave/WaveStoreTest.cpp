@@ -163,3 +163,18 @@ TEST(WaveCsv, WrittenAndReadBackGivesTheSameNumbers) {
     }
     EXPECT_FALSE(std::getline(Out, Line));
 }
+
+// float32 values (binary float) are written in float's shortest form.
+TEST(WaveCsv, Float32ValuesInTheirShortestForm) {
+    TWaveStore Store;
+    Store.SetSingleValues(true);
+    const double Values[] = {static_cast<double>(0.1f), static_cast<double>(-3.4028235e38f),
+                             static_cast<double>(1e-45f)};
+    Store.Add(0, Values, 3);
+    std::stringstream Out;
+    WriteWaveCsv(Store, Out);
+    std::string Line;
+    std::getline(Out, Line);
+    std::getline(Out, Line);
+    EXPECT_EQ(Line, "0.000,0.1,-3.4028235e+38,1e-45");
+}
