@@ -17,6 +17,37 @@ TWaveStore::TWaveStore(size_t Limit) : FLimit(std::clamp(Limit, LeastLimit, Most
 void TWaveStore::AddChannel() {
     FNames.push_back(DefaultChannelName(FNames.size()));
     FValues.emplace_back(FTimes.size(), NoValue);
+    FSummaries.emplace_back().Reset(FLimit); // the sets before hold NaN: its blocks are empty
+}
+
+uint64_t TWaveStore::BytesFor(size_t Limit, size_t Channels) {
+    return uint64_t{Limit} * (sizeof(int64_t) + Channels * sizeof(double)) +
+           uint64_t{Channels} * TWaveSummary::BytesFor(Limit);
+}
+
+void TWaveStore::RebuildSummaries() {
+    for (size_t Channel = 0; Channel < FValues.size(); ++Channel) {
+        TWaveSummary& Summary = FSummaries[Channel];
+        Summary.Reset(FLimit);
+        for (size_t Index = 0; Index < FSize; ++Index)
+            Summary.Add(Number(Index), Value(Channel, Index));
+    }
+}
+
+TWaveStore::TExtremes TWaveStore::Extremes(size_t Channel, size_t From, size_t To) const {
+    TExtremes Found;
+    if (From >= To)
+        return Found;
+    const uint64_t First = FCounts.Dropped;
+    const auto Found64 = FSummaries[Channel].Extremes(
+        First + From, First + To,
+        [&](uint64_t Number) { return Value(Channel, static_cast<size_t>(Number - First)); },
+        FReads);
+    Found.Min = Found64.Min;
+    Found.Max = Found64.Max;
+    Found.MinAt = static_cast<size_t>(Found64.MinAt - First);
+    Found.MaxAt = static_cast<size_t>(Found64.MaxAt - First);
+    return Found;
 }
 
 void TWaveStore::Add(int64_t MonoNs, const double* Values, size_t Count) {
@@ -41,8 +72,12 @@ void TWaveStore::Add(int64_t MonoNs, const double* Values, size_t Count) {
         FHead = FHead + 1 == FTimes.size() ? 0 : FHead + 1;
         ++FCounts.Dropped;
     }
-    for (size_t Channel = 0; Channel < FValues.size(); ++Channel)
-        FValues[Channel][At] = Channel < Count ? Values[Channel] : NoValue;
+    const uint64_t Newest = Number(FSize - 1);
+    for (size_t Channel = 0; Channel < FValues.size(); ++Channel) {
+        const double Value = Channel < Count ? Values[Channel] : NoValue;
+        FValues[Channel][At] = Value;
+        FSummaries[Channel].Add(Newest, Value);
+    }
     if (FBreakNext && FSize > 1)
         FBreaks.push_back(Number(FSize - 1));
     FBreakNext = false;
@@ -110,17 +145,19 @@ void TWaveStore::SetLimit(size_t Limit) {
     }
     FTimes.swap(Times);
     FCounts.Dropped += From;
-    while (!FBreaks.empty() && FBreaks.front() <= FCounts.Dropped)
-        FBreaks.pop_front();
     FHead = 0;
     FSize = Keep;
     FLimit = Limit;
+    RebuildSummaries();
+    while (!FBreaks.empty() && FBreaks.front() <= FCounts.Dropped)
+        FBreaks.pop_front();
     ++FGeneration;
 }
 
 void TWaveStore::Clear() {
     ClearSets();
     FValues.clear();
+    FSummaries.clear();
     FNames.clear();
 }
 
@@ -128,6 +165,8 @@ void TWaveStore::ClearSets() {
     FTimes = {};
     for (auto& Channel : FValues)
         Channel = {};
+    for (auto& Summary : FSummaries)
+        Summary.Reset(FLimit);
     FHead = 0;
     FSize = 0;
     FCounts = {};

@@ -1,8 +1,11 @@
 #pragma once
 // The kept sample sets of the plot: the newest Limit() sets, each one time (the monotonic time
 // its last byte was read) and one value per channel, up to MostChannels. A channel a set does
-// not reach holds NaN for it. Each value takes 8 bytes and each set one time of 8 bytes; older
-// sets are dropped and counted. Owner (main) thread only.
+// not reach holds NaN for it. Each value takes 8 bytes and each set one time of 8 bytes, and
+// each channel's min/max pyramid 4 % more; older sets are dropped and counted. Owner (main)
+// thread only.
+
+#include "WaveSummaryUnit.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -40,6 +43,20 @@ public:
     const std::string& Name(size_t Channel) const { return FNames[Channel]; }
 
     size_t Limit() const { return FLimit; }
+    // The bytes Limit sets of Channels channels take, pyramids included.
+    static uint64_t BytesFor(size_t Limit, size_t Channels);
+    // The extremes of Channel over the sets From..To-1, with the indices where they are (the
+    // first where one occurs more than once); Min > Max where all are NaN. It reads a few blocks
+    // of the pyramid, not every value.
+    struct TExtremes {
+        double Min = INFINITY;
+        double Max = -INFINITY;
+        size_t MinAt = 0;
+        size_t MaxAt = 0;
+    };
+    TExtremes Extremes(size_t Channel, size_t From, size_t To) const;
+    // The values and blocks Extremes looked at so far (what a draw costs).
+    uint64_t Reads() const { return FReads; }
     void SetLimit(size_t Limit); // clamped to LeastLimit..MostLimit; the newest sets stay
     // Every set, name and count goes.
     void Clear();
@@ -51,6 +68,7 @@ public:
             for (double& Value : Channel)
                 if (Value == Value)
                     Value = Map(Value);
+        RebuildSummaries();
         ++FGeneration;
     }
 
@@ -107,6 +125,7 @@ private:
         return Slot >= FTimes.size() ? Slot - FTimes.size() : Slot;
     }
     void AddChannel();
+    void RebuildSummaries();
 
     size_t FLimit;
     size_t FHead = 0; // slot of the oldest set once the ring is full
@@ -114,6 +133,8 @@ private:
     int64_t FOriginNs = 0;
     std::vector<int64_t> FTimes;
     std::vector<std::vector<double>> FValues; // per channel, slots as FTimes
+    std::vector<TWaveSummary> FSummaries;     // per channel
+    mutable uint64_t FReads = 0;
     std::vector<std::string> FNames;
     TWaveCounts FCounts;
     uint64_t FGeneration = 0;

@@ -46,8 +46,8 @@ QSize TChannelBox::minimumSizeHint() const {
     QStyleOptionButton Option;
     initStyleOption(&Option);
     Option.text.clear();
-    const QSize Box = style()->sizeFromContents(QStyle::CT_CheckBox, &Option,
-                                                Option.iconSize, this);
+    const QSize Box =
+        style()->sizeFromContents(QStyle::CT_CheckBox, &Option, Option.iconSize, this);
     return {Box.width() + LeastNameWidth + ValueWidth(),
             std::max(Box.height(), fontMetrics().height())};
 }

@@ -15,11 +15,12 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
@@ -211,6 +212,8 @@ QWidget* TfrmPlot::BuildChoices() {
     edtMostSets->setSingleStep(1000);
     edtMostSets->setKeyboardTracking(false);
     AddLabelled(QT_TR_NOOP("最多保留点数"), edtMostSets);
+    lblMemory = Named(new QLabel(Row), "lblMemory", this, QT_TR_NOOP("所需内存"));
+    Layout->addWidget(lblMemory);
     Layout->addStretch(1);
 
     auto Guarded = [](auto Handler) { return [Handler] { RunGuarded(Handler); }; };
@@ -222,6 +225,9 @@ QWidget* TfrmPlot::BuildChoices() {
     connect(btnExport, &QPushButton::clicked, this, Guarded([this] { btnExportClick(btnExport); }));
     connect(edtMostSets, qOverload<int>(&QSpinBox::valueChanged), this,
             Guarded([this] { edtMostSetsChange(edtMostSets); }));
+    // As it is typed: the spin box itself tells of a value only once it is taken.
+    connect(edtMostSets->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+            [this] { ShowMemory(); });
     for (QComboBox* Box : {cbbAxis, cbbSpan})
         connect(Box, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 [this] { ViewChanged(); });
@@ -254,6 +260,23 @@ void TfrmPlot::ApplySettings(const TWaveSettings& Settings) {
     edtYMax->setEnabled(!Settings.AutoY);
     const QSignalBlocker Quiet(edtMostSets);
     edtMostSets->setValue(static_cast<int>(FFeed.Store().Limit()));
+    ShowMemory();
+}
+
+// The bound as typed, for the channels there are (one at least): the values, their times and
+// their pyramids, in binary units.
+void TfrmPlot::ShowMemory() {
+    FMemoryChannels = std::max<size_t>(1, FFeed.Store().Channels());
+    bool Number = false;
+    const int Typed = edtMostSets->cleanText().toInt(&Number);
+    const auto Sets = static_cast<size_t>(std::clamp(
+        Number ? Typed : edtMostSets->value(), edtMostSets->minimum(), edtMostSets->maximum()));
+    const double Bytes = static_cast<double>(TWaveStore::BytesFor(Sets, FMemoryChannels));
+    const QString Size =
+        Bytes >= 1 << 30 ? QString::number(Bytes / (1 << 30), 'f', 1) + QStringLiteral(" GB")
+                         : QString::number(std::ceil(Bytes / (1 << 20))) + QStringLiteral(" MB");
+    lblMemory->setText(tr("约 %1").arg(Size));
+    lblMemory->setToolTip(tr("保留这么多组（%1 个通道）所需的内存").arg(FMemoryChannels));
 }
 
 void TfrmPlot::CollectSettings(TWaveSettings& Settings) const {
@@ -289,8 +312,7 @@ void TfrmPlot::chkSignedClick(QObject* /*Sender*/) {
 
 void TfrmPlot::btnPauseClick(QObject* /*Sender*/) {
     FPaused = !FPaused;
-    SetKeptText(btnPause, "text", this,
-                FPaused ? QT_TR_NOOP("继续(&R)") : QT_TR_NOOP("暂停(&P)"));
+    SetKeptText(btnPause, "text", this, FPaused ? QT_TR_NOOP("继续(&R)") : QT_TR_NOOP("暂停(&P)"));
     SetKeptText(btnPause, "accessibleName", this,
                 FPaused ? QT_TR_NOOP("继续") : QT_TR_NOOP("暂停"));
     Plot->setInteractions(FPaused ? QCP::iRangeDrag | QCP::iRangeZoom : QCP::Interactions());
@@ -494,6 +516,8 @@ void TfrmPlot::SyncChannels() {
         delete FChannelBoxes.back();
         FChannelBoxes.pop_back();
     }
+    if (std::max<size_t>(1, Store.Channels()) != FMemoryChannels)
+        ShowMemory();
     for (size_t Channel = 0; Channel < Store.Channels(); ++Channel) {
         const QString Name = ShownChannelName(Store.Name(Channel));
         FChannelBoxes[Channel]->SetNameAndValue(Name, ValueText(Store.Newest(Channel)));
@@ -558,8 +582,8 @@ bool TfrmPlot::eventFilter(QObject* Watched, QEvent* Event) {
 bool TfrmPlot::PlotKeyPress(const QKeyEvent* Event) {
     const int Key = Event->key();
     const bool Zoom = Key == Qt::Key_Plus || Key == Qt::Key_Equal || Key == Qt::Key_Minus;
-    const bool Pan = Key == Qt::Key_Left || Key == Qt::Key_Right || Key == Qt::Key_Up ||
-                     Key == Qt::Key_Down;
+    const bool Pan =
+        Key == Qt::Key_Left || Key == Qt::Key_Right || Key == Qt::Key_Up || Key == Qt::Key_Down;
     if (!Zoom && !Pan && Key != Qt::Key_Home)
         return false;
     if (!FPaused)
@@ -594,6 +618,7 @@ void TfrmPlot::changeEvent(QEvent* Event) {
     if (Event->type() != QEvent::LanguageChange)
         return;
     RetranslateKept(this);
+    ShowMemory();
     if (!Plot->xAxis->label().isEmpty()) // labelled and counted at the first draw
         ShowAxisLabel();
     if (!lblStatus->text().isEmpty())

@@ -83,6 +83,7 @@ public:
     QDoubleSpinBox* edtYMin;
     QDoubleSpinBox* edtYMax;
     QSpinBox* edtMostSets;
+    QLabel* lblMemory; // what the bound typed in costs, before it is taken
     QPushButton* btnPause;
     QPushButton* btnClear;
     QPushButton* btnExport;
@@ -113,6 +114,7 @@ private:
     bool PlotKeyPress(const QKeyEvent* Event);
     void ShowCursor(int PixelX);
     void FitYTicks();
+    void ShowMemory();
 
     TWaveFeed& FFeed;
     QTimer* FDrawTimer;
@@ -126,5 +128,6 @@ private:
     bool FPaused = false;
     bool FSettingRange = false; // the window sets the axes itself: no view change
     uint64_t FDraws = 0;
-    int FCursorX = -1; // the pixel the readout is for; -1 for none
+    int FCursorX = -1;          // the pixel the readout is for; -1 for none
+    size_t FMemoryChannels = 0; // the channels lblMemory counted
 };

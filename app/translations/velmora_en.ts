@@ -677,6 +677,18 @@
         <source>继续(&amp;R)</source>
         <translation>&amp;Resume</translation>
     </message>
+    <message>
+        <source>所需内存</source>
+        <translation>Memory needed</translation>
+    </message>
+    <message>
+        <source>约 %1</source>
+        <translation>about %1</translation>
+    </message>
+    <message>
+        <source>保留这么多组（%1 个通道）所需的内存</source>
+        <translation>The memory this many sets of %1 channels take</translation>
+    </message>
 </context>
 <context>
     <name>TfrmSendList</name>

@@ -13,16 +13,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -49,8 +53,7 @@ protected:
         QApplication::processEvents();
     }
     void Mouse(QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons) {
-        const Qt::MouseButton Button =
-            Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent Event(Type, QPointF(At), Window->Plot->mapToGlobal(QPointF(At)), Button,
                           Buttons, Qt::NoModifier);
         QApplication::sendEvent(Window->Plot, &Event);
@@ -249,4 +252,39 @@ TEST_F(PlotView, TheEnglishStatusLineIsInOneCaseStyle) {
     const QString Status = Window->lblStatus->text();
     ApplyLanguage(TLanguage::Chinese);
     EXPECT_EQ(Status.toStdString(), "Sets 1  Skipped 0  Errors 0  Dropped 0");
+}
+
+// float32 values export in float's shortest form: 0.1, not 0.10000000149011612.
+TEST_F(PlotView, Float32ValuesExportInTheirShortestForm) {
+    Window->cbbFormat->setCurrentIndex(1);
+    Window->cbbFormatChange(Window->cbbFormat);
+    const std::string Tail("\x00\x00\x80\x7f", 4);
+    std::string Frame;
+    for (const float Value : {0.1f, -2.7f}) {
+        char Bytes[4];
+        std::memcpy(Bytes, &Value, 4);
+        Frame.append(Bytes, 4);
+    }
+    Lines(Tail + Frame + Tail + Frame + Tail, Second);
+    ASSERT_EQ(Feed.Store().Size(), 2u);
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("wave.csv"));
+    Window->ChooseSaveFile = [&](QWidget*, QString&) { return File; };
+    Window->btnExport->click();
+    QFile Csv(File);
+    ASSERT_TRUE(Csv.open(QIODevice::ReadOnly));
+    Csv.readLine();
+    EXPECT_EQ(Csv.readLine().toStdString(), "0.000,0.1,-2.7\n");
+}
+
+// What a bound costs in memory is said before it is taken: 10 M sets of 32 channels.
+TEST_F(PlotView, TheBoundsMemoryIsSaidBeforeItIsTaken) {
+    Lines(Numbers(32, 1), 0);
+    DrawNow();
+    auto* Edit = Window->edtMostSets->findChild<QLineEdit*>();
+    ASSERT_NE(Edit, nullptr);
+    Edit->selectAll();
+    Edit->insert(QStringLiteral("10000000")); // typed, not yet confirmed
+    EXPECT_EQ(Window->lblMemory->text().toStdString(), "约 2.6 GB");
+    EXPECT_EQ(Feed.Store().Limit(), TWaveStore::DefaultLimit) << "not taken yet";
 }
