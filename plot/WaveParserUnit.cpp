@@ -121,16 +121,16 @@ void TTextWaveParser::Feed(std::string_view Bytes, TMarkClock& Clock) {
             continue;
         }
         std::string_view Text = Bytes.substr(Start, At - Start);
-        if (FSkipping) {
-            if (!Text.empty() || !FLine.empty() || FTooLong)
-                ++FStore.Counts().Skipped, FStore.Touch();
-            FSkipping = false;
-            FLine.clear();
-            FTooLong = false;
-            Start = At + 1;
-            continue;
-        }
-        if (!FLine.empty() || FTooLong) {
+        if (!FLine.empty() || FTooLong || FSkipping) [[unlikely]] {
+            if (FSkipping) {
+                if (!Text.empty() || !FLine.empty() || FTooLong)
+                    ++FStore.Counts().Skipped, FStore.Touch();
+                FSkipping = false;
+                FLine.clear();
+                FTooLong = false;
+                Start = At + 1;
+                continue;
+            }
             if (!FTooLong && FLine.size() + Text.size() <= MostLineBytes) {
                 FLine.append(Text);
                 Text = FLine;
@@ -270,12 +270,6 @@ void TTextWaveParser::EndNaming(size_t Values) {
         FHaveHeader = false;
     }
     FNamesOpen = false;
-}
-
-void TTextWaveParser::AddSet(int64_t MonoNs) {
-    if (FNamesOpen)
-        EndNaming(FValues.size());
-    FStore.Add(MonoNs, FValues.data(), FValues.size());
 }
 
 // Each value into the channel of its name, whatever its place on the line.

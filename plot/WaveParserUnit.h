@@ -60,7 +60,11 @@ private:
     void SplitFields(std::string_view Text);
     void NamesLine();
     void EndNaming(size_t Values);
-    void AddSet(int64_t MonoNs);
+    void AddSet(int64_t MonoNs) {
+        if (FNamesOpen)
+            EndNaming(FValues.size());
+        FStore.Add(MonoNs, FValues.data(), FValues.size());
+    }
     void AddNamedSet(int64_t MonoNs);
 
     TWaveStore& FStore;

@@ -17,7 +17,7 @@ TWaveStore::TWaveStore(size_t Limit) : FLimit(std::clamp(Limit, LeastLimit, Most
 void TWaveStore::AddChannel() {
     FNames.push_back(DefaultChannelName(FNames.size()));
     FValues.emplace_back(FTimes.size(), NoValue);
-    FSummaries.emplace_back().Reset(FLimit); // the sets before hold NaN: its blocks are empty
+    FSummaries.emplace_back().Reset(FLimit); // takes the sets before, NaN for it, when read
 }
 
 uint64_t TWaveStore::BytesFor(size_t Limit, size_t Channels) {
@@ -25,19 +25,33 @@ uint64_t TWaveStore::BytesFor(size_t Limit, size_t Channels) {
            uint64_t{Channels} * TWaveSummary::BytesFor(Limit);
 }
 
+// Made again when they are next read.
 void TWaveStore::RebuildSummaries() {
-    for (size_t Channel = 0; Channel < FValues.size(); ++Channel) {
-        TWaveSummary& Summary = FSummaries[Channel];
+    for (auto& Summary : FSummaries)
         Summary.Reset(FLimit);
-        for (size_t Index = 0; Index < FSize; ++Index)
-            Summary.Add(Number(Index), Value(Channel, Index));
-    }
+}
+
+// The pyramid takes the sets that came since it was last read, in runs of values side by side:
+// receiving with the window closed costs nothing more, and a draw adds only the new sets.
+void TWaveStore::CatchUp(size_t Channel) const {
+    TWaveSummary& Summary = FSummaries[Channel];
+    const uint64_t First = FCounts.Dropped;
+    const uint64_t From = std::max(Summary.Next(), First);
+    if (From >= First + FSize)
+        return;
+    uint64_t Number = From;
+    ForRuns(Channel, static_cast<size_t>(From - First), FSize,
+            [&](const double* Values, size_t Count) {
+                for (size_t Offset = 0; Offset < Count; ++Offset)
+                    Summary.Add(Number++, Values[Offset]);
+            });
 }
 
 TWaveStore::TExtremes TWaveStore::Extremes(size_t Channel, size_t From, size_t To) const {
     TExtremes Found;
     if (From >= To)
         return Found;
+    CatchUp(Channel);
     const uint64_t First = FCounts.Dropped;
     const auto Found64 = FSummaries[Channel].Extremes(
         First + From, First + To,
@@ -72,17 +86,10 @@ void TWaveStore::Add(int64_t MonoNs, const double* Values, size_t Count) {
         FHead = FHead + 1 == FTimes.size() ? 0 : FHead + 1;
         ++FCounts.Dropped;
     }
-    const uint64_t Newest = Number(FSize - 1);
-    for (size_t Channel = 0; Channel < FValues.size(); ++Channel) {
-        const double Value = Channel < Count ? Values[Channel] : NoValue;
-        FValues[Channel][At] = Value;
-        FSummaries[Channel].Add(Newest, Value);
-    }
-    if (FBreakNext && FSize > 1)
-        FBreaks.push_back(Number(FSize - 1));
-    FBreakNext = false;
-    while (!FBreaks.empty() && FBreaks.front() <= FCounts.Dropped)
-        FBreaks.pop_front(); // a break before the oldest kept set breaks nothing
+    for (size_t Channel = 0; Channel < FValues.size(); ++Channel)
+        FValues[Channel][At] = Channel < Count ? Values[Channel] : NoValue;
+    if (FBreakNext || !FBreaks.empty()) [[unlikely]]
+        KeepBreaks();
     ++FCounts.Sets;
     ++FGeneration;
 }
@@ -106,6 +113,14 @@ size_t TWaveStore::ChannelNamed(std::string_view Name) {
         return MostChannels;
     SetName(FNames.size(), std::string(Name));
     return FNames.size() - 1;
+}
+
+void TWaveStore::KeepBreaks() {
+    if (FBreakNext && FSize > 1)
+        FBreaks.push_back(Number(FSize - 1));
+    FBreakNext = false;
+    while (!FBreaks.empty() && FBreaks.front() <= FCounts.Dropped)
+        FBreaks.pop_front(); // a break before the oldest kept set breaks nothing
 }
 
 void TWaveStore::Break() {

@@ -126,14 +126,16 @@ private:
     }
     void AddChannel();
     void RebuildSummaries();
+    void CatchUp(size_t Channel) const;
+    void KeepBreaks(); // after a set is added
 
     size_t FLimit;
     size_t FHead = 0; // slot of the oldest set once the ring is full
     size_t FSize = 0;
     int64_t FOriginNs = 0;
     std::vector<int64_t> FTimes;
-    std::vector<std::vector<double>> FValues; // per channel, slots as FTimes
-    std::vector<TWaveSummary> FSummaries;     // per channel
+    std::vector<std::vector<double>> FValues;     // per channel, slots as FTimes
+    mutable std::vector<TWaveSummary> FSummaries; // per channel, made up to date when read
     mutable uint64_t FReads = 0;
     std::vector<std::string> FNames;
     TWaveCounts FCounts;

@@ -15,6 +15,8 @@ void TWaveSummary::Reset(size_t Limit) {
         TLevel& Of = FLevels[Level - 1];
         Of = TLevel();
     }
+    FBlock = ~uint64_t{0};
+    FNext = 0;
 }
 
 void TWaveSummary::Merge(int Level, uint64_t Block, double Min, double Max, uint8_t MinAt,
@@ -37,23 +39,23 @@ void TWaveSummary::Merge(int Level, uint64_t Block, double Min, double Max, uint
         Of.Max[S] = Max, Of.MaxAt[S] = MaxAt;
 }
 
-// Level 1 takes every value; the levels above take a block of level 1 once it is whole, so
-// that a set costs two comparisons.
-void TWaveSummary::Add(uint64_t Number, double Value) {
-    const uint64_t Block = Number / FirstBlock;
-    const auto Child = static_cast<uint8_t>(Number % FirstBlock);
-    const double Min = std::isnan(Value) ? INFINITY : Value;
-    const double Max = std::isnan(Value) ? -INFINITY : Value;
-    Merge(1, Block, Min, Max, Child, Child, Child == 0);
-    if (Child != FirstBlock - 1)
-        return;
+void TWaveSummary::EnterBlock(uint64_t Block) {
+    FBlock = Block;
+    FSlot = Slot(1, Block);
+    TLevel& One = FLevels[0];
+    if (FSlot >= One.Min.size())
+        Merge(1, Block, INFINITY, -INFINITY, 0, 0, true); // makes room
+    One.Min[FSlot] = INFINITY;
+    One.Max[FSlot] = -INFINITY;
+}
+
+void TWaveSummary::MergeUp() {
     const TLevel& One = FLevels[0];
-    const size_t S = Slot(1, Block);
-    const uint64_t Start = Block * FirstBlock;
+    const uint64_t Start = FBlock * FirstBlock;
     for (int Level = 2; Level <= Levels; ++Level) {
         const uint64_t Below = BlockSize(Level - 1);
         const auto Part = static_cast<uint8_t>(Start / Below % Fan);
-        Merge(Level, Start / BlockSize(Level), One.Min[S], One.Max[S], Part, Part,
+        Merge(Level, Start / BlockSize(Level), One.Min[FSlot], One.Max[FSlot], Part, Part,
               Start % BlockSize(Level) == 0);
     }
 }

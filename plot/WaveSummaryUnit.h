@@ -4,7 +4,8 @@
 // then read as a few blocks of each level instead of each value: the draw of ten million kept
 // sets reads about as much as that of a few thousand. Blocks are counted by set number (the
 // number of a set among all since the last clear), so that dropping the oldest sets moves
-// nothing; a block is used only where every one of its sets is still kept.
+// nothing; a block is used only where every one of its sets is still kept, and so was added
+// whole.
 //
 // It takes 18 bytes for each 64 sets and level 1, an eighth of that for each level above:
 // 4 % of the values' 8 bytes.
@@ -22,8 +23,27 @@ public:
 
     // Room for the blocks of Limit kept sets (taken as sets come); every block is empty.
     void Reset(size_t Limit);
-    // The value of set Number (NaN for none); numbers come one after the other.
-    void Add(uint64_t Number, double Value);
+    // The number Add takes next (0 after Reset).
+    uint64_t Next() const { return FNext; }
+    // The value of set Number (NaN for none); numbers rise one by one, except that some may be
+    // left out where the sets were dropped before they were added. Level 1 takes
+    // every value; the levels above take a block of level 1 once it is whole, so that a set
+    // costs two comparisons.
+    void Add(uint64_t Number, double Value) {
+        const uint64_t Block = Number / FirstBlock;
+        const auto Child = static_cast<uint8_t>(Number % FirstBlock);
+        FNext = Number + 1;
+        if (Block != FBlock)
+            EnterBlock(Block);
+        TLevel& One = FLevels[0];
+        // NaN compares false: it changes nothing.
+        if (Value < One.Min[FSlot])
+            One.Min[FSlot] = Value, One.MinAt[FSlot] = Child;
+        if (Value > One.Max[FSlot])
+            One.Max[FSlot] = Value, One.MaxAt[FSlot] = Child;
+        if (Child == FirstBlock - 1)
+            MergeUp();
+    }
 
     // The bytes it takes for Limit kept sets.
     static size_t BytesFor(size_t Limit);
@@ -54,6 +74,8 @@ private:
         std::vector<uint8_t> MinAt; // the child (a set at level 1, a block below above it)
         std::vector<uint8_t> MaxAt;
     };
+    void EnterBlock(uint64_t Block);
+    void MergeUp();
     void Merge(int Level, uint64_t Block, double Min, double Max, uint8_t MinAt, uint8_t MaxAt,
                bool First);
     // Where, in set numbers, the extreme of Block at Level lies.
@@ -64,6 +86,9 @@ private:
 
     TLevel FLevels[Levels];
     uint64_t FBlocks[Levels] = {1, 1, 1, 1, 1, 1}; // the blocks each level keeps, at most
+    uint64_t FNext = 0;
+    uint64_t FBlock = ~uint64_t{0}; // the block of level 1 that Add fills, at FSlot
+    size_t FSlot = 0;
 };
 
 template <class TValue>
