@@ -8,7 +8,6 @@
 
 namespace {
 constexpr double MostWholeInteger = 1e15; // integers below this are exact in a double
-constexpr int LeastNameWidth = 48;
 } // namespace
 
 QString ValueText(double Value) {
@@ -48,8 +47,9 @@ QSize TChannelBox::minimumSizeHint() const {
     Option.text.clear();
     const QSize Box =
         style()->sizeFromContents(QStyle::CT_CheckBox, &Option, Option.iconSize, this);
-    return {Box.width() + LeastNameWidth + ValueWidth(),
-            std::max(Box.height(), fontMetrics().height())};
+    // Room for the names the program gives, in either language.
+    const int LeastName = fontMetrics().horizontalAdvance(QStringLiteral("Register 65535"));
+    return {Box.width() + LeastName + ValueWidth(), std::max(Box.height(), fontMetrics().height())};
 }
 
 QSize TChannelBox::sizeHint() const {

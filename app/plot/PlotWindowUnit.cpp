@@ -121,8 +121,9 @@ TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
     lblCursor = Named(new TElidedLabel(this), "lblCursor", this, QT_TR_NOOP("光标读数"));
     lblCursor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* StatusRow = new QHBoxLayout;
-    StatusRow->addWidget(lblStatus, 1);
-    StatusRow->addWidget(lblCursor, 2);
+    lblStatus->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // whole if it can
+    StatusRow->addWidget(lblStatus);
+    StatusRow->addWidget(lblCursor, 1);
 
     auto* Layout = new QVBoxLayout(this);
     Layout->addWidget(BuildChoices());
