@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ struct TTextCase {
     TExpect Expect;
 };
 
+void CheckTextCases(std::span<const TTextCase> Cases) {
+    for (const auto& Case : Cases) {
+        TWaveStore Store;
+        TTextWaveParser Parser(Store);
+        TMarkClock Clock(nullptr, 0, 5);
+        Parser.Feed(Case.Input, Clock);
+        CheckStore(Store, Case.Expect, Case.Name);
+    }
+}
+
 } // namespace
 
 TEST(TextWaveParser, LinesGiveTheirValues) {
@@ -89,13 +100,7 @@ TEST(TextWaveParser, LinesGiveTheirValues) {
         {"signs alone", "+,-,1\n", {{}, {}, 0, 1}},
         {"unfinished line waits", "1,2\n3,4", {{{1, 2}}}},
     };
-    for (const auto& Case : Cases) {
-        TWaveStore Store;
-        TTextWaveParser Parser(Store);
-        TMarkClock Clock(nullptr, 0, 5);
-        Parser.Feed(Case.Input, Clock);
-        CheckStore(Store, Case.Expect, Case.Name);
-    }
+    CheckTextCases(Cases);
 }
 
 // Decimals of every length and point position read exactly as from_chars reads them.
@@ -163,13 +168,7 @@ TEST(TextWaveParser, OnlyAPlausibleHeaderNamesTheChannels) {
          {{{3, 4}}, {"通道 1", "通道 2"}, 1, 1}},
         {"a header in Chinese", "温度,湿度\n3,4\n", {{{3, 4}}, {"温度", "湿度"}}},
     };
-    for (const auto& Case : Cases) {
-        TWaveStore Store;
-        TTextWaveParser Parser(Store);
-        TMarkClock Clock(nullptr, 0, 5);
-        Parser.Feed(Case.Input, Clock);
-        CheckStore(Store, Case.Expect, Case.Name);
-    }
+    CheckTextCases(Cases);
 }
 
 // Reset off a line's start, the reader skips the rest of the line it came into, and counts it.
