@@ -31,8 +31,7 @@ void TWaveStore::RebuildSummaries() {
         Summary.Reset(FLimit);
 }
 
-// The pyramid takes the sets that came since it was last read, in runs of values side by side:
-// receiving with the window closed costs nothing more, and a draw adds only the new sets.
+// A pyramid made again takes the kept sets it lacks, in runs of values side by side.
 void TWaveStore::CatchUp(size_t Channel) const {
     TWaveSummary& Summary = FSummaries[Channel];
     const uint64_t First = FCounts.Dropped;
@@ -86,8 +85,15 @@ void TWaveStore::Add(int64_t MonoNs, const double* Values, size_t Count) {
         FHead = FHead + 1 == FTimes.size() ? 0 : FHead + 1;
         ++FCounts.Dropped;
     }
-    for (size_t Channel = 0; Channel < FValues.size(); ++Channel)
-        FValues[Channel][At] = Channel < Count ? Values[Channel] : NoValue;
+    // The pyramids take the set now, while it is at hand; one made again (a new bound, values
+    // read again, a new channel) takes the sets it lacks when it is next read.
+    const uint64_t Newest = Number(FSize - 1);
+    for (size_t Channel = 0; Channel < FValues.size(); ++Channel) {
+        const double Value = Channel < Count ? Values[Channel] : NoValue;
+        FValues[Channel][At] = Value;
+        if (FSummaries[Channel].Next() == Newest)
+            FSummaries[Channel].Add(Newest, Value);
+    }
     if (FBreakNext || !FBreaks.empty()) [[unlikely]]
         KeepBreaks();
     ++FCounts.Sets;
