@@ -41,21 +41,17 @@ void TWaveSummary::Merge(int Level, uint64_t Block, double Min, double Max, uint
 
 void TWaveSummary::EnterBlock(uint64_t Block) {
     FBlock = Block;
-    FSlot = Slot(1, Block);
-    TLevel& One = FLevels[0];
-    if (FSlot >= One.Min.size())
-        Merge(1, Block, INFINITY, -INFINITY, 0, 0, true); // makes room
-    One.Min[FSlot] = INFINITY;
-    One.Max[FSlot] = -INFINITY;
+    FMin = INFINITY;
+    FMax = -INFINITY;
 }
 
-void TWaveSummary::MergeUp() {
-    const TLevel& One = FLevels[0];
+void TWaveSummary::EndBlock() {
+    Merge(1, FBlock, FMin, FMax, FMinAt, FMaxAt, true);
     const uint64_t Start = FBlock * FirstBlock;
     for (int Level = 2; Level <= Levels; ++Level) {
         const uint64_t Below = BlockSize(Level - 1);
         const auto Part = static_cast<uint8_t>(Start / Below % Fan);
-        Merge(Level, Start / BlockSize(Level), One.Min[FSlot], One.Max[FSlot], Part, Part,
+        Merge(Level, Start / BlockSize(Level), FMin, FMax, Part, Part,
               Start % BlockSize(Level) == 0);
     }
 }

@@ -35,14 +35,13 @@ public:
         FNext = Number + 1;
         if (Block != FBlock)
             EnterBlock(Block);
-        TLevel& One = FLevels[0];
         // NaN compares false: it changes nothing.
-        if (Value < One.Min[FSlot])
-            One.Min[FSlot] = Value, One.MinAt[FSlot] = Child;
-        if (Value > One.Max[FSlot])
-            One.Max[FSlot] = Value, One.MaxAt[FSlot] = Child;
+        if (Value < FMin)
+            FMin = Value, FMinAt = Child;
+        if (Value > FMax)
+            FMax = Value, FMaxAt = Child;
         if (Child == FirstBlock - 1)
-            MergeUp();
+            EndBlock();
     }
 
     // The bytes it takes for Limit kept sets.
@@ -75,7 +74,7 @@ private:
         std::vector<uint8_t> MaxAt;
     };
     void EnterBlock(uint64_t Block);
-    void MergeUp();
+    void EndBlock(); // the block of level 1 is whole: into the levels
     void Merge(int Level, uint64_t Block, double Min, double Max, uint8_t MinAt, uint8_t MaxAt,
                bool First);
     // Where, in set numbers, the extreme of Block at Level lies.
@@ -87,8 +86,11 @@ private:
     TLevel FLevels[Levels];
     uint64_t FBlocks[Levels] = {1, 1, 1, 1, 1, 1}; // the blocks each level keeps, at most
     uint64_t FNext = 0;
-    uint64_t FBlock = ~uint64_t{0}; // the block of level 1 that Add fills, at FSlot
-    size_t FSlot = 0;
+    uint64_t FBlock = ~uint64_t{0}; // the block of level 1 that Add fills, with its extremes
+    double FMin = INFINITY;
+    double FMax = -INFINITY;
+    uint8_t FMinAt = 0;
+    uint8_t FMaxAt = 0;
 };
 
 template <class TValue>
