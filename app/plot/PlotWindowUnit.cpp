@@ -143,6 +143,12 @@ TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
 
 TfrmPlot::~TfrmPlot() {
     FFeed.OnChanged = nullptr;
+    // A bound typed and not yet taken is taken as the box goes, after this window's part of it
+    // has gone: its handlers must not run then.
+    for (QObject* Box : {static_cast<QObject*>(edtMostSets),
+                         static_cast<QObject*>(edtMostSets->findChild<QLineEdit*>())})
+        if (Box != nullptr)
+            Box->blockSignals(true);
 }
 
 QWidget* TfrmPlot::BuildChoices() {
@@ -497,7 +503,8 @@ void TfrmPlot::ScaleY() {
 // As many Y labels as the plot's height holds apart, at its smallest height too.
 void TfrmPlot::FitYTicks() {
     const int Height = std::max(1, Plot->axisRect()->height());
-    const int Spacing = 3 * Plot->yAxis->tickLabelFont().pointSize() + 24;
+    // The ticker may make up to about twice the ticks asked for, at round steps.
+    const int Spacing = 3 * QFontMetrics(Plot->yAxis->tickLabelFont()).height();
     Plot->yAxis->ticker()->setTickCount(std::clamp(Height / std::max(1, Spacing), 1, 5));
 }
 
