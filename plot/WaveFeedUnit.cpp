@@ -102,6 +102,8 @@ void TWaveFeed::FrameClosed(const TTrafficFrame& Frame) {
     case TTrafficDirection::Event:
         FLineEnded = true; // what comes after a port event is another stream
         ResetReaders(true);
+        if (Frame.StreamStart)
+            FText.StreamStarted();
         FStore.Break();
         break;
     case TTrafficDirection::Sent:

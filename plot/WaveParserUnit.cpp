@@ -106,6 +106,26 @@ void TTextWaveParser::Reset(bool AtLineStart) {
     FNamesOpen = true;
     FHaveHeader = false;
     FSkipping = !AtLineStart;
+    FHoldFirst = false;
+    if (FHaveHeld)
+        SettleHeld(false);
+}
+
+void TTextWaveParser::StreamStarted() {
+    Reset(true);
+    FHoldFirst = true;
+}
+
+void TTextWaveParser::SettleHeld(bool Take) {
+    FHaveHeld = false;
+    if (!Take) {
+        ++FStore.Counts().Skipped;
+        FStore.Touch();
+        return;
+    }
+    std::swap(FValues, FHeld);
+    AddSet(FHeldNs);
+    std::swap(FValues, FHeld);
 }
 
 // Whole lines are read in place; only a line cut by the block's end is copied.
@@ -228,6 +248,16 @@ bool TTextWaveParser::PlainLine(std::string_view Text, int64_t MonoNs) {
     }
     if (FValues.empty())
         return false;
+    if (FHoldFirst || FHaveHeld) [[unlikely]] {
+        if (FHoldFirst) {
+            FHoldFirst = false;
+            FHaveHeld = true;
+            FHeld = FValues;
+            FHeldNs = MonoNs;
+            return true;
+        }
+        SettleHeld(FHeld.size() == FValues.size());
+    }
     AddSet(MonoNs);
     return true;
 }
@@ -294,6 +324,10 @@ void TTextWaveParser::Line(std::string_view Text, int64_t MonoNs) {
     Text = Trim(Text);
     if (Text.empty() || PlainLine(Text, MonoNs))
         return;
+    // Only a line of plain numbers waits: another first line (a header, pairs) is read as is.
+    FHoldFirst = false;
+    if (FHaveHeld)
+        SettleHeld(false); // the line after it is no line of as many numbers
     FPairNames.clear();
     if (!ReadPrefixed(Text)) {
         SplitFields(Text);

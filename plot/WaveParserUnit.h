@@ -49,6 +49,9 @@ public:
     // line's start (the reader did not see the bytes before), what comes up to the next line
     // end is the rest of a line: it is skipped and counted as such.
     void Reset(bool AtLineStart = true);
+    // A port opened: the device may have been sending, and the first line be the rest of one.
+    // It counts only once the next line gives as many values; otherwise it is skipped.
+    void StreamStarted();
     // One whole line, without its end.
     void Line(std::string_view Text, int64_t MonoNs);
 
@@ -66,6 +69,7 @@ private:
         FStore.Add(MonoNs, FValues.data(), FValues.size());
     }
     void AddNamedSet(int64_t MonoNs);
+    void SettleHeld(bool Take);
 
     TWaveStore& FStore;
     std::string FLine;
@@ -79,6 +83,10 @@ private:
     std::vector<double> FValues;
     std::vector<std::pair<size_t, std::string_view>> FPairNames;
     std::vector<double> FByName;
+    bool FHoldFirst = false; // the next line of numbers waits for the one after it
+    bool FHaveHeld = false;
+    std::vector<double> FHeld;
+    int64_t FHeldNs = 0;
 };
 
 class TFloatWaveParser {

@@ -130,3 +130,30 @@ TEST(WaveFeed, SignedReadsTheKeptRegistersAgain) {
     Feed.SetSigned(false);
     EXPECT_EQ(Feed.Store().Value(1, 0), 65526);
 }
+
+// At a port's open the first line may be the rest of one the device was sending: it counts
+// only when the next line has as many values.
+TEST(WaveFeed, TheFirstLineAfterAnOpenCountsOnlyWhenTheNextMatchesIt) {
+    struct TCase {
+        const char* Input;
+        std::vector<double> First; // channel 0 of each set
+        uint64_t Skipped;
+    } Cases[] = {
+        {"0,30\n10,20,30\n11,21,31\n", {10, 11}, 1},
+        {"1,2\n3,4\n5,6\n", {1, 3, 5}, 0},
+        {"x,y\n1,2\n", {1}, 0},
+        {"7\n", {}, 0}, // waits for the next line
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Input);
+        TTrafficRecorder Recorder;
+        TWaveFeed Feed(Recorder);
+        Recorder.Event("COM1 串口已打开", TCommTime::Now(), true);
+        Recorder.Received(Case.Input, nullptr, 0);
+        const TWaveStore& Store = Feed.Store();
+        ASSERT_EQ(Store.Size(), Case.First.size());
+        for (size_t Index = 0; Index < Case.First.size(); ++Index)
+            EXPECT_EQ(Store.Value(0, Index), Case.First[Index]);
+        EXPECT_EQ(Store.Counts().Skipped, Case.Skipped);
+    }
+}
