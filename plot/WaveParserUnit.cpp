@@ -116,6 +116,26 @@ void TTextWaveParser::StreamStarted() {
     FHoldFirst = true;
 }
 
+// The first set after an open waits for the next (true: this one is held); the next decides.
+bool TTextWaveParser::Held(int64_t MonoNs, bool Named) {
+    if (FHoldFirst) {
+        FHoldFirst = false;
+        FHaveHeld = true;
+        FHeld = FValues;
+        FHeldNames.clear();
+        if (Named)
+            for (const auto& [At, Name] : FPairNames)
+                FHeldNames.emplace_back(Name);
+        FHeldNs = MonoNs;
+        return true;
+    }
+    bool Same = FHeld.size() == FValues.size() && FHeldNames.size() == (Named ? FValues.size() : 0);
+    for (size_t Index = 0; Same && Index < FHeldNames.size(); ++Index)
+        Same = FHeldNames[Index] == FPairNames[Index].second;
+    SettleHeld(Same);
+    return false;
+}
+
 void TTextWaveParser::SettleHeld(bool Take) {
     FHaveHeld = false;
     if (!Take) {
@@ -124,7 +144,16 @@ void TTextWaveParser::SettleHeld(bool Take) {
         return;
     }
     std::swap(FValues, FHeld);
-    AddSet(FHeldNs);
+    if (FHeldNames.empty())
+        AddSet(FHeldNs);
+    else {
+        const auto Current = std::move(FPairNames);
+        FPairNames.clear();
+        for (size_t Index = 0; Index < FHeldNames.size(); ++Index)
+            FPairNames.emplace_back(Index, FHeldNames[Index]);
+        AddNamedSet(FHeldNs);
+        FPairNames = Current;
+    }
     std::swap(FValues, FHeld);
 }
 
@@ -248,16 +277,8 @@ bool TTextWaveParser::PlainLine(std::string_view Text, int64_t MonoNs) {
     }
     if (FValues.empty())
         return false;
-    if (FHoldFirst || FHaveHeld) [[unlikely]] {
-        if (FHoldFirst) {
-            FHoldFirst = false;
-            FHaveHeld = true;
-            FHeld = FValues;
-            FHeldNs = MonoNs;
-            return true;
-        }
-        SettleHeld(FHeld.size() == FValues.size());
-    }
+    if ((FHoldFirst || FHaveHeld) && Held(MonoNs, false)) [[unlikely]]
+        return true;
     AddSet(MonoNs);
     return true;
 }
@@ -324,10 +345,6 @@ void TTextWaveParser::Line(std::string_view Text, int64_t MonoNs) {
     Text = Trim(Text);
     if (Text.empty() || PlainLine(Text, MonoNs))
         return;
-    // Only a line of plain numbers waits: another first line (a header, pairs) is read as is.
-    FHoldFirst = false;
-    if (FHaveHeld)
-        SettleHeld(false); // the line after it is no line of as many numbers
     FPairNames.clear();
     if (!ReadPrefixed(Text)) {
         SplitFields(Text);
@@ -358,6 +375,12 @@ void TTextWaveParser::Line(std::string_view Text, int64_t MonoNs) {
             Others += Kind == TField::Other ? 1 : 0;
             Bad = Bad || Kind == TField::BadNumber;
         }
+        if (Bad || Others > 0 || FValues.empty()) {
+            // A first line that is no set is read as it is; a set held waits no longer.
+            FHoldFirst = false;
+            if (FHaveHeld)
+                SettleHeld(false);
+        }
         if (!Bad && FValues.empty()) {
             NamesLine();
             return;
@@ -370,10 +393,14 @@ void TTextWaveParser::Line(std::string_view Text, int64_t MonoNs) {
             return;
         }
         if (!FPairNames.empty() && FPairNames.size() == FValues.size()) {
+            if ((FHoldFirst || FHaveHeld) && Held(MonoNs, true))
+                return;
             AddNamedSet(MonoNs);
             return;
         }
     }
+    if ((FHoldFirst || FHaveHeld) && Held(MonoNs, false))
+        return;
     for (const auto& [Channel, Name] : FPairNames)
         FStore.SetName(Channel, std::string(Name));
     AddSet(MonoNs);

@@ -50,7 +50,8 @@ public:
     // end is the rest of a line: it is skipped and counted as such.
     void Reset(bool AtLineStart = true);
     // A port opened: the device may have been sending, and the first line be the rest of one.
-    // It counts only once the next line gives as many values; otherwise it is skipped.
+    // A first line of values counts only once the next gives as many (with the same names, for
+    // pairs); otherwise it is skipped.
     void StreamStarted();
     // One whole line, without its end.
     void Line(std::string_view Text, int64_t MonoNs);
@@ -69,6 +70,7 @@ private:
         FStore.Add(MonoNs, FValues.data(), FValues.size());
     }
     void AddNamedSet(int64_t MonoNs);
+    bool Held(int64_t MonoNs, bool Named);
     void SettleHeld(bool Take);
 
     TWaveStore& FStore;
@@ -86,6 +88,7 @@ private:
     bool FHoldFirst = false; // the next line of numbers waits for the one after it
     bool FHaveHeld = false;
     std::vector<double> FHeld;
+    std::vector<std::string> FHeldNames; // its pairs' names; empty for plain values
     int64_t FHeldNs = 0;
 };
 

@@ -143,6 +143,8 @@ TEST(WaveFeed, TheFirstLineAfterAnOpenCountsOnlyWhenTheNextMatchesIt) {
         {"1,2\n3,4\n5,6\n", {1, 3, 5}, 0},
         {"x,y\n1,2\n", {1}, 0},
         {"7\n", {}, 0}, // waits for the next line
+        {"e:1,b:2\nsine:3,b:4\nsine:5,b:6\n", {3, 5}, 1},
+        {"a:1,b:2\na:3,b:4\n", {1, 3}, 0},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Input);
