@@ -39,8 +39,15 @@ void WriteWaveCsv(const TWaveStore& Store, std::ostream& Out) {
         for (size_t Channel = 0; Channel < Store.Channels(); ++Channel) {
             Line += ',';
             const double Value = Store.Value(Channel, Index);
-            if (!std::isnan(Value))
-                Line.append(Number, std::to_chars(Number, Number + sizeof Number, Value).ptr);
+            if (std::isnan(Value))
+                continue;
+            // A float32 in the shortest form that reads back as that float: 0.1, not the
+            // double 0.10000000149011612 it widens to.
+            char* End =
+                Store.SingleValues()
+                    ? std::to_chars(Number, Number + sizeof Number, static_cast<float>(Value)).ptr
+                    : std::to_chars(Number, Number + sizeof Number, Value).ptr;
+            Line.append(Number, End);
         }
         Line += '\n';
         Out << Line;

@@ -1,7 +1,39 @@
 #include "WaveFeedUnit.h"
 
+#include <algorithm>
+
+namespace {
+
+bool LineEnd(char C) {
+    return C == '\n' || C == '\r';
+}
+
+// What the record tells of the stream's newest byte before the feed was made: a line end, or
+// nothing since the port's last event. Unknown (rows cleared from the record) counts as inside
+// a line.
+bool RecordAtLineStart(const TTrafficRecorder& Recorder) {
+    if (Recorder.BytesReceived() == 0)
+        return true;
+    const TTrafficFrame* Open = Recorder.OpenFrame();
+    if (Open != nullptr && Open->Direction == TTrafficDirection::Received && !Open->Bytes.empty())
+        return LineEnd(Open->Bytes.back());
+    const TFrameRing& Ring = Recorder.Ring();
+    for (size_t Back = 0; Back < std::min<size_t>(Ring.Size(), 64); ++Back) {
+        const TTrafficFrame& Row = Ring.At(Ring.Size() - 1 - Back);
+        if (Row.Direction == TTrafficDirection::Event)
+            return true;
+        if (Row.Direction == TTrafficDirection::Received && !Row.Bytes.empty())
+            return LineEnd(Row.Bytes.back());
+    }
+    return false;
+}
+
+} // namespace
+
 TWaveFeed::TWaveFeed(TTrafficRecorder& Recorder, size_t Limit)
-    : FRecorder(Recorder), FStore(Limit), FText(FStore), FFloat(FStore), FModbus(FStore) {
+    : FRecorder(Recorder), FStore(Limit), FText(FStore), FFloat(FStore), FModbus(FStore),
+      FLineEnded(RecordAtLineStart(Recorder)) {
+    FText.Reset(FLineEnded);
     FRecorder.AddBlockListener(this);
     FRecorder.AddListener(this);
 }
@@ -15,21 +47,40 @@ void TWaveFeed::SetFormat(TWaveFormat Format) {
     if (Format == FFormat)
         return;
     FFormat = Format;
-    Clear();
+    FStore.Clear();
+    FStore.SetSingleValues(Format == TWaveFormat::Float);
+    ResetReaders(FLineEnded);
+}
+
+void TWaveFeed::SetSigned(bool Signed) {
+    if (Signed == FModbus.Signed())
+        return;
+    FModbus.SetSigned(Signed);
+    if (FFormat != TWaveFormat::Modbus)
+        return;
+    FStore.MapValues([Signed](double Register) {
+        if (Signed)
+            return Register >= 32768 ? Register - 65536 : Register;
+        return Register < 0 ? Register + 65536 : Register;
+    });
+    if (OnChanged)
+        OnChanged();
 }
 
 void TWaveFeed::Clear() {
-    FStore.Clear();
-    ResetReaders();
+    FStore.ClearSets();
+    ResetReaders(FLineEnded);
 }
 
-void TWaveFeed::ResetReaders() {
-    FText.Reset();
+void TWaveFeed::ResetReaders(bool AtLineStart) {
+    FText.Reset(AtLineStart);
     FFloat.Reset();
     FModbus.Reset();
 }
 
 void TWaveFeed::BlockReceived(std::string_view Bytes, const TReadMark* Marks, size_t MarkCount) {
+    if (!Bytes.empty())
+        FLineEnded = LineEnd(Bytes.back());
     if (FFormat == TWaveFormat::Modbus)
         return;
     const uint64_t Before = FStore.Generation();
@@ -49,7 +100,11 @@ void TWaveFeed::TellChange(uint64_t GenerationBefore) {
 void TWaveFeed::FrameClosed(const TTrafficFrame& Frame) {
     switch (Frame.Direction) {
     case TTrafficDirection::Event:
-        ResetReaders();
+        FLineEnded = true; // what comes after a port event is another stream
+        ResetReaders(true);
+        if (Frame.StreamStart)
+            FText.StreamStarted();
+        FStore.Break();
         break;
     case TTrafficDirection::Sent:
         if (FFormat == TWaveFormat::Modbus && !Frame.Continued)

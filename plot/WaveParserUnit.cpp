@@ -2,9 +2,11 @@
 
 #include "ModbusCheckUnit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 int64_t TMarkClock::TimeOf(size_t Offset) {
     if (FCount == 0)
@@ -97,11 +99,62 @@ bool ReadPlainNumber(const char*& At, const char* End, double& Value) {
 
 // ---- Text ----
 
-void TTextWaveParser::Reset() {
+void TTextWaveParser::Reset(bool AtLineStart) {
     FLine.clear();
     FTooLong = false;
     FAfterCR = false;
     FNamesOpen = true;
+    FHaveHeader = false;
+    FSkipping = !AtLineStart;
+    FHoldFirst = false;
+    if (FHaveHeld)
+        SettleHeld(false);
+}
+
+void TTextWaveParser::StreamStarted() {
+    Reset(true);
+    FHoldFirst = true;
+}
+
+// The first set after an open waits for the next (true: this one is held); the next decides.
+bool TTextWaveParser::Held(int64_t MonoNs, bool Named) {
+    if (FHoldFirst) {
+        FHoldFirst = false;
+        FHaveHeld = true;
+        FHeld = FValues;
+        FHeldNames.clear();
+        if (Named)
+            for (const auto& [At, Name] : FPairNames)
+                FHeldNames.emplace_back(Name);
+        FHeldNs = MonoNs;
+        return true;
+    }
+    bool Same = FHeld.size() == FValues.size() && FHeldNames.size() == (Named ? FValues.size() : 0);
+    for (size_t Index = 0; Same && Index < FHeldNames.size(); ++Index)
+        Same = FHeldNames[Index] == FPairNames[Index].second;
+    SettleHeld(Same);
+    return false;
+}
+
+void TTextWaveParser::SettleHeld(bool Take) {
+    FHaveHeld = false;
+    if (!Take) {
+        ++FStore.Counts().Skipped;
+        FStore.Touch();
+        return;
+    }
+    std::swap(FValues, FHeld);
+    if (FHeldNames.empty())
+        AddSet(FHeldNs);
+    else {
+        const auto Current = std::move(FPairNames);
+        FPairNames.clear();
+        for (size_t Index = 0; Index < FHeldNames.size(); ++Index)
+            FPairNames.emplace_back(Index, FHeldNames[Index]);
+        AddNamedSet(FHeldNs);
+        FPairNames = Current;
+    }
+    std::swap(FValues, FHeld);
 }
 
 // Whole lines are read in place; only a line cut by the block's end is copied.
@@ -117,7 +170,16 @@ void TTextWaveParser::Feed(std::string_view Bytes, TMarkClock& Clock) {
             continue;
         }
         std::string_view Text = Bytes.substr(Start, At - Start);
-        if (!FLine.empty() || FTooLong) {
+        if (!FLine.empty() || FTooLong || FSkipping) [[unlikely]] {
+            if (FSkipping) {
+                if (!Text.empty() || !FLine.empty() || FTooLong)
+                    ++FStore.Counts().Skipped, FStore.Touch();
+                FSkipping = false;
+                FLine.clear();
+                FTooLong = false;
+                Start = At + 1;
+                continue;
+            }
             if (!FTooLong && FLine.size() + Text.size() <= MostLineBytes) {
                 FLine.append(Text);
                 Text = FLine;
@@ -215,9 +277,68 @@ bool TTextWaveParser::PlainLine(std::string_view Text, int64_t MonoNs) {
     }
     if (FValues.empty())
         return false;
-    FNamesOpen = false;
-    FStore.Add(MonoNs, FValues.data(), FValues.size());
+    if ((FHoldFirst || FHaveHeld) && Held(MonoNs, false)) [[unlikely]]
+        return true;
+    AddSet(MonoNs);
     return true;
+}
+
+namespace {
+
+bool PrintableName(std::string_view Field) {
+    for (const char C : Field) {
+        const auto Byte = static_cast<unsigned char>(C);
+        if (Byte < 0x20 || Byte == 0x7F || C == ':' || C == '=')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A line of names only: a header while the first set has not come and nothing unreadable came
+// before; the set decides. A boot banner, a word or binary bytes are skipped lines.
+void TTextWaveParser::NamesLine() {
+    const bool Plausible = FNamesOpen && FFields.size() <= TWaveStore::MostChannels &&
+                           std::all_of(FFields.begin(), FFields.end(), PrintableName);
+    if (FHaveHeader || !Plausible)
+        ++FStore.Counts().Skipped; // the header before, or this line
+    FHaveHeader = Plausible;
+    if (Plausible)
+        FHeader.assign(FFields.begin(), FFields.end());
+    FStore.Touch();
+}
+
+// The first set, or a line that could not be read, ends the naming; a header of as many names
+// as the set has values names the channels.
+void TTextWaveParser::EndNaming(size_t Values) {
+    if (FHaveHeader) {
+        if (FHeader.size() == Values)
+            for (size_t Index = 0; Index < FHeader.size(); ++Index)
+                FStore.SetName(Index, FHeader[Index]);
+        else
+            ++FStore.Counts().Skipped;
+        FHaveHeader = false;
+    }
+    FNamesOpen = false;
+}
+
+// Each value into the channel of its name, whatever its place on the line.
+void TTextWaveParser::AddNamedSet(int64_t MonoNs) {
+    if (FNamesOpen)
+        EndNaming(0); // the pairs name their own channels
+    FByName.clear();
+    for (const auto& [At, Name] : FPairNames) {
+        const size_t Channel = FStore.ChannelNamed(Name);
+        if (Channel >= TWaveStore::MostChannels) {
+            ++FStore.Counts().Extra;
+            continue;
+        }
+        if (FByName.size() <= Channel)
+            FByName.resize(Channel + 1, std::numeric_limits<double>::quiet_NaN());
+        FByName[Channel] = FValues[At];
+    }
+    FStore.Add(MonoNs, FByName.data(), FByName.size());
 }
 
 void TTextWaveParser::Line(std::string_view Text, int64_t MonoNs) {
@@ -254,27 +375,35 @@ void TTextWaveParser::Line(std::string_view Text, int64_t MonoNs) {
             Others += Kind == TField::Other ? 1 : 0;
             Bad = Bad || Kind == TField::BadNumber;
         }
+        if (Bad || Others > 0 || FValues.empty()) {
+            // A first line that is no set is read as it is; a set held waits no longer.
+            FHoldFirst = false;
+            if (FHaveHeld)
+                SettleHeld(false);
+        }
         if (!Bad && FValues.empty()) {
-            // A first line of names only names the channels, as a CSV header does.
-            if (FNamesOpen && FFields.size() <= TWaveStore::MostChannels) {
-                for (size_t Index = 0; Index < FFields.size(); ++Index)
-                    FStore.SetName(Index, std::string(FFields[Index]));
-                FNamesOpen = false;
-            } else
-                ++FStore.Counts().Skipped;
-            FStore.Touch();
+            NamesLine();
             return;
         }
         if (Bad || Others > 0) {
+            if (FNamesOpen)
+                EndNaming(0);
             ++FStore.Counts().Errors;
             FStore.Touch();
             return;
         }
+        if (!FPairNames.empty() && FPairNames.size() == FValues.size()) {
+            if ((FHoldFirst || FHaveHeld) && Held(MonoNs, true))
+                return;
+            AddNamedSet(MonoNs);
+            return;
+        }
     }
-    FNamesOpen = false;
+    if ((FHoldFirst || FHaveHeld) && Held(MonoNs, false))
+        return;
     for (const auto& [Channel, Name] : FPairNames)
         FStore.SetName(Channel, std::string(Name));
-    FStore.Add(MonoNs, FValues.data(), FValues.size());
+    AddSet(MonoNs);
 }
 
 // ---- Float ----

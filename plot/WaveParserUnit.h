@@ -5,8 +5,11 @@
 // bounded whatever comes. Owner (main) thread only.
 //
 // - Text: one set a line (LF, CR LF or CR), numbers between commas, blanks, tabs or
-//   semicolons; name:value or name=value pairs name channels; prefix:v1,v2,... takes the
-//   numbers after the colon; a first line of names only names the channels.
+//   semicolons; a line of name:value or name=value pairs puts each value into the channel of
+//   its name (a new name makes a channel, a name the line lacks leaves a gap); prefix:v1,v2,...
+//   takes the numbers after the colon; a line of names only names the channels when it is
+//   plausible as a header: printable names, none a pair, as many as the first set has values,
+//   and no line that could not be read before that set.
 // - Float: float32 values, little-endian, each set followed by the tail 00 00 80 7F.
 // - Modbus: answers to functions 03 and 04 with a right CRC, one value a register, named
 //   after the request this program sent for them.
@@ -42,8 +45,14 @@ public:
 
     explicit TTextWaveParser(TWaveStore& Store) : FStore(Store) {}
     void Feed(std::string_view Bytes, TMarkClock& Clock);
-    // A line begun is dropped; the next line of names only names the channels again.
-    void Reset();
+    // A line begun is dropped; the next line of names only names the channels again. Off a
+    // line's start (the reader did not see the bytes before), what comes up to the next line
+    // end is the rest of a line: it is skipped and counted as such.
+    void Reset(bool AtLineStart = true);
+    // A port opened: the device may have been sending, and the first line be the rest of one.
+    // A first line of values counts only once the next gives as many (with the same names, for
+    // pairs); otherwise it is skipped.
+    void StreamStarted();
     // One whole line, without its end.
     void Line(std::string_view Text, int64_t MonoNs);
 
@@ -53,15 +62,34 @@ private:
     bool ReadPrefixed(std::string_view Text);
     bool PlainLine(std::string_view Text, int64_t MonoNs);
     void SplitFields(std::string_view Text);
+    void NamesLine();
+    void EndNaming(size_t Values);
+    void AddSet(int64_t MonoNs) {
+        if (FNamesOpen)
+            EndNaming(FValues.size());
+        FStore.Add(MonoNs, FValues.data(), FValues.size());
+    }
+    void AddNamedSet(int64_t MonoNs);
+    bool Held(int64_t MonoNs, bool Named);
+    void SettleHeld(bool Take);
 
     TWaveStore& FStore;
     std::string FLine;
-    bool FTooLong = false;  // the line begun has passed MostLineBytes: it is dropped
-    bool FAfterCR = false;  // an LF right after a CR ends no line
-    bool FNamesOpen = true; // a line of names only may still name the channels
+    bool FTooLong = false;            // the line begun has passed MostLineBytes: it is dropped
+    bool FAfterCR = false;            // an LF right after a CR ends no line
+    bool FNamesOpen = true;           // a line of names only may still name the channels
+    bool FSkipping = false;           // the bytes up to the next line end are the rest of a line
+    std::vector<std::string> FHeader; // a line of names waiting for the first set
+    bool FHaveHeader = false;
     std::vector<std::string_view> FFields;
     std::vector<double> FValues;
     std::vector<std::pair<size_t, std::string_view>> FPairNames;
+    std::vector<double> FByName;
+    bool FHoldFirst = false; // the next line of numbers waits for the one after it
+    bool FHaveHeld = false;
+    std::vector<double> FHeld;
+    std::vector<std::string> FHeldNames; // its pairs' names; empty for plain values
+    int64_t FHeldNs = 0;
 };
 
 class TFloatWaveParser {

@@ -23,38 +23,55 @@ size_t FirstSetFrom(const TWaveStore& Store, TWaveAxis Axis, double X, size_t Lo
     return Low;
 }
 
-struct TColumn {
-    double Min = INFINITY;
-    double Max = -INFINITY;
-    size_t MinAt = 0;
-    size_t MaxAt = 0;
+// Adds the points in rising index order; a break of the curves between the point before and this
+// one becomes a NaN point, which the plot draws as a gap.
+class TPointAdder {
+public:
+    TPointAdder(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
+                std::vector<TWavePoint>& Points)
+        : FStore(Store), FChannel(Channel), FAxis(Axis), FPoints(Points) {}
+    void Add(size_t Index) {
+        const double Value = FStore.Value(FChannel, Index);
+        if (std::isnan(Value))
+            return;
+        if (FAny) {
+            const size_t Break = FStore.NextBreak(FLast);
+            if (Break <= Index)
+                FPoints.push_back({WaveX(FStore, FAxis, Break), NAN});
+        }
+        FPoints.push_back({WaveX(FStore, FAxis, Index), Value});
+        FAny = true;
+        FLast = Index;
+    }
+
+private:
+    const TWaveStore& FStore;
+    size_t FChannel;
+    TWaveAxis FAxis;
+    std::vector<TWavePoint>& FPoints;
+    bool FAny = false;
+    size_t FLast = 0;
 };
 
-// The extremes of Channel over the sets From..To-1.
-TColumn Extremes(const TWaveStore& Store, size_t Channel, size_t From, size_t To) {
-    TColumn Column;
-    size_t Index = From;
-    Store.ForRuns(Channel, From, To, [&](const double* Values, size_t Count) {
-        for (size_t Offset = 0; Offset < Count; ++Offset, ++Index) {
-            const double Value = Values[Offset];
-            if (Value < Column.Min) {
-                Column.Min = Value;
-                Column.MinAt = Index;
-            }
-            if (Value > Column.Max) {
-                Column.Max = Value;
-                Column.MaxAt = Index;
-            }
-        }
-    });
-    return Column;
-}
+} // namespace
 
-void AddSet(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, size_t Index,
-            std::vector<TWavePoint>& Points) {
-    const double Value = Store.Value(Channel, Index);
-    if (!std::isnan(Value))
-        Points.push_back({WaveX(Store, Axis, Index), Value});
+namespace {
+
+// Moves each edge between two columns of many sets back to the start of a block of the
+// pyramid, by at most an eighth of the smaller column: a column then reads whole blocks only.
+// Each set is still in one column, and the edges still rise.
+void AlignColumns(const TWaveStore& Store, std::vector<size_t>& Ends) {
+    for (size_t Edge = 1; Edge + 1 < Ends.size(); ++Edge) {
+        const size_t Fewest = std::min(Ends[Edge] - Ends[Edge - 1], Ends[Edge + 1] - Ends[Edge]);
+        uint64_t Block = 0;
+        for (int Level = 1; Level <= TWaveSummary::Levels; ++Level)
+            if (TWaveSummary::BlockSize(Level) * 8 <= Fewest)
+                Block = TWaveSummary::BlockSize(Level);
+        if (Block == 0)
+            continue;
+        const uint64_t Number = Store.Number(Ends[Edge]);
+        Ends[Edge] -= static_cast<size_t>(Number % Block);
+    }
 }
 
 } // namespace
@@ -76,6 +93,7 @@ void FindWaveColumns(const TWaveStore& Store, TWaveAxis Axis, double X0, double 
         From = FirstSetFrom(Store, Axis, End, From);
         Found.Ends.push_back(From);
     }
+    AlignColumns(Store, Found.Ends);
 }
 
 void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
@@ -83,25 +101,26 @@ void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
     Points.clear();
     if (Channel >= Store.Channels() || Columns.Ends.empty())
         return;
+    TPointAdder Adder(Store, Channel, Axis, Points);
     const size_t Begin = Columns.Ends.front();
     if (Begin > 0)
-        AddSet(Store, Channel, Axis, Begin - 1, Points);
+        Adder.Add(Begin - 1);
     for (size_t Column = 0; Column + 1 < Columns.Ends.size(); ++Column) {
         const size_t From = Columns.Ends[Column];
         const size_t To = Columns.Ends[Column + 1];
         if (To <= From)
             continue;
-        const TColumn Extreme = Extremes(Store, Channel, From, To);
+        const TWaveStore::TExtremes Extreme = Store.Extremes(Channel, From, To);
         if (Extreme.Min > Extreme.Max)
             continue; // only NaN here
         const size_t First = std::min(Extreme.MinAt, Extreme.MaxAt);
         const size_t Second = std::max(Extreme.MinAt, Extreme.MaxAt);
-        AddSet(Store, Channel, Axis, First, Points);
+        Adder.Add(First);
         if (Second != First)
-            AddSet(Store, Channel, Axis, Second, Points);
+            Adder.Add(Second);
     }
     if (Columns.Ends.back() < Store.Size())
-        AddSet(Store, Channel, Axis, Columns.Ends.back(), Points);
+        Adder.Add(Columns.Ends.back());
 }
 
 void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis, double X0, double X1,

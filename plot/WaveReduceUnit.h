@@ -29,7 +29,7 @@ void FindWaveColumns(const TWaveStore& Store, TWaveAxis Axis, double X0, double 
                      TWaveColumns& Found);
 
 // Fills Points (emptied first) with at most two points per column of Channel, NaN values left
-// out, plus the set on each side.
+// out, plus the set on each side; a NaN point where the curves break between two of them.
 void ReduceMinMax(const TWaveStore& Store, size_t Channel, TWaveAxis Axis,
                   const TWaveColumns& Columns, std::vector<TWavePoint>& Points);
 // The same for the columns between X0 and X1 (X0 < X1, Columns > 0).

@@ -17,6 +17,50 @@ TWaveStore::TWaveStore(size_t Limit) : FLimit(std::clamp(Limit, LeastLimit, Most
 void TWaveStore::AddChannel() {
     FNames.push_back(DefaultChannelName(FNames.size()));
     FValues.emplace_back(FTimes.size(), NoValue);
+    FSummaries.emplace_back().Reset(FLimit); // takes the sets before, NaN for it, when read
+}
+
+uint64_t TWaveStore::BytesFor(size_t Limit, size_t Channels) {
+    return uint64_t{Limit} * (sizeof(int64_t) + Channels * sizeof(double)) +
+           uint64_t{Channels} * TWaveSummary::BytesFor(Limit);
+}
+
+// Made again when they are next read.
+void TWaveStore::RebuildSummaries() {
+    for (auto& Summary : FSummaries)
+        Summary.Reset(FLimit);
+}
+
+// A pyramid made again takes the kept sets it lacks, in runs of values side by side.
+void TWaveStore::CatchUp(size_t Channel) const {
+    TWaveSummary& Summary = FSummaries[Channel];
+    const uint64_t First = FCounts.Dropped;
+    const uint64_t From = std::max(Summary.Next(), First);
+    if (From >= First + FSize)
+        return;
+    uint64_t Number = From;
+    ForRuns(Channel, static_cast<size_t>(From - First), FSize,
+            [&](const double* Values, size_t Count) {
+                for (size_t Offset = 0; Offset < Count; ++Offset)
+                    Summary.Add(Number++, Values[Offset]);
+            });
+}
+
+TWaveStore::TExtremes TWaveStore::Extremes(size_t Channel, size_t From, size_t To) const {
+    TExtremes Found;
+    if (From >= To)
+        return Found;
+    CatchUp(Channel);
+    const uint64_t First = FCounts.Dropped;
+    const auto Found64 = FSummaries[Channel].Extremes(
+        First + From, First + To,
+        [&](uint64_t Number) { return Value(Channel, static_cast<size_t>(Number - First)); },
+        FReads);
+    Found.Min = Found64.Min;
+    Found.Max = Found64.Max;
+    Found.MinAt = static_cast<size_t>(Found64.MinAt - First);
+    Found.MaxAt = static_cast<size_t>(Found64.MaxAt - First);
+    return Found;
 }
 
 void TWaveStore::Add(int64_t MonoNs, const double* Values, size_t Count) {
@@ -41,8 +85,17 @@ void TWaveStore::Add(int64_t MonoNs, const double* Values, size_t Count) {
         FHead = FHead + 1 == FTimes.size() ? 0 : FHead + 1;
         ++FCounts.Dropped;
     }
-    for (size_t Channel = 0; Channel < FValues.size(); ++Channel)
-        FValues[Channel][At] = Channel < Count ? Values[Channel] : NoValue;
+    // The pyramids take the set now, while it is at hand; one made again (a new bound, values
+    // read again, a new channel) takes the sets it lacks when it is next read.
+    const uint64_t Newest = Number(FSize - 1);
+    for (size_t Channel = 0; Channel < FValues.size(); ++Channel) {
+        const double Value = Channel < Count ? Values[Channel] : NoValue;
+        FValues[Channel][At] = Value;
+        if (FSummaries[Channel].Next() == Newest)
+            FSummaries[Channel].Add(Newest, Value);
+    }
+    if (FBreakNext || !FBreaks.empty()) [[unlikely]]
+        KeepBreaks();
     ++FCounts.Sets;
     ++FGeneration;
 }
@@ -56,6 +109,37 @@ void TWaveStore::SetName(size_t Channel, const std::string& Name) {
         FNames[Channel] = Name;
         ++FGeneration;
     }
+}
+
+size_t TWaveStore::ChannelNamed(std::string_view Name) {
+    const auto Found = std::find(FNames.begin(), FNames.end(), Name);
+    if (Found != FNames.end())
+        return static_cast<size_t>(Found - FNames.begin());
+    if (FNames.size() >= MostChannels)
+        return MostChannels;
+    SetName(FNames.size(), std::string(Name));
+    return FNames.size() - 1;
+}
+
+void TWaveStore::KeepBreaks() {
+    if (FBreakNext && FSize > 1)
+        FBreaks.push_back(Number(FSize - 1));
+    FBreakNext = false;
+    while (!FBreaks.empty() && FBreaks.front() <= FCounts.Dropped)
+        FBreaks.pop_front(); // a break before the oldest kept set breaks nothing
+}
+
+void TWaveStore::Break() {
+    FBreakNext = FSize > 0;
+}
+
+bool TWaveStore::BreakBefore(size_t Index) const {
+    return std::binary_search(FBreaks.begin(), FBreaks.end(), Number(Index));
+}
+
+size_t TWaveStore::NextBreak(size_t From) const {
+    const auto Found = std::upper_bound(FBreaks.begin(), FBreaks.end(), Number(From));
+    return Found == FBreaks.end() ? FSize : static_cast<size_t>(*Found - FCounts.Dropped);
 }
 
 double TWaveStore::Newest(size_t Channel) const {
@@ -85,15 +169,29 @@ void TWaveStore::SetLimit(size_t Limit) {
     FHead = 0;
     FSize = Keep;
     FLimit = Limit;
+    RebuildSummaries();
+    while (!FBreaks.empty() && FBreaks.front() <= FCounts.Dropped)
+        FBreaks.pop_front();
     ++FGeneration;
 }
 
 void TWaveStore::Clear() {
-    FTimes = {};
+    ClearSets();
     FValues.clear();
+    FSummaries.clear();
     FNames.clear();
+}
+
+void TWaveStore::ClearSets() {
+    FTimes = {};
+    for (auto& Channel : FValues)
+        Channel = {};
+    for (auto& Summary : FSummaries)
+        Summary.Reset(FLimit);
     FHead = 0;
     FSize = 0;
     FCounts = {};
+    FBreaks.clear();
+    FBreakNext = false;
     ++FGeneration;
 }

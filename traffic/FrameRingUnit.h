@@ -19,7 +19,8 @@ struct TTrafficFrame {
     int64_t EndMonoNs = 0;    // CLOCK_MONOTONIC of the last byte
     int64_t GapBeforeNs = -1; // from the end of the row before to the start of this one; -1: none
     TTrafficDirection Direction = TTrafficDirection::Received;
-    bool Continued = false; // goes on from the row before (a frame longer than a row holds)
+    bool Continued = false;   // goes on from the row before (a frame longer than a row holds)
+    bool StreamStart = false; // an event: a port opened or came back; a new stream starts
 };
 
 class TFrameRing {

@@ -94,10 +94,11 @@ bool TTrafficRecorder::OpenIs(TTrafficDirection Direction) const {
     return FOpen && FOpenFrame.Direction == Direction;
 }
 
-void TTrafficRecorder::Event(std::string TextUtf8, TCommTime When) {
+void TTrafficRecorder::Event(std::string TextUtf8, TCommTime When, bool StreamStart) {
     CloseOpen();
     StartFrame(TTrafficDirection::Event, When, false);
     FOpenFrame.Bytes = std::move(TextUtf8);
+    FOpenFrame.StreamStart = StreamStart;
     CloseOpen();
 }
 

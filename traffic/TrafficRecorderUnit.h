@@ -61,7 +61,8 @@ public:
     // their own; after the last one (empty where a failure or a close cut the send off) the row
     // ends. The row holds what was written, no more.
     void SentPiece(std::string_view Bytes, TCommTime When, bool First, bool Last);
-    void Event(std::string TextUtf8, TCommTime When = TCommTime::Now());
+    // StreamStart: the port opened (or came back): what it receives next starts anywhere.
+    void Event(std::string TextUtf8, TCommTime When = TCommTime::Now(), bool StreamStart = false);
 
     // Ends the open frame once the line has been quiet for the gap at NowMonoNs and no read has
     // brought bytes after its last one (LatestReadMonoNs: the newest read with bytes, as the read

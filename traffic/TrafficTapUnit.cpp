@@ -71,7 +71,8 @@ void TTrafficTap::PortSent(TComm* /*Port*/, const uint8_t* Data, size_t Count, T
 void TTrafficTap::PortOpened(TComm* Port) {
     FRecorder.SetLineShape(Port->BaudRate(), BitsPerCharacter(Port));
     const bool Back = FLostPorts.erase(Port->CommName()) > 0;
-    FRecorder.Event(PortName(Port) + (Back ? " 串口已恢复" : " 串口已打开") + LineText(Port));
+    FRecorder.Event(PortName(Port) + (Back ? " 串口已恢复" : " 串口已打开") + LineText(Port),
+                    TCommTime::Now(), true);
 }
 
 void TTrafficTap::PortOpenFailed(TComm* Port, const ECommsError& Error) {

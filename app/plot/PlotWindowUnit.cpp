@@ -14,10 +14,13 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
@@ -64,10 +67,6 @@ QString ShownChannelName(const std::string& Name) {
         .arg(Match.captured(2));
 }
 
-QString ValueText(double Value) {
-    return std::isnan(Value) ? QStringLiteral("—") : QString::number(Value, 'g', 7);
-}
-
 } // namespace
 
 QColor TfrmPlot::ChannelColour(size_t Channel) {
@@ -86,11 +85,17 @@ TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
     Plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     Plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
     Plot->setMouseTracking(true);
+    Plot->setFocusPolicy(Qt::StrongFocus);
     Plot->installEventFilter(this);
-    connect(Plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            [this] { ViewChanged(); });
+    // The readout follows a drag or a zoom at once: the values under the cursor changed.
+    connect(Plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+        ViewChanged();
+        if (FPaused && FCursorX >= 0)
+            ShowCursor(FCursorX);
+    });
     connect(Plot->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             [this] { ViewChanged(); });
+    Plot->legend->setVisible(false); // only in the exported picture
 
     ChannelPanel = Named(new QWidget, "ChannelPanel", this, QT_TR_NOOP("通道"));
     FChannelLayout = new QVBoxLayout(ChannelPanel);
@@ -99,19 +104,26 @@ TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
     auto* Scroll = new QScrollArea(this);
     Scroll->setWidget(ChannelPanel);
     Scroll->setWidgetResizable(true);
-    Scroll->setMinimumWidth(160);
+    // Wide enough for a channel's line beside the scroll bar: values are never behind it.
+    Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const TChannelBox Sample(QColor(Qt::black));
+    Scroll->setMinimumWidth(Sample.minimumSizeHint().width() + 8 +
+                            Scroll->verticalScrollBar()->sizeHint().width() +
+                            2 * Scroll->frameWidth());
 
     auto* Splitter = new QSplitter(this);
     Splitter->addWidget(Plot);
     Splitter->addWidget(Scroll);
     Splitter->setStretchFactor(0, 1);
 
-    lblStatus = Named(new QLabel(this), "lblStatus", this, QT_TR_NOOP("状态"));
-    lblCursor = Named(new QLabel(this), "lblCursor", this, QT_TR_NOOP("光标读数"));
+    // Neither line widens the window: with many channels they are cut, whole in the tooltip.
+    lblStatus = Named(new TElidedLabel(this), "lblStatus", this, QT_TR_NOOP("状态"));
+    lblCursor = Named(new TElidedLabel(this), "lblCursor", this, QT_TR_NOOP("光标读数"));
+    lblCursor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* StatusRow = new QHBoxLayout;
+    lblStatus->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // whole if it can
     StatusRow->addWidget(lblStatus);
-    StatusRow->addStretch(1);
-    StatusRow->addWidget(lblCursor);
+    StatusRow->addWidget(lblCursor, 1);
 
     auto* Layout = new QVBoxLayout(this);
     Layout->addWidget(BuildChoices());
@@ -131,6 +143,12 @@ TfrmPlot::TfrmPlot(TWaveFeed& Feed, QWidget* Parent)
 
 TfrmPlot::~TfrmPlot() {
     FFeed.OnChanged = nullptr;
+    // A bound typed and not yet taken is taken as the box goes, after this window's part of it
+    // has gone: its handlers must not run then.
+    for (QObject* Box : {static_cast<QObject*>(edtMostSets),
+                         static_cast<QObject*>(edtMostSets->findChild<QLineEdit*>())})
+        if (Box != nullptr)
+            Box->blockSignals(true);
 }
 
 QWidget* TfrmPlot::BuildChoices() {
@@ -171,9 +189,13 @@ QWidget* TfrmPlot::BuildChoices() {
                   QT_TR_NOOP("全部")});
     AddLabelled(QT_TR_NOOP("显示时长"), cbbSpan);
 
-    btnPause = Captioned(new QPushButton(Row), "btnPause", this, QT_TR_NOOP("暂停"));
-    btnClear = Captioned(new QPushButton(Row), "btnClear", this, QT_TR_NOOP("清空"));
-    btnExport = Captioned(new QPushButton(Row), "btnExport", this, QT_TR_NOOP("导出..."));
+    // Alt and the letter press them; the Chinese captions show the letter as Qt's own do.
+    btnPause = Named(new QPushButton(Row), "btnPause", this, QT_TR_NOOP("暂停"));
+    SetKeptText(btnPause, "text", this, QT_TR_NOOP("暂停(&P)"));
+    btnClear = Named(new QPushButton(Row), "btnClear", this, QT_TR_NOOP("清空"));
+    SetKeptText(btnClear, "text", this, QT_TR_NOOP("清空(&C)"));
+    btnExport = Named(new QPushButton(Row), "btnExport", this, QT_TR_NOOP("导出..."));
+    SetKeptText(btnExport, "text", this, QT_TR_NOOP("导出(&E)..."));
     Layout->addStretch(1);
     for (QPushButton* Button : {btnPause, btnClear, btnExport})
         Layout->addWidget(Button);
@@ -197,6 +219,8 @@ QWidget* TfrmPlot::BuildChoices() {
     edtMostSets->setSingleStep(1000);
     edtMostSets->setKeyboardTracking(false);
     AddLabelled(QT_TR_NOOP("最多保留点数"), edtMostSets);
+    lblMemory = Named(new QLabel(Row), "lblMemory", this, QT_TR_NOOP("所需内存"));
+    Layout->addWidget(lblMemory);
     Layout->addStretch(1);
 
     auto Guarded = [](auto Handler) { return [Handler] { RunGuarded(Handler); }; };
@@ -208,6 +232,9 @@ QWidget* TfrmPlot::BuildChoices() {
     connect(btnExport, &QPushButton::clicked, this, Guarded([this] { btnExportClick(btnExport); }));
     connect(edtMostSets, qOverload<int>(&QSpinBox::valueChanged), this,
             Guarded([this] { edtMostSetsChange(edtMostSets); }));
+    // As it is typed: the spin box itself tells of a value only once it is taken.
+    connect(edtMostSets->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+            [this] { ShowMemory(); });
     for (QComboBox* Box : {cbbAxis, cbbSpan})
         connect(Box, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 [this] { ViewChanged(); });
@@ -240,6 +267,23 @@ void TfrmPlot::ApplySettings(const TWaveSettings& Settings) {
     edtYMax->setEnabled(!Settings.AutoY);
     const QSignalBlocker Quiet(edtMostSets);
     edtMostSets->setValue(static_cast<int>(FFeed.Store().Limit()));
+    ShowMemory();
+}
+
+// The bound as typed, for the channels there are (one at least): the values, their times and
+// their pyramids, in binary units.
+void TfrmPlot::ShowMemory() {
+    FMemoryChannels = std::max<size_t>(1, FFeed.Store().Channels());
+    bool Number = false;
+    const int Typed = edtMostSets->cleanText().toInt(&Number);
+    const auto Sets = static_cast<size_t>(std::clamp(
+        Number ? Typed : edtMostSets->value(), edtMostSets->minimum(), edtMostSets->maximum()));
+    const double Bytes = static_cast<double>(TWaveStore::BytesFor(Sets, FMemoryChannels));
+    const QString Size =
+        Bytes >= 1 << 30 ? QString::number(Bytes / (1 << 30), 'f', 1) + QStringLiteral(" GB")
+                         : QString::number(std::ceil(Bytes / (1 << 20))) + QStringLiteral(" MB");
+    lblMemory->setText(tr("约 %1").arg(Size));
+    lblMemory->setToolTip(tr("保留这么多组（%1 个通道）所需的内存").arg(FMemoryChannels));
 }
 
 void TfrmPlot::CollectSettings(TWaveSettings& Settings) const {
@@ -275,10 +319,12 @@ void TfrmPlot::chkSignedClick(QObject* /*Sender*/) {
 
 void TfrmPlot::btnPauseClick(QObject* /*Sender*/) {
     FPaused = !FPaused;
-    SetKeptText(btnPause, "text", this, FPaused ? QT_TR_NOOP("继续") : QT_TR_NOOP("暂停"));
-    btnPause->setAccessibleName(btnPause->text());
+    SetKeptText(btnPause, "text", this, FPaused ? QT_TR_NOOP("继续(&R)") : QT_TR_NOOP("暂停(&P)"));
+    SetKeptText(btnPause, "accessibleName", this,
+                FPaused ? QT_TR_NOOP("继续") : QT_TR_NOOP("暂停"));
     Plot->setInteractions(FPaused ? QCP::iRangeDrag | QCP::iRangeZoom : QCP::Interactions());
-    lblCursor->clear();
+    lblCursor->SetWholeText(QString());
+    FCursorX = -1;
     ViewChanged();
 }
 
@@ -308,10 +354,26 @@ void TfrmPlot::btnExportClick(QObject* /*Sender*/) {
 void TfrmPlot::ExportFile(const QString& FileName, bool Png) {
     std::string Error;
     const bool Done =
-        Png ? Plot->savePng(FileName) : SaveWaveCsv(FFeed.Store(), FileName.toStdString(), Error);
+        Png ? SavePicture(FileName) : SaveWaveCsv(FFeed.Store(), FileName.toStdString(), Error);
     if (!Done)
         throw Exception(
             Utf8ToGbk((tr("导出失败：") + FileName + QLatin1Char(' ')).toStdString() + Error));
+}
+
+bool TfrmPlot::SavePicture(const QString& FileName) {
+    for (int Channel = 0; Channel < Plot->graphCount(); ++Channel) {
+        QCPGraph* Graph = Plot->graph(Channel);
+        Graph->setName(ShownChannelName(FFeed.Store().Name(static_cast<size_t>(Channel))));
+        if (Graph->visible())
+            Graph->addToLegend();
+        else
+            Graph->removeFromLegend();
+    }
+    Plot->legend->setVisible(true);
+    const bool Saved = Plot->savePng(FileName);
+    Plot->legend->setVisible(false);
+    Plot->replot(QCustomPlot::rpQueuedReplot);
+    return Saved;
 }
 
 void TfrmPlot::showEvent(QShowEvent* Event) {
@@ -347,8 +409,10 @@ std::pair<double, double> TfrmPlot::FollowRange() const {
     const size_t Last = Store.Size() - 1;
     size_t First = 0;
     if (Span != TWaveSettings::WholeRecord) {
+        // From 0, filled from the left until the span is full; then it scrolls.
         if (Along == TWaveAxis::Seconds)
-            return {Store.Seconds(Last) - Span, Store.Seconds(Last)};
+            return {std::max(0.0, Store.Seconds(Last) - Span),
+                    std::max<double>(Span, Store.Seconds(Last))};
         First = FirstSetFrom(Store, TWaveAxis::Seconds, Store.Seconds(Last) - Span);
     }
     const double X0 = WaveX(Store, Along, First);
@@ -377,6 +441,7 @@ void TfrmPlot::Draw() {
     DrawCurves(Plot->xAxis->range().lower, Plot->xAxis->range().upper);
     if (!FPaused)
         ScaleY();
+    FitYTicks();
     FSettingRange = false;
     Plot->replot();
     FDrawnGeneration = FFeed.Store().Generation();
@@ -435,17 +500,22 @@ void TfrmPlot::ScaleY() {
     Plot->yAxis->setRange(Range.lower - Margin, Range.upper + Margin);
 }
 
+// As many Y labels as the plot's height holds apart, at its smallest height too.
+void TfrmPlot::FitYTicks() {
+    const int Height = std::max(1, Plot->axisRect()->height());
+    // The ticker may make up to about twice the ticks asked for, at round steps.
+    const int Spacing = 3 * QFontMetrics(Plot->yAxis->tickLabelFont()).height();
+    Plot->yAxis->ticker()->setTickCount(std::clamp(Height / std::max(1, Spacing), 1, 5));
+}
+
 // One box per channel: its colour, its name and its newest value; unticked, it is hidden.
 void TfrmPlot::SyncChannels() {
     const TWaveStore& Store = FFeed.Store();
     while (FChannelBoxes.size() < Store.Channels()) {
         const size_t Channel = FChannelBoxes.size();
-        auto* Box = new QCheckBox(ChannelPanel);
+        auto* Box = new TChannelBox(ChannelColour(Channel), ChannelPanel);
         Box->setObjectName(QStringLiteral("chkChannel%1").arg(Channel + 1));
         Box->setChecked(true);
-        QPixmap Swatch(12, 12);
-        Swatch.fill(ChannelColour(Channel));
-        Box->setIcon(QIcon(Swatch));
         connect(Box, &QCheckBox::toggled, this, [this] { ViewChanged(); });
         FChannelLayout->insertWidget(static_cast<int>(Channel), Box);
         FChannelBoxes.push_back(Box);
@@ -454,10 +524,11 @@ void TfrmPlot::SyncChannels() {
         delete FChannelBoxes.back();
         FChannelBoxes.pop_back();
     }
+    if (std::max<size_t>(1, Store.Channels()) != FMemoryChannels)
+        ShowMemory();
     for (size_t Channel = 0; Channel < Store.Channels(); ++Channel) {
         const QString Name = ShownChannelName(Store.Name(Channel));
-        FChannelBoxes[Channel]->setText(Name + QStringLiteral(": ") +
-                                        ValueText(Store.Newest(Channel)));
+        FChannelBoxes[Channel]->SetNameAndValue(Name, ValueText(Store.Newest(Channel)));
         FChannelBoxes[Channel]->setAccessibleName(Name);
     }
 }
@@ -473,7 +544,7 @@ void TfrmPlot::ShowStatus() {
         Text += tr("  超出 32 通道的值 %1").arg(Counts.Extra);
     if (FPaused)
         Text += tr("  已暂停");
-    lblStatus->setText(Text);
+    lblStatus->SetWholeText(Text);
 }
 
 QString TfrmPlot::CursorText(int PixelX) const {
@@ -495,10 +566,54 @@ QString TfrmPlot::CursorText(int PixelX) const {
     return Text;
 }
 
+void TfrmPlot::ShowCursor(int PixelX) {
+    FCursorX = PixelX;
+    lblCursor->SetWholeText(CursorText(PixelX));
+}
+
 bool TfrmPlot::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == Plot && Event->type() == QEvent::MouseMove && FPaused)
-        lblCursor->setText(CursorText(static_cast<QMouseEvent*>(Event)->pos().x()));
+    if (Watched != Plot)
+        return QWidget::eventFilter(Watched, Event);
+    if (Event->type() == QEvent::MouseMove && FPaused)
+        ShowCursor(static_cast<QMouseEvent*>(Event)->pos().x());
+    if (Event->type() == QEvent::KeyPress) {
+        bool Taken = false;
+        RunGuarded([&] { Taken = PlotKeyPress(static_cast<QKeyEvent*>(Event)); });
+        if (Taken)
+            return true;
+    }
     return QWidget::eventFilter(Watched, Event);
+}
+
+// + and − zoom the time axis around the middle (with Ctrl, the value axis), the arrows pan by a
+// tenth of the span, Home shows the followed span again; the readout shows the middle.
+bool TfrmPlot::PlotKeyPress(const QKeyEvent* Event) {
+    const int Key = Event->key();
+    const bool Zoom = Key == Qt::Key_Plus || Key == Qt::Key_Equal || Key == Qt::Key_Minus;
+    const bool Pan =
+        Key == Qt::Key_Left || Key == Qt::Key_Right || Key == Qt::Key_Up || Key == Qt::Key_Down;
+    if (!Zoom && !Pan && Key != Qt::Key_Home)
+        return false;
+    if (!FPaused)
+        btnPauseClick(btnPause);
+    QCPAxis* Along = Event->modifiers() & Qt::ControlModifier ? Plot->yAxis : Plot->xAxis;
+    if (Zoom)
+        Along->scaleRange(Key == Qt::Key_Minus ? 1.25 : 0.8);
+    else if (Key == Qt::Key_Left || Key == Qt::Key_Right)
+        Plot->xAxis->moveRange((Key == Qt::Key_Left ? -0.1 : 0.1) * Plot->xAxis->range().size());
+    else if (Pan)
+        Plot->yAxis->moveRange((Key == Qt::Key_Down ? -0.1 : 0.1) * Plot->yAxis->range().size());
+    else {
+        const auto [X0, X1] = FollowRange();
+        FSettingRange = true;
+        Plot->xAxis->setRange(X0, X1);
+        DrawCurves(X0, X1);
+        ScaleY();
+        FSettingRange = false;
+    }
+    ShowCursor(Plot->axisRect()->center().x());
+    Plot->replot(QCustomPlot::rpQueuedReplot);
+    return true;
 }
 
 void TfrmPlot::ShowAxisLabel() {
@@ -511,11 +626,13 @@ void TfrmPlot::changeEvent(QEvent* Event) {
     if (Event->type() != QEvent::LanguageChange)
         return;
     RetranslateKept(this);
+    ShowMemory();
     if (!Plot->xAxis->label().isEmpty()) // labelled and counted at the first draw
         ShowAxisLabel();
     if (!lblStatus->text().isEmpty())
         ShowStatus();
     SyncChannels();
-    lblCursor->clear(); // made again at the mouse's next move
+    if (FPaused && FCursorX >= 0)
+        ShowCursor(FCursorX);
     Plot->replot(QCustomPlot::rpQueuedReplot);
 }

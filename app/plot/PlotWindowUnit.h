@@ -5,8 +5,12 @@
 //
 // It draws only when something new is there, at most DrawsPerSecond times a second, and at most
 // two points per pixel column and channel (the column's extremes). While paused, the wheel
-// zooms and a drag pans on both axes, and the status line shows the values at the mouse.
+// zooms and a drag pans on both axes, and the status line shows the values at the mouse. From
+// the keyboard (the plot focused): + and − zoom, the arrows pan, Home shows the followed span
+// again, and the status line shows the values at the middle of the span; a key pauses first.
 
+#include "ChannelBoxUnit.h"
+#include "ElidedLabelUnit.h"
 #include "WaveFeedUnit.h"
 #include "WaveSettingsUnit.h"
 
@@ -21,6 +25,7 @@ class QComboBox;
 class QCustomPlot;
 class QDoubleSpinBox;
 class QLabel;
+class QKeyEvent;
 class QMouseEvent;
 class QPushButton;
 class QSpinBox;
@@ -62,6 +67,9 @@ public:
     std::pair<double, double> XRange() const;
     // The cursor readout for a mouse at pixel X of the plot (empty while following).
     QString CursorText(int PixelX) const;
+    // Writes the plot as a picture, with a legend of the channels shown; false when it could
+    // not be written.
+    bool SavePicture(const QString& FileName);
 
     // The export's file dialog: returns the chosen path and filter, empty when cancelled.
     std::function<QString(QWidget* Owner, QString& Filter)> ChooseSaveFile;
@@ -75,13 +83,14 @@ public:
     QDoubleSpinBox* edtYMin;
     QDoubleSpinBox* edtYMax;
     QSpinBox* edtMostSets;
+    QLabel* lblMemory; // what the bound typed in costs, before it is taken
     QPushButton* btnPause;
     QPushButton* btnClear;
     QPushButton* btnExport;
     QCustomPlot* Plot;
     QWidget* ChannelPanel;
-    QLabel* lblStatus;
-    QLabel* lblCursor;
+    TElidedLabel* lblStatus;
+    TElidedLabel* lblCursor;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -102,12 +111,16 @@ private:
     // The span shown while following: the newest sets, or the whole record.
     std::pair<double, double> FollowRange() const;
     void ExportFile(const QString& FileName, bool Png);
+    bool PlotKeyPress(const QKeyEvent* Event);
+    void ShowCursor(int PixelX);
+    void FitYTicks();
+    void ShowMemory();
 
     TWaveFeed& FFeed;
     QTimer* FDrawTimer;
     QElapsedTimer FSinceDraw;
     QVBoxLayout* FChannelLayout;
-    std::vector<QCheckBox*> FChannelBoxes;
+    std::vector<TChannelBox*> FChannelBoxes;
     std::vector<TWavePoint> FPoints;
     TWaveColumns FColumns; // the sets of each pixel column, found once a draw
     uint64_t FDrawnGeneration = ~uint64_t{0};
@@ -115,4 +128,6 @@ private:
     bool FPaused = false;
     bool FSettingRange = false; // the window sets the axes itself: no view change
     uint64_t FDraws = 0;
+    int FCursorX = -1;          // the pixel the readout is for; -1 for none
+    size_t FMemoryChannels = 0; // the channels lblMemory counted
 };

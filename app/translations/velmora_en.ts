@@ -682,15 +682,15 @@
     </message>
     <message>
         <source>组数 %1  跳过 %2  错误 %3  丢弃 %4</source>
-        <translation>Sets %1  skipped %2  errors %3  dropped %4</translation>
+        <translation>Sets %1  Skipped %2  Errors %3  Dropped %4</translation>
     </message>
     <message>
         <source>  超出 32 通道的值 %1</source>
-        <translation>  values beyond 32 channels %1</translation>
+        <translation>  Values beyond 32 channels %1</translation>
     </message>
     <message>
         <source>  已暂停</source>
-        <translation>  paused</translation>
+        <translation>  Paused</translation>
     </message>
     <message>
         <source>时间 %1 s</source>
@@ -707,6 +707,34 @@
     <message>
         <source>寄存器 %1</source>
         <translation>Register %1</translation>
+    </message>
+    <message>
+        <source>暂停(&amp;P)</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>清空(&amp;C)</source>
+        <translation>&amp;Clear</translation>
+    </message>
+    <message>
+        <source>导出(&amp;E)...</source>
+        <translation>&amp;Export...</translation>
+    </message>
+    <message>
+        <source>继续(&amp;R)</source>
+        <translation>&amp;Resume</translation>
+    </message>
+    <message>
+        <source>所需内存</source>
+        <translation>Memory needed</translation>
+    </message>
+    <message>
+        <source>约 %1</source>
+        <translation>about %1</translation>
+    </message>
+    <message>
+        <source>保留这么多组（%1 个通道）所需的内存</source>
+        <translation>The memory this many sets of %1 channels take</translation>
     </message>
 </context>
 <context>

@@ -2,7 +2,11 @@
 // - steady: 8 channels at 1000 sets a second, as text blocks every 10 ms through the traffic
 //   record, the window open and following 10 s: the process's CPU share of one core;
 // - idle: the window open, nothing arriving: the CPU share;
-// - full: 1,000,000 kept sets of 8 channels: the resident size, and a draw of the whole record.
+// - full: 1,000,000 kept sets of 8 channels: the resident size, and a draw of the whole record;
+// - bound: 1,000,000 and 10,000,000 kept sets of 32 channels (the largest bound), "全部" shown:
+//   a draw of the whole record and of the newest 10 s (what a click waits for at most), the
+//   values and blocks a draw reads per channel, and the resident size against the window's
+//   own estimate.
 // Run under Xvfb or offscreen; the port's read thread is not part of it.
 //
 //   plot_window_bench [SECONDS]     seconds of the steady and idle runs (default 10)
@@ -246,5 +250,44 @@ int main(int argc, char* argv[]) {
     std::printf("full_reduce_cpu_ms %.2f\n", ThreadCpuMs() - Start);
     std::printf("full_points_drawn %d\n",
                 Window.Plot->graphCount() > 0 ? Window.Plot->graph(0)->data()->size() : 0);
+
+    // The bounds of 32 channels, filled straight into the store (reading them is measured
+    // above): each draw of the whole record and of the newest 10 s.
+    for (const size_t Bound : {size_t{1'000'000}, TWaveStore::MostLimit}) {
+        Feed.SetFormat(TWaveFormat::Float);
+        Feed.SetFormat(TWaveFormat::Text); // the store is emptied, names too
+        Feed.Store().SetLimit(Bound);
+        const double Before = RssMiB();
+        std::vector<double> Values(32);
+        for (size_t Index = 0; Index < Bound; ++Index) {
+            for (size_t Channel = 0; Channel < 32; ++Channel)
+                Values[Channel] = std::sin(static_cast<double>(Index) * 1e-4 + Channel);
+            Feed.Store().Add(static_cast<int64_t>(Index) * 1'000'000, Values.data(), 32);
+        }
+        const std::string Key = "bound_" + std::to_string(Bound / 1'000'000) + "m_32_";
+        std::printf("%sstore_mib %.1f\n", Key.c_str(), RssMiB() - Before);
+        std::printf("%sestimate_mib %.1f\n", Key.c_str(),
+                    static_cast<double>(TWaveStore::BytesFor(Bound, 32)) / (1 << 20));
+        for (const int Span : {static_cast<int>(Window.cbbSpan->count()) - 1, 3}) { // all, 10 s
+            Window.cbbSpan->setCurrentIndex(Span);
+            double Worst = 0;
+            double Sum = 0;
+            const uint64_t ReadsBefore = Feed.Store().Reads();
+            for (int Draw = 0; Draw < 10; ++Draw) {
+                Feed.Store().Touch();
+                const double Start = ThreadCpuMs();
+                Window.Draw();
+                Window.Plot->repaint();
+                const double Ms = ThreadCpuMs() - Start;
+                Sum += Ms;
+                Worst = std::max(Worst, Ms);
+            }
+            const char* Shown = Span == 3 ? "10s" : "all";
+            std::printf("%sdraw_%s_cpu_ms %.2f\n", Key.c_str(), Shown, Sum / 10);
+            std::printf("%sdraw_%s_worst_cpu_ms %.2f\n", Key.c_str(), Shown, Worst);
+            std::printf("%sdraw_%s_reads_per_channel %.0f\n", Key.c_str(), Shown,
+                        static_cast<double>(Feed.Store().Reads() - ReadsBefore) / 10 / 32);
+        }
+    }
     return 0;
 }

@@ -58,7 +58,9 @@ TEST_F(PlotWindow, OpensFollowsPausesAndExportsACsvThatReadsBack) {
 
     Plot.btnPause->click();
     EXPECT_TRUE(Plot.Paused());
-    EXPECT_EQ(Utf8(Plot.btnPause->text()), "继续");
+    // The caption carries its Alt letter, as Qt's own Chinese captions do; the name does not.
+    EXPECT_EQ(Utf8(Plot.btnPause->text()), "继续(&R)");
+    EXPECT_EQ(Utf8(Plot.btnPause->accessibleName()), "继续");
     ASSERT_TRUE(PumpUntil([&] { return !Plot.DrawPending(); }));
     const uint64_t DrawsPaused = Plot.Draws();
     ASSERT_TRUE(Device.Send("7,8\n"));

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ void CheckStore(const TWaveStore& Store, const TExpect& Expect, const std::strin
         ASSERT_GE(Store.Channels(), Set.size());
         for (size_t Channel = 0; Channel < Store.Channels(); ++Channel) {
             const double Value = Store.Value(Channel, Index);
-            if (Channel < Set.size())
+            if (Channel < Set.size() && !std::isnan(Set[Channel]))
                 EXPECT_EQ(Value, Set[Channel]) << "set " << Index << " channel " << Channel;
             else
                 EXPECT_TRUE(std::isnan(Value)) << "set " << Index << " channel " << Channel;
@@ -51,6 +52,16 @@ struct TTextCase {
     TExpect Expect;
 };
 
+void CheckTextCases(std::span<const TTextCase> Cases) {
+    for (const auto& Case : Cases) {
+        TWaveStore Store;
+        TTextWaveParser Parser(Store);
+        TMarkClock Clock(nullptr, 0, 5);
+        Parser.Feed(Case.Input, Clock);
+        CheckStore(Store, Case.Expect, Case.Name);
+    }
+}
+
 } // namespace
 
 TEST(TextWaveParser, LinesGiveTheirValues) {
@@ -66,14 +77,18 @@ TEST(TextWaveParser, LinesGiveTheirValues) {
         {"prefix of VOFA+", "channels:1,2,3\n", {{{1, 2, 3}}}},
         {"header names the channels", "x,y\n1,2\n", {{{1, 2}}, {"x", "y"}}},
         {"later line of names skipped", "1,2\nx,y\n", {{{1, 2}}, {"通道 1", "通道 2"}, 1}},
-        {"line without a number skipped", "hello world\n1\nok\n", {{{1}}, {"hello", "world"}, 1}},
-        {"nan and inf are no numbers", "1,nan\ninf\n2,-inf\n", {{}, {}, 0, 2}},
+        // Two names for a set of one value: no header, and skipped as "ok" is.
+        {"line without a number skipped", "hello world\n1\nok\n", {{{1}}, {"通道 1"}, 2}},
+        // The error line ends the naming: "inf" is a skipped line.
+        {"nan and inf are no numbers", "1,nan\ninf\n2,-inf\n", {{}, {}, 1, 2}},
         {"nan alone", "nan\n3\n", {{{3}}, {"nan"}, 0, 0}},
         {"1e308 refused", "1e308\n1,2\n", {{{1, 2}}, {}, 0, 1}},
         {"1e400 refused", "1e400,1\n", {{}, {}, 0, 1}},
         {"mixed text and number", "T=1 ok\n", {{}, {}, 0, 1}},
         {"binary bytes", std::string("\x01\x02\xff\x00,1\n", 7), {{}, {}, 0, 1}},
-        {"binary without numbers", std::string("\x01\xfe\n1\n\x02\n", 7), {{{1}}, {}, 1, 0}},
+        {"binary without numbers",
+         std::string("\x01\xfe\n1\n\x02\n", 7),
+         {{{1}}, {"通道 1"}, 2, 0}},
         {"blank line ignored", "  \n1\n", {{{1}}}},
         {"plain decimals as written",
          "0.1,-0.7,5.,-.5,+.5,123456789012345,0.000000000000001\n",
@@ -85,13 +100,7 @@ TEST(TextWaveParser, LinesGiveTheirValues) {
         {"signs alone", "+,-,1\n", {{}, {}, 0, 1}},
         {"unfinished line waits", "1,2\n3,4", {{{1, 2}}}},
     };
-    for (const auto& Case : Cases) {
-        TWaveStore Store;
-        TTextWaveParser Parser(Store);
-        TMarkClock Clock(nullptr, 0, 5);
-        Parser.Feed(Case.Input, Clock);
-        CheckStore(Store, Case.Expect, Case.Name);
-    }
+    CheckTextCases(Cases);
 }
 
 // Decimals of every length and point position read exactly as from_chars reads them.
@@ -128,6 +137,51 @@ TEST(TextWaveParser, DecimalsReadAsFromChars) {
         const double Read = Store.Value(0, Index);
         ASSERT_EQ(std::memcmp(&Expected[Index], &Read, sizeof(double)), 0)
             << "line " << Index << " reads " << Read << ", not " << Expected[Index];
+    }
+}
+
+// Pairs go to the channel of their name, whatever their place; a missing name leaves a gap.
+TEST(TextWaveParser, PairsGoToTheChannelOfTheirName) {
+    TWaveStore Store;
+    TTextWaveParser Parser(Store);
+    TMarkClock Clock(nullptr, 0, 1);
+    Parser.Feed("temp:20,hum:40\nhum:41\nhum:43,temp:22\npressure:1000,temp:24,hum:44\n", Clock);
+    const double N = NAN;
+    CheckStore(Store, {{{20, 40}, {N, 41}, {22, 43}, {24, 44, 1000}}, {"temp", "hum", "pressure"}},
+               "by name");
+    EXPECT_TRUE(std::isnan(Store.Value(0, 1)));
+}
+
+// Only a plausible header names the channels: printable names, no pairs, as many as the first
+// set has values, nothing unreadable before that set.
+TEST(TextWaveParser, OnlyAPlausibleHeaderNamesTheChannels) {
+    const TTextCase Cases[] = {
+        {"a boot banner", "rst:0x1 (POWERON_RESET)\n1,2\n", {{{1, 2}}, {"通道 1", "通道 2"}, 1}},
+        {"binary names",
+         std::string("\x01\x83 \x02\xc0\n1,2\n", 10),
+         {{{1, 2}}, {"通道 1", "通道 2"}, 1}},
+        {"too few names", "a\n1,2\n", {{{1, 2}}, {"通道 1", "通道 2"}, 1}},
+        {"after an error line", "x,y\n1,oops\n1,2\n", {{{1, 2}}, {"通道 1", "通道 2"}, 1, 1}},
+        {"a word before the header", "ready\nx,y\n3,4\n", {{{3, 4}}, {"x", "y"}, 1}},
+        {"a banner with numbers is an error",
+         "ets Jun 8 2016\nx,y\n3,4\n",
+         {{{3, 4}}, {"通道 1", "通道 2"}, 1, 1}},
+        {"a header in Chinese", "温度,湿度\n3,4\n", {{{3, 4}}, {"温度", "湿度"}}},
+    };
+    CheckTextCases(Cases);
+}
+
+// Reset off a line's start, the reader skips the rest of the line it came into, and counts it.
+TEST(TextWaveParser, TheRestOfALineAfterAResetIsSkipped) {
+    for (const std::string& Rest :
+         {std::string("0,30\n"), std::string("\n"), std::string("30\r\n")}) {
+        TWaveStore Store;
+        TTextWaveParser Parser(Store);
+        TMarkClock Clock(nullptr, 0, 5);
+        Parser.Reset(false);
+        Parser.Feed(Rest + "10,20,30\n11,21,31\n", Clock);
+        const uint64_t Skipped = Rest.size() > 2 ? 1 : 0;
+        CheckStore(Store, {{{10, 20, 30}, {11, 21, 31}}, {}, Skipped}, "after " + Rest);
     }
 }
 

@@ -163,3 +163,85 @@ TEST(WaveCsv, WrittenAndReadBackGivesTheSameNumbers) {
     }
     EXPECT_FALSE(std::getline(Out, Line));
 }
+
+// float32 values (binary float) are written in float's shortest form.
+TEST(WaveCsv, Float32ValuesInTheirShortestForm) {
+    TWaveStore Store;
+    Store.SetSingleValues(true);
+    const double Values[] = {static_cast<double>(0.1f), static_cast<double>(-3.4028235e38f),
+                             static_cast<double>(1e-45f)};
+    Store.Add(0, Values, 3);
+    std::stringstream Out;
+    WriteWaveCsv(Store, Out);
+    std::string Line;
+    std::getline(Out, Line);
+    std::getline(Out, Line);
+    EXPECT_EQ(Line, "0.000,0.1,-3.4028235e+38,1e-45");
+}
+
+// The pyramid gives each span's extremes and their places exactly as a scan of every value
+// would, while the ring drops sets, the bound changes and values are missing.
+TEST(WaveStore, ExtremesOfAnySpanAsAScanFindsThem) {
+    TWaveStore Store(TWaveStore::LeastLimit * 50);
+    uint64_t State = 12345;
+    const auto Next = [&] {
+        State = State * 6364136223846793005ull + 1442695040888963407ull;
+        return State >> 33;
+    };
+    const auto Check = [&](const char* When) {
+        SCOPED_TRACE(When);
+        for (int Try = 0; Try < 300; ++Try) {
+            size_t From = Next() % Store.Size();
+            size_t To = Try % 3 == 0 ? Store.Size() : From + 1 + Next() % (Store.Size() - From);
+            const auto Found = Store.Extremes(0, From, To);
+            double Min = INFINITY, Max = -INFINITY;
+            size_t MinAt = 0, MaxAt = 0;
+            for (size_t Index = From; Index < To; ++Index) {
+                const double Value = Store.Value(0, Index);
+                if (Value < Min)
+                    Min = Value, MinAt = Index;
+                if (Value > Max)
+                    Max = Value, MaxAt = Index;
+            }
+            ASSERT_EQ(Found.Min, Min) << From << ".." << To;
+            ASSERT_EQ(Found.Max, Max) << From << ".." << To;
+            if (Min <= Max) {
+                ASSERT_EQ(Found.MinAt, MinAt) << From << ".." << To;
+                ASSERT_EQ(Found.MaxAt, MaxAt) << From << ".." << To;
+            }
+        }
+    };
+    const auto AddSome = [&](size_t Count) {
+        for (size_t Index = 0; Index < Count; ++Index) {
+            // Few distinct values, so that ties are common; now and then none.
+            const double Value = Next() % 17 == 0 ? NAN : static_cast<double>(Next() % 50);
+            Store.Add(static_cast<int64_t>(Store.Counts().Sets), &Value, 1);
+        }
+    };
+    AddSome(30'000);
+    Check("growing");
+    AddSome(100'000);
+    Check("the ring full and turned");
+    Store.SetLimit(7'777);
+    Check("a lower bound");
+    AddSome(5'000);
+    Check("after the lower bound");
+    Store.MapValues([](double Value) { return -Value; });
+    Check("values read again");
+}
+
+// A draw of the whole record reads a few values per column, not every kept one.
+TEST(WaveReduce, ADrawOfAnySpanReadsFewValues) {
+    TWaveStore Store(TWaveStore::MostLimit);
+    for (size_t Index = 0; Index < 3'000'000; ++Index) {
+        const double Value = std::sin(static_cast<double>(Index) * 1e-4);
+        Store.Add(static_cast<int64_t>(Index) * 1000, &Value, 1);
+    }
+    std::vector<TWavePoint> Points;
+    for (const double Fraction : {1.0, 0.37, 0.01}) {
+        const uint64_t Before = Store.Reads();
+        ReduceMinMax(Store, 0, TWaveAxis::Number, 0, 3e6 * Fraction, 1000, Points);
+        EXPECT_LE(Store.Reads() - Before, 40'000u) << "a span of " << Fraction;
+        EXPECT_GE(Points.size(), 1000u);
+    }
+}
