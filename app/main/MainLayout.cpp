@@ -4,6 +4,8 @@
 
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "RepliesWindowUnit.h"
+#include "ReplyFileUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -177,6 +179,9 @@ void TfrmMain::BuildToolBar() {
     btnPlot = AddButton("btnPlot", QT_TR_NOOP("波形"),
                         ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
     SetKeptText(btnPlot, "toolTip", this, QT_TR_NOOP("把收到的数值画成曲线"));
+    btnReplies = AddButton("btnReplies", QT_TR_NOOP("自动应答"),
+                           ToolIcon("mail-reply-sender", QStyle::SP_ArrowBack));
+    SetKeptText(btnReplies, "toolTip", this, QT_TR_NOOP("按规则应答收到的报文"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);

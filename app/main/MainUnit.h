@@ -136,6 +136,18 @@ public:
     }
     // Values are being taken from the received bytes (the plot is in use).
     bool PlotFeedRuns() const { return FWaveFeed != nullptr; }
+    // The reply rules' window "自动应答" (MainReplies.cpp): opened, or raised when it is open. The
+    // rules act from the start when the kept file holds some, with the window open or not.
+    void btnRepliesClick(QObject* Sender);
+    class TfrmReplies* RepliesWindow() const {
+        return FRepliesWindow.get();
+    }
+    // The rules at work; null until the kept file held rules or the window was opened.
+    class TReplyEngine* ReplyEngine() const {
+        return FReplyEngine.get();
+    }
+    // While held, no reply rule acts: something else has the line to itself (a file transfer).
+    void SetRepliesHeld(bool Held);
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
     void LogAtStart(const std::string& FileName) {
@@ -170,6 +182,7 @@ public:
     QToolButton* btnTraffic;
     QToolButton* btnSendList;
     QToolButton* btnPlot;
+    QToolButton* btnReplies;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -367,6 +380,16 @@ private:
     std::unique_ptr<class TfrmPlot> FPlotWindow;
     std::unique_ptr<struct TWaveSettings> FPlotSettings;
     bool FPlotUsed = false; // the window was opened: [Plot] is saved
+
+    // The reply rules (MainReplies.cpp), kept beside the settings file.
+    void LoadReplies();
+    void SaveReplies();
+    class TReplyEngine& MakeReplyEngine();
+    void ReplyAction(const struct TReplyRule& Rule, const TBytes& Reply);
+    std::unique_ptr<class TReplyStore> FReplyStore;
+    std::unique_ptr<class TReplyEngine> FReplyEngine;
+    std::unique_ptr<class TfrmReplies> FRepliesWindow; // goes before the engine
+    bool FRepliesHeld = false;
 
     // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
     // texts made from the window's state, made again when the language changes.

@@ -1,0 +1,186 @@
+// The reply rules in the program: a rule answers Debian's Modbus master (mbpoll) as a slave
+// would, with its window never opened; the window edits the rules, shows why one cannot act, and
+// the rules are kept beside the settings file.
+
+#include "WindowFixture.h"
+
+#include "CodePageUnit.h"
+#include "ErrorBoxUnit.h"
+#include "MainUnit.h"
+#include "PtyDevice.h"
+#include "RepliesModelUnit.h"
+#include "RepliesWindowUnit.h"
+#include "ReplyFileUnit.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+
+#include <filesystem>
+
+namespace {
+
+// Two pseudo-terminals joined by socat, each reached by a link: the program opens one, a peer
+// program the other, as two ends of a null-modem cable.
+class TSocatCable {
+public:
+    TSocatCable(const std::string& PortLink, const std::string& PeerLink) {
+        FSocat.start(QStringLiteral("socat"),
+                     {QStringLiteral("pty,raw,echo=0,link=") + QString::fromStdString(PortLink),
+                      QStringLiteral("pty,raw,echo=0,link=") + QString::fromStdString(PeerLink)});
+        FReady = FSocat.waitForStarted(5000) && PumpUntil(
+                                                    [&] {
+                                                        return std::filesystem::exists(PortLink) &&
+                                                               std::filesystem::exists(PeerLink);
+                                                    },
+                                                    5s);
+    }
+    ~TSocatCable() {
+        FSocat.terminate();
+        FSocat.waitForFinished(5000);
+    }
+    bool Ready() const { return FReady; }
+
+private:
+    QProcess FSocat;
+    bool FReady = false;
+};
+
+// Runs a program with the event loop going (the window answers it meanwhile); its exit code, or
+// -1 when it did not end within Limit.
+int RunPeer(QProcess& Peer, const QString& Program, const QStringList& Arguments,
+            std::chrono::milliseconds Limit = 20s) {
+    Peer.setProcessChannelMode(QProcess::MergedChannels);
+    Peer.start(Program, Arguments);
+    if (!Peer.waitForStarted(5000))
+        return -1;
+    if (!PumpUntil([&] { return Peer.state() == QProcess::NotRunning; }, Limit)) {
+        Peer.kill();
+        Peer.waitForFinished(5000);
+        return -1;
+    }
+    return Peer.exitStatus() == QProcess::NormalExit ? Peer.exitCode() : -1;
+}
+
+class Replies : public TWindowTest {
+protected:
+    std::string RulesPath() const { return Path("Config.replies.csv"); }
+};
+
+TEST_F(Replies, ARuleAnswersModbusPollsAsASlaveWouldWithItsWindowNeverOpened) {
+    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        GTEST_SKIP() << "mbpoll or socat is not installed";
+    TSocatCable Cable(Path("dev"), Path("peer"));
+    ASSERT_TRUE(Cable.Ready());
+    // Holding registers 1 and 2 of slave 1 read 42 and 258; the unticked rule above would
+    // answer with other values, the rule below it never gets the frame.
+    WriteFile(RulesPath(), "选用,名称,匹配,动作,数据,十六进制,校验,延时(ms),次数\n"
+                           "0,off,01 03 00 00 00 02 ?? ??,发送,01 03 04 00 01 00 01,1,CRC16,0,0\n"
+                           "1,读,01 03 00 00 00 02 ?? ??,发送,01 03 04 00 2A 01 02,1,CRC16,0,0\n"
+                           "1,note,01 03 ?? ?? ?? ?? ?? ??,备注,never,0,无,0,0\n");
+    WriteConfig(Path("dev"));
+    StartWindow();
+    ASSERT_EQ(Window->RepliesWindow(), nullptr);
+    QProcess Poll;
+    const int Exit = RunPeer(Poll, QStringLiteral("mbpoll"),
+                             {"-m",  "rtu",  "-a", "1",    "-r",
+                              "1",   "-c",   "2",  "-t",   "4",
+                              "-b",  "9600", "-P", "none", "-l",
+                              "200", "-o",   "1",  "-1",   QString::fromStdString(Path("peer"))});
+    const QString Output = QString::fromLocal8Bit(Poll.readAll());
+    EXPECT_EQ(Exit, 0) << Output.toStdString();
+    EXPECT_TRUE(Output.contains(QStringLiteral("[1]: \t42"))) << Output.toStdString();
+    EXPECT_TRUE(Output.contains(QStringLiteral("[2]: \t258"))) << Output.toStdString();
+    ASSERT_NE(Window->ReplyEngine(), nullptr);
+    EXPECT_EQ(Window->ReplyEngine()->Hits(1), 1U);
+    EXPECT_EQ(Window->ReplyEngine()->Hits(2), 0U);
+    EXPECT_EQ(Window->SendCount, 9); // a reply counts as any send
+    CloseWindow();
+    // Unchanged rules leave their file as it was.
+    EXPECT_NE(ReadFile(RulesPath()).find("0,off,"), std::string::npos);
+}
+
+TEST_F(Replies, NoRulesNoFileAndNothingActs) {
+    WriteConfig("/dev/velmora-no-port");
+    StartWindow();
+    EXPECT_EQ(Window->ReplyEngine(), nullptr);
+    CloseWindow();
+    EXPECT_FALSE(Exists(RulesPath()));
+}
+
+TEST_F(Replies, TheWindowEditsTheRulesAndTheyAreKept) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    Run(&TfrmMain::btnRepliesClick);
+    TfrmReplies* Rules = Window->RepliesWindow();
+    ASSERT_NE(Rules, nullptr);
+    EXPECT_EQ(Utf8(Rules->windowTitle()), "自动应答");
+    QStringList Headings;
+    for (int Column = 0; Column < RepliesColumnCount; ++Column)
+        Headings << Rules->Model->headerData(Column, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(Headings.join(','), "选用,名称,匹配,动作,数据,十六进制,校验,延时(ms),次数,计数");
+
+    RunGuarded([&] { Rules->btnAddClick(Rules->btnAdd); });
+    TRepliesModel& Model = *Rules->Model;
+    auto Set = [&](int Column, const QString& Value) {
+        return Model.setData(Model.index(0, Column), Value, Qt::EditRole);
+    };
+    EXPECT_TRUE(Set(RuleMatchColumn, "text:AT\\q"));
+    Rules->tblRules->setCurrentIndex(Model.index(0, RuleMatchColumn));
+    EXPECT_TRUE(Utf8(Rules->lblStatus->text()).find("\\q") != std::string::npos)
+        << Utf8(Rules->lblStatus->text());
+    EXPECT_TRUE(Set(RuleMatchColumn, "text:AT\\r"));
+    EXPECT_TRUE(Set(RuleDataColumn, "OK\\r\\n"));
+    EXPECT_TRUE(Model.setData(Model.index(0, RuleHexColumn), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(Set(RuleActionColumn, "回复"));
+    EXPECT_FALSE(Set(RuleTimesColumn, "-1"));
+    EXPECT_TRUE(Set(RuleTimesColumn, "1"));
+    EXPECT_EQ(Utf8(Rules->lblStatus->text()), "");
+
+    // The rule acts at once, once.
+    ASSERT_TRUE(Device.Send("AT\r"));
+    EXPECT_EQ(Device.Receive(4), "OK\r\n");
+    ASSERT_TRUE(Device.Send("AT\r"));
+    EXPECT_EQ(Device.ReceiveWithin(100ms), "");
+    EXPECT_EQ(Model.data(Model.index(0, RuleHitsColumn), Qt::DisplayRole).toInt(), 1);
+
+    // Export and import in the file's form.
+    const QString Exported = QString::fromStdString(Path("export.csv"));
+    Rules->ChooseExportFile = [&](QWidget*) { return Exported; };
+    RunGuarded([&] { Rules->btnExportClick(Rules->btnExport); });
+    RunGuarded([&] { Rules->btnDeleteClick(Rules->btnDelete); });
+    EXPECT_EQ(Model.rowCount(), 0);
+    Rules->ChooseImportFile = [&](QWidget*) { return Exported; };
+    RunGuarded([&] { Rules->btnImportClick(Rules->btnImport); });
+    EXPECT_EQ(Model.rowCount(), 1);
+    WriteFile(Path("bad.csv"), "匹配,动作\n01,回复\n");
+    Rules->ChooseImportFile = [&](QWidget*) { return QString::fromStdString(Path("bad.csv")); };
+    RunGuarded([&] { Rules->btnImportClick(Rules->btnImport); });
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].contains(QStringLiteral("第2行"))) << Errors[0].toStdString();
+    EXPECT_EQ(Model.rowCount(), 1); // a bad file leaves the rules as they were
+
+    CloseWindow();
+    EXPECT_EQ(ReadFile(RulesPath()), "选用,名称,匹配,动作,数据,十六进制,校验,延时(ms),次数\n"
+                                     "1,,text:AT\\r,发送,OK\\r\\n,0,无,0,1\n");
+    EXPECT_EQ(ReadFile(RulesPath()), ReadFile(Exported.toStdString()));
+}
+
+TEST_F(Replies, HeldRulesLeaveTheLineAlone) {
+    TPtyDevice Device;
+    WriteFile(RulesPath(), "匹配,动作,数据,十六进制\ntext:AT,发送,OK,0\n");
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    Window->SetRepliesHeld(true);
+    ASSERT_TRUE(Device.Send("AT"));
+    EXPECT_EQ(Device.ReceiveWithin(100ms), "");
+    Window->SetRepliesHeld(false);
+    ASSERT_TRUE(Device.Send("AT"));
+    EXPECT_EQ(Device.Receive(2), "OK");
+}
+
+} // namespace
