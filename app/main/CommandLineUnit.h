@@ -17,6 +17,7 @@ enum class TCommandLineAction {
     ShowHelp,    // print Text on standard output, exit 0
     ShowVersion, // print Text on standard output, exit 0
     Fail,        // print Text (the error, and the usage where it helps) on standard error, exit 2
+    ControlPort, // ask the running program holding ControlPort to release or reopen it, then exit
 };
 
 struct TCommandLine {
@@ -36,6 +37,9 @@ struct TCommandLine {
     // --lang zh_CN|en: the interface's language for this run, not saved; absent when not given.
     // An unknown value gives Chinese, and Warning says so.
     std::optional<TLanguage> Language;
+    // --release PORT / --reopen PORT (ControlPort): the port, and which of the two.
+    QString ControlPort;
+    bool Reopen = false;
     // A line for standard error while the program runs on; empty for none.
     QString Warning;
 };

@@ -4,6 +4,7 @@
 
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "PortBusUnit.h"
 #include "RepliesWindowUnit.h"
 #include "ReplyFileUnit.h"
 #include "TrafficRecorderUnit.h"

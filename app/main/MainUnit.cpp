@@ -5,6 +5,7 @@
 #include "CommPortName.h"
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "PortBusUnit.h"
 #include "RepliesWindowUnit.h"
 #include "ReplyFileUnit.h"
 #include "TrafficRecorderUnit.h"
@@ -220,8 +221,9 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
 }
 
 void TfrmMain::btnOpenClick(QObject* /*Sender*/) {
-    // The user's command replaces waiting for an unplugged device.
+    // The user's command replaces waiting for an unplugged device, and takes a released port back.
     StopWaitingForDevice();
+    FReleased = false;
     // A click while a network port connects gives the connect up; that open shows its failure.
     if (CancelConnect())
         return;

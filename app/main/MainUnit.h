@@ -148,6 +148,18 @@ public:
     }
     // While held, no reply rule acts: something else has the line to itself (a file transfer).
     void SetRepliesHeld(bool Held);
+
+    // Control from outside (MainRemote.cpp): the window's port as /Port1 on Bus (the user's
+    // session bus in the program, a private one in tests). Without a call, nothing is published.
+    void PublishOnBus(const class QDBusConnection& Bus);
+    // Lets go of the port for another program (its lock and exclusive hold end with it); nothing
+    // takes it back, neither the reconnect nor a send, until ReopenPort or a click on "打开".
+    void ReleasePort();
+    // Opens the port again as "打开" does; raises Exception with panel 0's text when it fails.
+    void ReopenPort();
+    bool PortReleased() const { return FReleased; }
+    // "closed", "open", "released" or "waiting" (for an unplugged device).
+    QString PortStateName() const;
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
     void LogAtStart(const std::string& FileName) {
@@ -390,6 +402,9 @@ private:
     std::unique_ptr<class TReplyEngine> FReplyEngine;
     std::unique_ptr<class TfrmReplies> FRepliesWindow; // goes before the engine
     bool FRepliesHeld = false;
+
+    std::unique_ptr<class TPortBus> FPortBus;
+    bool FReleased = false; // released from outside: no automatic open until taken back
 
     // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
     // texts made from the window's state, made again when the language changes.
