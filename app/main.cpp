@@ -33,10 +33,9 @@ int Answer(const TCommandLine& CommandLine) {
 // --release / --reopen: a call to the running program, with no window and no display.
 int ControlPort(int argc, char* argv[], const TCommandLine& CommandLine) {
     QCoreApplication Application(argc, argv);
-    const TPortCommandResult Result =
-        RunPortCommand(SessionBusIfAny(),
-                       CommandLine.Reopen ? TPortCommand::Reopen : TPortCommand::Release,
-                       CommandLine.ControlPort);
+    const TPortCommandResult Result = RunPortCommand(
+        SessionBusIfAny(), CommandLine.Reopen ? TPortCommand::Reopen : TPortCommand::Release,
+        CommandLine.ControlPort);
     if (Result.ExitCode != 0)
         std::fputs((QStringLiteral("velmora: ") + Result.Message + QLatin1Char('\n'))
                        .toLocal8Bit()

@@ -60,9 +60,9 @@ TPortBus::TPortBus(const QDBusConnection& Bus, TPortControl Control, int Number)
     const QString Own = Shared + QStringLiteral(".Pid%1").arg(getpid());
     // A name no other program holds; the second copy takes one of its own, found the same way.
     for (const QString& Name : {Shared, Own}) {
-        const auto Reply = FBus.interface()->registerService(
-            Name, QDBusConnectionInterface::DontQueueService,
-            QDBusConnectionInterface::DontAllowReplacement);
+        const auto Reply =
+            FBus.interface()->registerService(Name, QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
         if (Reply.isValid() && Reply.value() == QDBusConnectionInterface::ServiceRegistered) {
             FService = Name;
             break;
@@ -72,9 +72,8 @@ TPortBus::TPortBus(const QDBusConnection& Bus, TPortControl Control, int Number)
         FError = QStringLiteral("the bus gave the program no name");
         return;
     }
-    FPublished = FBus.registerObject(FPath, &FObject,
-                                     QDBusConnection::ExportAllSlots |
-                                         QDBusConnection::ExportAllProperties);
+    FPublished = FBus.registerObject(
+        FPath, &FObject, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
     if (!FPublished)
         FError = FBus.lastError().message();
 }

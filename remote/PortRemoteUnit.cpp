@@ -36,8 +36,8 @@ QStringList Programs(const QDBusConnection& Bus) {
 QDBusConnection SessionBusIfAny() {
     const QByteArray Address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     const QByteArray Runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!Address.isEmpty() || (!Runtime.isEmpty() && QFile::exists(QFile::decodeName(Runtime) +
-                                                                   QStringLiteral("/bus"))))
+    if (!Address.isEmpty() ||
+        (!Runtime.isEmpty() && QFile::exists(QFile::decodeName(Runtime) + QStringLiteral("/bus"))))
         return QDBusConnection::sessionBus();
     return QDBusConnection(QStringLiteral("velmora-no-session-bus"));
 }

@@ -9,8 +9,8 @@
 enum class TPortCommand { Release, Reopen };
 
 struct TPortCommandResult {
-    int ExitCode = 1;  // 0 done; 1 no running program holds the port, or the call failed
-    QString Message;   // the line for standard error when it failed
+    int ExitCode = 1; // 0 done; 1 no running program holds the port, or the call failed
+    QString Message;  // the line for standard error when it failed
 };
 
 // Calls Command on the window of a program on Bus whose port leads to the device Port leads to.

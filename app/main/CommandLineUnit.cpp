@@ -182,10 +182,10 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
         Result.Reopen = Parser.isSet(ReopenOption);
         Result.ControlPort = Parser.value(Result.Reopen ? ReopenOption : ReleaseOption);
         if (Result.ControlPort.isEmpty())
-            return Failure(QStringLiteral("--%1 needs a port.")
-                               .arg(Result.Reopen ? QStringLiteral("reopen")
-                                                  : QStringLiteral("release")),
-                           Parser);
+            return Failure(
+                QStringLiteral("--%1 needs a port.")
+                    .arg(Result.Reopen ? QStringLiteral("reopen") : QStringLiteral("release")),
+                Parser);
         Result.Action = TCommandLineAction::ControlPort;
         return Result;
     }
