@@ -43,9 +43,13 @@ TReplyRule ReadRule(const CsvTable::TRecord& Record, const CsvTable::TColumnPlac
     if (const std::string* Text = Field(Check))
         Rule.Check = CsvTable::ReadCheck(Record, *Text);
     if (const std::string* Text = Field(Delay))
-        Rule.Delay = CsvTable::ReadInteger(Record, ColumnNames[Delay], *Text, MaxSendDelay);
+        Rule.Delay = CsvTable::ReadInteger(
+            Record, *Text, MaxSendDelay, "SendListFile",
+            QT_TRANSLATE_NOOP("SendListFile", "“延时(ms)”应为 0 到 %1 的整数"));
     if (const std::string* Text = Field(Times))
-        Rule.Times = CsvTable::ReadInteger(Record, ColumnNames[Times], *Text, MaxReplyTimes);
+        Rule.Times =
+            CsvTable::ReadInteger(Record, *Text, MaxReplyTimes, "ReplyFile",
+                                  QT_TRANSLATE_NOOP("ReplyFile", "“次数”应为 0 到 %1 的整数"));
     return Rule;
 }
 

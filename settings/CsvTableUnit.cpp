@@ -196,8 +196,8 @@ TSendCheck ReadCheck(const TRecord& Record, std::string_view Text) {
     return Check;
 }
 
-int32_t ReadInteger(const TRecord& Record, std::string_view ColumnName, std::string_view Text,
-                    int32_t Most) {
+int32_t ReadInteger(const TRecord& Record, std::string_view Text, int32_t Most, const char* Context,
+                    const char* Source) {
     Text = Trim(Text);
     // Seven digits at most, so the value is read only when it cannot overflow.
     const bool Digits =
@@ -207,10 +207,7 @@ int32_t ReadInteger(const TRecord& Record, std::string_view ColumnName, std::str
     for (char C : Digits ? Text : std::string_view())
         Value = Value * 10 + (C - '0');
     if (!Digits || Value > Most)
-        Fail(Record.Line, QCoreApplication::translate("SendListFile", "“%1”应为 0 到 %2 的整数")
-                              .arg(Named(ColumnName))
-                              .arg(Most)
-                              .toStdString());
+        Fail(Record.Line, QCoreApplication::translate(Context, Source).arg(Most).toStdString());
     return Value;
 }
 

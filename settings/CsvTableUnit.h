@@ -46,9 +46,10 @@ const std::string* FieldOf(const TRecord& Record, const TColumnPlaces& Places, s
 // Field readers: each raises Fail with the column's name for a value it does not take.
 bool ReadFlag(const TRecord& Record, std::string_view ColumnName, std::string_view Text);
 TSendCheck ReadCheck(const TRecord& Record, std::string_view Text);
-// A decimal integer from 0 to Most (at most seven digits).
-int32_t ReadInteger(const TRecord& Record, std::string_view ColumnName, std::string_view Text,
-                    int32_t Most);
+// A decimal integer from 0 to Most (at most seven digits); otherwise Fail with the text Source
+// of the translation context Context, its %1 being Most.
+int32_t ReadInteger(const TRecord& Record, std::string_view Text, int32_t Most, const char* Context,
+                    const char* Source);
 
 // Reads FileName and gives its text to Parse. Raises Exception "<FileName>：<reason>" when it
 // cannot be read or parsed.

@@ -2,6 +2,8 @@
 
 #include "CodePageUnit.h"
 
+#include <QCoreApplication>
+
 namespace SendListFile {
 
 namespace {
@@ -27,7 +29,9 @@ TSendItem ReadItem(const CsvTable::TRecord& Record, const CsvTable::TColumnPlace
     if (const std::string* Text = Field(Check))
         Item.Check = CsvTable::ReadCheck(Record, *Text);
     if (const std::string* Text = Field(Delay))
-        Item.Delay = CsvTable::ReadInteger(Record, ColumnNames[Delay], *Text, MaxSendDelay);
+        Item.Delay = CsvTable::ReadInteger(
+            Record, *Text, MaxSendDelay, "SendListFile",
+            QT_TRANSLATE_NOOP("SendListFile", "“延时(ms)”应为 0 到 %1 的整数"));
     return Item;
 }
 
