@@ -27,13 +27,22 @@ void TReplyEngine::SetRules(std::vector<TReplyRule> Rules) {
             Hits[Index] = FHits[Index];
     }
     DropPending();
-    FReady.clear();
-    FReady.reserve(Rules.size());
-    for (size_t Index = 0; Index < Rules.size(); ++Index)
-        FReady.emplace_back(Rules[Index], Index + 1);
     FRules = std::move(Rules);
     FHits = std::move(Hits);
+    Prepare();
     Changed();
+}
+
+void TReplyEngine::RetranslateErrors() {
+    Prepare();
+    Changed();
+}
+
+void TReplyEngine::Prepare() {
+    FReady.clear();
+    FReady.reserve(FRules.size());
+    for (size_t Index = 0; Index < FRules.size(); ++Index)
+        FReady.emplace_back(FRules[Index], Index + 1);
 }
 
 void TReplyEngine::ZeroHits() {

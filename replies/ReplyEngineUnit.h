@@ -33,6 +33,9 @@ public:
     const std::vector<TReplyRule>& Rules() const { return FRules; }
     // Why a rule cannot act (GBK): its match or its data is malformed; empty when it can.
     const std::string& RuleError(size_t Index) const { return FReady[Index].Error; }
+    // Makes the rules' errors again, in the language now in force; counts and waiting actions
+    // stay.
+    void RetranslateErrors();
     // How often a rule has acted.
     uint32_t Hits(size_t Index) const { return FHits[Index]; }
     void ZeroHits();
@@ -58,6 +61,7 @@ private:
         size_t Rule;
     };
     void FrameClosed(const TTrafficFrame& Frame) override;
+    void Prepare();
     void RunDue();
     void ArmTimer();
     void DropPending();

@@ -47,6 +47,8 @@ TfrmReplies::TfrmReplies(TReplyEngine& Engine, QWidget* Parent)
     : QWidget(Parent, Qt::Window), FEngine(Engine) {
     setObjectName(QStringLiteral("frmReplies"));
     SetKeptText(this, "windowTitle", this, QT_TR_NOOP("自动应答"));
+    // The rules' errors were made in the language of the program's start.
+    FEngine.RetranslateErrors();
     BuildControls();
     ConnectHandlers();
     resize(WindowWidth, WindowHeight);
@@ -93,8 +95,8 @@ void TfrmReplies::BuildControls() {
     Header->resizeSection(RuleMatchColumn, 180);
     Header->resizeSection(RuleActionColumn, 96);
     Header->resizeSection(RuleHexColumn, 64);
-    Header->resizeSection(RuleCheckColumn, 64);
-    Header->resizeSection(RuleDelayColumn, 64);
+    Header->resizeSection(RuleCheckColumn, 72);
+    Header->resizeSection(RuleDelayColumn, 72);
     Header->resizeSection(RuleTimesColumn, 48);
     Header->resizeSection(RuleHitsColumn, 48);
     Layout->addWidget(tblRules, 1);
@@ -213,6 +215,7 @@ void TfrmReplies::changeEvent(QEvent* Event) {
     if (Event->type() != QEvent::LanguageChange)
         return;
     RetranslateKept(this);
+    FEngine.RetranslateErrors();
     emit Model->headerDataChanged(Qt::Horizontal, 0, RepliesColumnCount - 1);
     Model->Refresh();
 }
