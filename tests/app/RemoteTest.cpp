@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 
+#include "ChildProgram.h"
 #include "CommUnit.h"
 #include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
@@ -14,8 +15,6 @@
 
 #include <QDBusConnection>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -42,32 +41,25 @@ protected:
 
     // A program run while the window's event loop goes on (the window answers it meanwhile),
     // on the test's bus.
-    TRun Run(const QString& Program, const QStringList& Arguments) {
-        QProcess Child;
-        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-        Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Bus.Address());
-        Child.setProcessEnvironment(Environment);
-        Child.start(Program, Arguments);
+    TRun Run(const std::vector<std::string>& Argv) {
         TRun Result;
-        if (!Child.waitForStarted(5000) ||
-            !PumpUntil([&] { return Child.state() == QProcess::NotRunning; }, 20s)) {
-            Child.kill();
-            Child.waitForFinished(5000);
-            return Result;
-        }
-        Result.ExitCode = Child.exitStatus() == QProcess::NormalExit ? Child.exitCode() : -1;
-        Result.Errors = QString::fromLocal8Bit(Child.readAllStandardError());
+        std::string Errors;
+        Result.ExitCode =
+            RunProgram(Argv, 20s, {"DBUS_SESSION_BUS_ADDRESS=" + Bus.Address().toStdString()},
+                       nullptr, &Errors);
+        Result.Errors = QString::fromStdString(Errors);
         return Result;
     }
     TRun Velmora(const QStringList& Arguments) {
-        return Run(QStringLiteral(VELMORA_PROGRAM_PATH), Arguments);
+        std::vector<std::string> Argv = {VELMORA_PROGRAM_PATH};
+        for (const QString& Each : Arguments)
+            Argv.push_back(Each.toStdString());
+        return Run(Argv);
     }
     // Another program takes the port's lock, as one that opens it exclusively does: 0 when it
     // could, 1 when the port is held.
     int LockFromOutside(const std::string& Port) {
-        return Run(QStringLiteral("flock"),
-                   {QStringLiteral("-n"), QString::fromStdString(Port), QStringLiteral("true")})
-            .ExitCode;
+        return Run({"flock", "-n", Port, "true"}).ExitCode;
     }
     void Publish() {
         Window->PublishOnBus(

@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 
+#include "ChildProgram.h"
 #include "CodePageUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MainUnit.h"
@@ -13,7 +14,6 @@
 #include "ReplyFileUnit.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -26,42 +26,21 @@ namespace {
 // program the other, as two ends of a null-modem cable.
 class TSocatCable {
 public:
-    TSocatCable(const std::string& PortLink, const std::string& PeerLink) {
-        FSocat.start(QStringLiteral("socat"),
-                     {QStringLiteral("pty,raw,echo=0,link=") + QString::fromStdString(PortLink),
-                      QStringLiteral("pty,raw,echo=0,link=") + QString::fromStdString(PeerLink)});
-        FReady = FSocat.waitForStarted(5000) && PumpUntil(
-                                                    [&] {
-                                                        return std::filesystem::exists(PortLink) &&
-                                                               std::filesystem::exists(PeerLink);
-                                                    },
-                                                    5s);
-    }
-    ~TSocatCable() {
-        FSocat.terminate();
-        FSocat.waitForFinished(5000);
+    TSocatCable(const std::string& PortLink, const std::string& PeerLink)
+        : FSocat({"socat", "pty,raw,echo=0,link=" + PortLink, "pty,raw,echo=0,link=" + PeerLink}) {
+        FReady = PumpUntil(
+            [&] { return std::filesystem::exists(PortLink) && std::filesystem::exists(PeerLink); },
+            5s);
     }
     bool Ready() const { return FReady; }
 
 private:
-    QProcess FSocat;
+    TChildProgram FSocat;
     bool FReady = false;
 };
 
-// Runs a program with the event loop going (the window answers it meanwhile); its exit code, or
-// -1 when it did not end within Limit.
-int RunPeer(QProcess& Peer, const QString& Program, const QStringList& Arguments,
-            std::chrono::milliseconds Limit = 20s) {
-    Peer.setProcessChannelMode(QProcess::MergedChannels);
-    Peer.start(Program, Arguments);
-    if (!Peer.waitForStarted(5000))
-        return -1;
-    if (!PumpUntil([&] { return Peer.state() == QProcess::NotRunning; }, Limit)) {
-        Peer.kill();
-        Peer.waitForFinished(5000);
-        return -1;
-    }
-    return Peer.exitStatus() == QProcess::NormalExit ? Peer.exitCode() : -1;
+bool Installed(const char* Program) {
+    return !QStandardPaths::findExecutable(QString::fromLatin1(Program)).isEmpty();
 }
 
 class Replies : public TWindowTest {
@@ -70,8 +49,7 @@ protected:
 };
 
 TEST_F(Replies, ARuleAnswersModbusPollsAsASlaveWouldWithItsWindowNeverOpened) {
-    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+    if (!Installed("mbpoll") || !Installed("socat"))
         GTEST_SKIP() << "mbpoll or socat is not installed";
     TSocatCable Cable(Path("dev"), Path("peer"));
     ASSERT_TRUE(Cable.Ready());
@@ -84,16 +62,14 @@ TEST_F(Replies, ARuleAnswersModbusPollsAsASlaveWouldWithItsWindowNeverOpened) {
     WriteConfig(Path("dev"));
     StartWindow();
     ASSERT_EQ(Window->RepliesWindow(), nullptr);
-    QProcess Poll;
-    const int Exit = RunPeer(Poll, QStringLiteral("mbpoll"),
-                             {"-m",  "rtu",  "-a", "1",    "-r",
-                              "1",   "-c",   "2",  "-t",   "4",
-                              "-b",  "9600", "-P", "none", "-l",
-                              "200", "-o",   "1",  "-1",   QString::fromStdString(Path("peer"))});
-    const QString Output = QString::fromLocal8Bit(Poll.readAll());
-    EXPECT_EQ(Exit, 0) << Output.toStdString();
-    EXPECT_TRUE(Output.contains(QStringLiteral("[1]: \t42"))) << Output.toStdString();
-    EXPECT_TRUE(Output.contains(QStringLiteral("[2]: \t258"))) << Output.toStdString();
+    std::string Output;
+    const int Exit = RunProgram({"mbpoll", "-m", "rtu", "-a", "1",  "-r",   "1",
+                                 "-c",     "2",  "-t",  "4",  "-b", "9600", "-P",
+                                 "none",   "-l", "200", "-o", "1",  "-1",   Path("peer")},
+                                20s, {}, &Output);
+    EXPECT_EQ(Exit, 0) << Output;
+    EXPECT_NE(Output.find("[1]: \t42"), std::string::npos) << Output;
+    EXPECT_NE(Output.find("[2]: \t258"), std::string::npos) << Output;
     ASSERT_NE(Window->ReplyEngine(), nullptr);
     EXPECT_EQ(Window->ReplyEngine()->Hits(1), 1U);
     EXPECT_EQ(Window->ReplyEngine()->Hits(2), 0U);
