@@ -1,6 +1,7 @@
 #include "RepliesWindowUnit.h"
 
 #include "CodePageUnit.h"
+#include "CsvDialogUnit.h"
 #include "ErrorBoxUnit.h"
 #include "LanguageUnit.h"
 #include "RepliesModelUnit.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,21 +24,12 @@ namespace {
 constexpr int WindowWidth = 900;
 constexpr int WindowHeight = 420;
 
-template <typename T> T* Named(T* Object, const char* Name) {
-    Object->setObjectName(QString::fromLatin1(Name));
-    return Object;
-}
-
-const QString FileFilter = QStringLiteral("CSV (*.csv);;* (*)");
-
 QString DefaultChooseImportFile(QWidget* Owner) {
-    return QFileDialog::getOpenFileName(
-        Owner, QCoreApplication::translate("TfrmReplies", "导入..."), QString(), FileFilter);
+    return ChooseCsvToOpen(Owner, QCoreApplication::translate("TfrmReplies", "导入..."));
 }
 
 QString DefaultChooseExportFile(QWidget* Owner) {
-    return QFileDialog::getSaveFileName(
-        Owner, QCoreApplication::translate("TfrmReplies", "导出..."), QString(), FileFilter);
+    return ChooseCsvToSave(Owner, QCoreApplication::translate("TfrmReplies", "导出..."));
 }
 
 } // namespace
@@ -62,7 +53,8 @@ void TfrmReplies::BuildControls() {
 
     auto* EditRow = new QHBoxLayout();
     auto AddButton = [this, EditRow](const char* Name, const char* Caption) {
-        auto* Button = Named(new QPushButton(this), Name);
+        auto* Button = new QPushButton(this);
+        Button->setObjectName(QString::fromLatin1(Name));
         SetKeptText(Button, "text", this, Caption);
         EditRow->addWidget(Button);
         return Button;
@@ -78,7 +70,8 @@ void TfrmReplies::BuildControls() {
     Layout->addLayout(EditRow);
 
     Model = new TRepliesModel(FEngine, this);
-    tblRules = Named(new QTableView(this), "tblRules");
+    tblRules = new QTableView(this);
+    tblRules->setObjectName(QStringLiteral("tblRules"));
     SetKeptText(tblRules, "accessibleName", this, QT_TR_NOOP("自动应答"));
     tblRules->setModel(Model);
     tblRules->setItemDelegate(new TRepliesDelegate(tblRules));
@@ -101,7 +94,8 @@ void TfrmReplies::BuildControls() {
     Header->resizeSection(RuleHitsColumn, 48);
     Layout->addWidget(tblRules, 1);
 
-    lblStatus = Named(new QLabel(this), "lblStatus");
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setFrameShape(QFrame::StyledPanel);
     lblStatus->setFrameShadow(QFrame::Sunken);
