@@ -40,6 +40,8 @@ TEST(ReplyMatcherTest, EachFormTakesWhatItSays) {
         {"re:温度=\\d+", Utf8ToGbk("温度=25"), true}, // over characters, not bytes
         {"re:^.{2}$", Utf8ToGbk("温度"), true},
         {"re:\\x{FFFD}", std::string("\xFF\xFF", 2), true}, // bytes that are no character
+        // Backtracking without end is cut off by the engine's match limit: no match, no hang.
+        {"re:(a+)+$", std::string(64 << 10, 'a') + "b", false},
     };
     for (const TMatchCase& Case : Cases) {
         const TReplyMatcher Matcher(Utf8ToGbk(Case.Match));
