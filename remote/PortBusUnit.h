@@ -31,7 +31,7 @@ struct TPortControl {
     std::function<void()> Reopen;  // open it again as the window's "打开" does
     std::function<void(const TBytes& Bytes)> Send;
     std::function<QString()> Name;  // the port as typed
-    std::function<QString()> State; // closed, open, released, waiting
+    std::function<QString()> State; // closed, open, released, waiting, connecting
 };
 
 class TPortBusObject : public QObject, protected QDBusContext {

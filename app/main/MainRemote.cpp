@@ -40,6 +40,8 @@ QString TfrmMain::PortStateName() const {
         return QStringLiteral("released");
     if (WaitingForDevice())
         return QStringLiteral("waiting");
+    if (Meter != nullptr && Meter->Comm() != nullptr && Meter->Comm()->Connecting())
+        return QStringLiteral("connecting"); // a network port, its connect under way
     return PortShownOpen() ? QStringLiteral("open") : QStringLiteral("closed");
 }
 
@@ -51,7 +53,7 @@ void TfrmMain::ReleasePort() {
     if (WasOpen)
         ClosePortAndUnregister();
     else if (Meter != nullptr && Meter->Comm() != nullptr)
-        Meter->Comm()->ClosePort(); // a send opened it behind the closed window
+        Meter->Comm()->ClosePort(); // a send opened it behind the closed window, or it connects
     FReleased = true;
     if (WasOpen)
         SendListPortGone(false);

@@ -158,7 +158,8 @@ public:
     // Opens the port again as "打开" does; raises Exception with panel 0's text when it fails.
     void ReopenPort();
     bool PortReleased() const { return FReleased; }
-    // "closed", "open", "released" or "waiting" (for an unplugged device).
+    // "closed", "open", "released", "waiting" (for an unplugged device) or "connecting" (a
+    // network port).
     QString PortStateName() const;
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
