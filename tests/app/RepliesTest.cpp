@@ -12,11 +12,15 @@
 #include "RepliesModelUnit.h"
 #include "RepliesWindowUnit.h"
 #include "ReplyFileUnit.h"
+#include "SendListUnit.h"
+#include "TrafficRecorderUnit.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -157,6 +161,57 @@ TEST_F(Replies, HeldRulesLeaveTheLineAlone) {
     Window->SetRepliesHeld(false);
     ASSERT_TRUE(Device.Send("AT"));
     EXPECT_EQ(Device.Receive(2), "OK");
+}
+
+// The other actions, each on a frame of its own: a note row, the record's log started and
+// stopped, and the send list's running sequence stopped.
+TEST_F(Replies, ANoteTheLogAndTheSendListFollowTheirRules) {
+    TPtyDevice Device;
+    const std::string Log = Path("rules.log");
+    WriteFile(RulesPath(), "匹配,动作,数据,十六进制\n"
+                           "text:L,开始记录," +
+                               Log +
+                               ",0\n"
+                               "text:N,备注,请注意 note,0\n"
+                               "text:S,停止记录,,0\n"
+                               "text:Q,停止发送列表,,0\n");
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    ASSERT_TRUE(Device.Send("L"));
+    ASSERT_TRUE(PumpUntil([&] { return Exists(Log); }));
+    ASSERT_TRUE(Device.Send("N"));
+    auto Noted = [] {
+        const TFrameRing& Ring = TrafficRecorder->Ring();
+        for (size_t Row = 0; Row < Ring.Size(); ++Row)
+            if (Ring.At(Row).Direction == TTrafficDirection::Event &&
+                Ring.At(Row).Bytes == "请注意 note")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil(Noted));
+    ASSERT_TRUE(Device.Send("S"));
+    // The log ends with what it had: the note is in the file, and nothing after the stop.
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(Log).find("请注意 note") != std::string::npos; }));
+    const std::string Logged = ReadFile(Log);
+    ASSERT_TRUE(Device.Send("after"));
+    PumpFor(100ms);
+    EXPECT_EQ(ReadFile(Log), Logged);
+
+    Window->btnSendList->click();
+    TfrmSendList* List = Window->frmSendList;
+    ASSERT_NE(List, nullptr);
+    List->setUpdatesEnabled(false);
+    TSendItem Poll;
+    Poll.Data = "01";
+    Poll.Delay = 50;
+    List->SetItems({Poll});
+    List->chkLoop->setChecked(true);
+    RunGuarded([List] { List->btnRunClick(List); });
+    ASSERT_TRUE(List->Sequence().Running());
+    ASSERT_TRUE(Device.Send("Q"));
+    EXPECT_TRUE(PumpUntil([&] { return !List->Sequence().Running(); }));
+    EXPECT_EQ(List->Sequence().End(), TSequenceEnd::Stopped);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 }
 
 } // namespace
