@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,8 @@ TChildProgram::TChildProgram(const std::vector<std::string>& Argv,
     std::vector<char*> VariablePointers = Pointers(Variables);
     FPid = fork();
     if (FPid == 0) {
+        // A test that aborts (a sanitizer's report) takes its peers with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(Out[1], 1);
         dup2(Err[1], 2);
         execvpe(ArgumentPointers[0], ArgumentPointers.data(), VariablePointers.data());
