@@ -4,11 +4,13 @@
 #include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MainUnit.h"
+#include "PortRemoteUnit.h"
 #include "ScriptRunUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficTapUnit.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 #include <csignal>
 #include <cstdio>
@@ -43,6 +45,20 @@ int RunWithoutWindow(int argc, char* argv[], const TCommandLine& CommandLine) {
     return RunScriptWithoutWindow(Options, stdout, stderr);
 }
 
+// --release / --reopen: a call to the running program, with no window and no display.
+int ControlPort(int argc, char* argv[], const TCommandLine& CommandLine) {
+    QCoreApplication Application(argc, argv);
+    const TPortCommandResult Result = RunPortCommand(
+        SessionBusIfAny(), CommandLine.Reopen ? TPortCommand::Reopen : TPortCommand::Release,
+        CommandLine.ControlPort);
+    if (Result.ExitCode != 0)
+        std::fputs((QStringLiteral("velmora: ") + Result.Message + QLatin1Char('\n'))
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+    return Result.ExitCode;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -50,6 +66,8 @@ int main(int argc, char* argv[]) {
     // reports and takes back, instead of the signal ending the program with the text unsaved.
     std::signal(SIGXFSZ, SIG_IGN);
     const TCommandLine CommandLine = ParseCommandLine(ArgumentsOf(argc, argv));
+    if (CommandLine.Action == TCommandLineAction::ControlPort)
+        return ControlPort(argc, argv, CommandLine);
     if (CommandLine.Action != TCommandLineAction::Run)
         return Answer(CommandLine);
 
@@ -78,6 +96,8 @@ int main(int argc, char* argv[]) {
             frmMain.ScriptAtStart(CommandLine.ScriptFileName, CommandLine.ScriptArguments);
         // The window applies the saved language, or this one, as it reads its settings.
         frmMain.LanguageAtStart(CommandLine.Language);
+        // Other programs of the same user reach the port through the session bus.
+        frmMain.PublishOnBus(SessionBusIfAny());
         frmMain.show();
         ExitCode = QApplication::exec();
     }

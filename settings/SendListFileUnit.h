@@ -14,6 +14,7 @@
 // a column left out takes the value a new item has. A file that is not valid UTF-8 is read as
 // code page 936. The program's text is GBK, converted at the file's edge.
 
+#include "CsvTableUnit.h"
 #include "SendItemUnit.h"
 
 #include <string>
@@ -42,22 +43,9 @@ void Save(const std::string& FileName, const std::vector<TSendItem>& Items);
 
 } // namespace SendListFile
 
-// The list kept beside the settings file: read at start, written at exit only when it changed,
-// so that a program that never used the list leaves no file, and a file that could not be read
-// stays as it was until the user changes the list (it is then kept as FILE.bad).
-class TSendListStore {
+// The list kept beside the settings file: read at start, written at exit only when it changed
+// (TCsvTableStore).
+class TSendListStore : public TCsvTableStore<TSendItem> {
 public:
-    // Reads FileName, when it exists; a failure is kept in LoadError() and the list is empty.
-    void Load(const std::string& FileName);
-    // Writes Items when they differ from what was read. Raises Exception as SendListFile::Save.
-    void Save(const std::vector<TSendItem>& Items);
-
-    const std::string& FileName() const { return FFileName; }
-    const std::vector<TSendItem>& Items() const { return FItems; }
-    const std::string& LoadError() const { return FLoadError; } // GBK; empty after a good read
-
-private:
-    std::string FFileName;
-    std::vector<TSendItem> FItems;
-    std::string FLoadError;
+    TSendListStore() : TCsvTableStore(SendListFile::Load, SendListFile::Save) {}
 };

@@ -50,7 +50,7 @@ void AddQtOptions(QCommandLineParser& Parser) {
 }
 
 // The program's options that take a value, besides Qt's.
-const char* const OwnWithValue[] = {"port", "baud", "config", "log", "lang"};
+const char* const OwnWithValue[] = {"port", "baud", "config", "log", "lang", "release", "reopen"};
 
 bool TakesValue(const QString& Argument) {
     if (Argument.contains(QLatin1Char('=')))
@@ -191,6 +191,17 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
         QStringLiteral("Show the window in <language> for this run, zh_CN (Chinese) or en "
                        "(English), without saving it."),
         QStringLiteral("language"));
+    const QCommandLineOption ReleaseOption(
+        QStringLiteral("release"),
+        QStringLiteral("Make the running program that holds <port> let go of it, so that another "
+                       "program can open it, and exit."),
+        QStringLiteral("port"));
+    const QCommandLineOption ReopenOption(
+        QStringLiteral("reopen"),
+        QStringLiteral("Make the running program that released <port> open it again, and exit."),
+        QStringLiteral("port"));
+    Parser.addOption(ReleaseOption);
+    Parser.addOption(ReopenOption);
     Parser.addOption(PortOption);
     Parser.addOption(BaudOption);
     Parser.addOption(ConfigOption);
@@ -234,6 +245,19 @@ TCommandLine ParseCommandLine(const QStringList& Arguments) {
     if (Parser.isSet(VersionOption)) {
         Result.Action = TCommandLineAction::ShowVersion;
         Result.Text = VersionText();
+        return Result;
+    }
+    if (Parser.isSet(ReleaseOption) || Parser.isSet(ReopenOption)) {
+        if (Parser.isSet(ReleaseOption) && Parser.isSet(ReopenOption))
+            return Failure(QStringLiteral("--release and --reopen cannot go together."), Parser);
+        Result.Reopen = Parser.isSet(ReopenOption);
+        Result.ControlPort = Parser.value(Result.Reopen ? ReopenOption : ReleaseOption);
+        if (Result.ControlPort.isEmpty())
+            return Failure(
+                QStringLiteral("--%1 needs a port.")
+                    .arg(Result.Reopen ? QStringLiteral("reopen") : QStringLiteral("release")),
+                Parser);
+        Result.Action = TCommandLineAction::ControlPort;
         return Result;
     }
     if (Parser.isSet(PortOption)) {

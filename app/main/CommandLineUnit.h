@@ -17,6 +17,7 @@ enum class TCommandLineAction {
     ShowHelp,    // print Text on standard output, exit 0
     ShowVersion, // print Text on standard output, exit 0
     Fail,        // print Text (the error, and the usage where it helps) on standard error, exit 2
+    ControlPort, // ask the running program holding ControlPort to release or reopen it, then exit
 };
 
 struct TCommandLine {
@@ -41,6 +42,9 @@ struct TCommandLine {
     QStringList ScriptArguments;
     // --no-window: the script runs with no window, display or session bus.
     bool NoWindow = false;
+    // --release PORT / --reopen PORT (ControlPort): the port, and which of the two.
+    QString ControlPort;
+    bool Reopen = false;
     // A line for standard error while the program runs on; empty for none.
     QString Warning;
 };

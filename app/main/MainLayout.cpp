@@ -4,6 +4,9 @@
 
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "PortBusUnit.h"
+#include "RepliesWindowUnit.h"
+#include "ReplyFileUnit.h"
 #include "ScriptWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
@@ -178,6 +181,9 @@ void TfrmMain::BuildToolBar() {
     btnPlot = AddButton("btnPlot", QT_TR_NOOP("波形"),
                         ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
     SetKeptText(btnPlot, "toolTip", this, QT_TR_NOOP("把收到的数值画成曲线"));
+    btnReplies = AddButton("btnReplies", QT_TR_NOOP("自动应答"),
+                           ToolIcon("mail-reply-sender", QStyle::SP_ArrowBack));
+    SetKeptText(btnReplies, "toolTip", this, QT_TR_NOOP("按规则应答收到的报文"));
     btnScript = AddButton("btnScript", QT_TR_NOOP("脚本"),
                           ToolIcon("text-x-script", QStyle::SP_FileDialogInfoView));
     SetKeptText(btnScript, "toolTip", this, QT_TR_NOOP("用 Lua 脚本收发、等待应答、判断"));

@@ -97,7 +97,8 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
 }
 
 bool TfrmMain::SendBytes(const TBytes& Bytes) {
-    if (Meter == nullptr)
+    // A released port belongs to another program until it is taken back.
+    if (Meter == nullptr || FReleased)
         return false;
     // The port layer would open whatever device is at the name now.
     if (WaitingForDevice() && !TakeLostDeviceToSend())

@@ -5,6 +5,9 @@
 #include "CommPortName.h"
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "PortBusUnit.h"
+#include "RepliesWindowUnit.h"
+#include "ReplyFileUnit.h"
 #include "ScriptWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
@@ -78,6 +81,7 @@ void TfrmMain::ConnectHandlers() {
     connect(btnSendList, &QToolButton::clicked, this,
             Guard(&TfrmMain::btnSendListClick, btnSendList));
     connect(btnPlot, &QToolButton::clicked, this, Guard(&TfrmMain::btnPlotClick, btnPlot));
+    connect(btnReplies, &QToolButton::clicked, this, Guard(&TfrmMain::btnRepliesClick, btnReplies));
     connect(btnScript, &QToolButton::clicked, this, Guard(&TfrmMain::btnScriptClick, btnScript));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
@@ -144,6 +148,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     LoadTraffic();
     LoadRecentNetPorts();
     LoadPlot();
+    LoadReplies();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -213,14 +218,16 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     // was reported once already.
     SaveScript(SettingsSaved);
     SavePlot(SettingsSaved); // before the traffic record its feed listens to
+    SaveReplies();           // so do the reply rules
     SaveTraffic(SettingsSaved);
     delete SysParameters;
     SysParameters = nullptr;
 }
 
 void TfrmMain::btnOpenClick(QObject* /*Sender*/) {
-    // The user's command replaces waiting for an unplugged device.
+    // The user's command replaces waiting for an unplugged device, and takes a released port back.
     StopWaitingForDevice();
+    FReleased = false;
     // A click while a network port connects gives the connect up; that open shows its failure.
     if (CancelConnect())
         return;

@@ -137,7 +137,9 @@ public:
     }
     // The script window "脚本" (MainScript.cpp): opened, or raised when it is open.
     void btnScriptClick(QObject* Sender);
-    class TfrmScript* ScriptWindow() const { return FScriptWindow.get(); }
+    class TfrmScript* ScriptWindow() const {
+        return FScriptWindow.get();
+    }
     // --script FILE ARG...: the file is run in the script window once the window has shown.
     void ScriptAtStart(const QString& FileName, const QStringList& Args);
     // What a script asks of the window (MainScript.cpp): the port as if chosen in its boxes and
@@ -149,6 +151,31 @@ public:
     void ScriptPlot(size_t Channel, double Value);
     // Values are being taken from the received bytes (the plot is in use).
     bool PlotFeedRuns() const { return FWaveFeed != nullptr; }
+    // The reply rules' window "自动应答" (MainReplies.cpp): opened, or raised when it is open. The
+    // rules act from the start when the kept file holds some, with the window open or not.
+    void btnRepliesClick(QObject* Sender);
+    class TfrmReplies* RepliesWindow() const {
+        return FRepliesWindow.get();
+    }
+    // The rules at work; null until the kept file held rules or the window was opened.
+    class TReplyEngine* ReplyEngine() const {
+        return FReplyEngine.get();
+    }
+    // While held, no reply rule acts: something else has the line to itself (a file transfer).
+    void SetRepliesHeld(bool Held);
+
+    // Control from outside (MainRemote.cpp): the window's port as /Port1 on Bus (the user's
+    // session bus in the program, a private one in tests). Without a call, nothing is published.
+    void PublishOnBus(const class QDBusConnection& Bus);
+    // Lets go of the port for another program (its lock and exclusive hold end with it); nothing
+    // takes it back, neither the reconnect nor a send, until ReopenPort or a click on "打开".
+    void ReleasePort();
+    // Opens the port again as "打开" does; raises Exception with panel 0's text when it fails.
+    void ReopenPort();
+    bool PortReleased() const { return FReleased; }
+    // "closed", "open", "released", "waiting" (for an unplugged device) or "connecting" (a
+    // network port).
+    QString PortStateName() const;
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
     void LogAtStart(const std::string& FileName) {
@@ -184,6 +211,7 @@ public:
     QToolButton* btnSendList;
     QToolButton* btnPlot;
     QToolButton* btnScript;
+    QToolButton* btnReplies;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -389,6 +417,18 @@ private:
     std::unique_ptr<class TfrmScript> FScriptWindow;
     QString FStartScript;
     QStringList FStartScriptArgs;
+    // The reply rules (MainReplies.cpp), kept beside the settings file.
+    void LoadReplies();
+    void SaveReplies();
+    class TReplyEngine& MakeReplyEngine();
+    void ReplyAction(const struct TReplyRule& Rule, const TBytes& Reply);
+    std::unique_ptr<class TReplyStore> FReplyStore;
+    std::unique_ptr<class TReplyEngine> FReplyEngine;
+    std::unique_ptr<class TfrmReplies> FRepliesWindow; // goes before the engine
+    bool FRepliesHeld = false;
+
+    std::unique_ptr<class TPortBus> FPortBus;
+    bool FReleased = false; // released from outside: no automatic open until taken back
 
     // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
     // texts made from the window's state, made again when the language changes.

@@ -3,6 +3,7 @@
 #include "AnswerWatchUnit.h"
 #include "CodePageUnit.h"
 #include "CommUnit.h"
+#include "CsvDialogUnit.h"
 #include "ErrorBoxUnit.h"
 #include "LanguageUnit.h"
 #include "MeterUnit.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -37,16 +37,12 @@ template <typename T> T* Named(T* Object, const char* Name) {
     return Object;
 }
 
-const QString FileFilter = QStringLiteral("CSV (*.csv);;* (*)");
-
 QString DefaultChooseImportFile(QWidget* Owner) {
-    return QFileDialog::getOpenFileName(
-        Owner, QCoreApplication::translate("TfrmSendList", "导入..."), QString(), FileFilter);
+    return ChooseCsvToOpen(Owner, QCoreApplication::translate("TfrmSendList", "导入..."));
 }
 
 QString DefaultChooseExportFile(QWidget* Owner) {
-    return QFileDialog::getSaveFileName(
-        Owner, QCoreApplication::translate("TfrmSendList", "导出..."), QString(), FileFilter);
+    return ChooseCsvToSave(Owner, QCoreApplication::translate("TfrmSendList", "导出..."));
 }
 
 // Why a sequence is not running (any more), as the status line starts.

@@ -2,6 +2,44 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>ReplyFile</name>
+    <message>
+        <source>“动作”应为 发送、备注、开始记录、停止记录 或 停止发送列表</source>
+        <translation>“动作” (action) must be 发送, 备注, 开始记录, 停止记录 or 停止发送列表</translation>
+    </message>
+    <message>
+        <source>“次数”应为 0 到 %1 的整数</source>
+        <translation>“次数” (times) must be a whole number from 0 to %1</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyRule</name>
+    <message>
+        <source>匹配的文本为空</source>
+        <translation>the text to match is empty</translation>
+    </message>
+    <message>
+        <source>正则表达式为空</source>
+        <translation>the regular expression is empty</translation>
+    </message>
+    <message>
+        <source>正则表达式有误：</source>
+        <translation>the regular expression is wrong: </translation>
+    </message>
+    <message>
+        <source>不是十六进制字节或 ??：</source>
+        <translation>not a hex byte or ??: </translation>
+    </message>
+    <message>
+        <source>匹配为空</source>
+        <translation>nothing to match</translation>
+    </message>
+    <message>
+        <source>应答的数据为空</source>
+        <translation>the reply has no data</translation>
+    </message>
+</context>
+<context>
     <name>SendItem</name>
     <message>
         <source>无效的转义 </source>
@@ -68,6 +106,69 @@
     <message>
         <source>没有可用的串口对象</source>
         <translation>No serial port object in </translation>
+    </message>
+</context>
+<context>
+    <name>TRepliesModel</name>
+    <message>
+        <source>选用</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>匹配</source>
+        <translation>Match</translation>
+    </message>
+    <message>
+        <source>动作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Checksum</translation>
+    </message>
+    <message>
+        <source>延时(ms)</source>
+        <translation>Delay (ms)</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Times</translation>
+    </message>
+    <message>
+        <source>计数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>开始记录</source>
+        <translation>Start log</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop log</translation>
+    </message>
+    <message>
+        <source>停止发送列表</source>
+        <translation>Stop send list</translation>
     </message>
 </context>
 <context>
@@ -521,6 +622,26 @@
         <source>用 Lua 脚本收发、等待应答、判断</source>
         <translation>Send, wait for answers and decide with a Lua script</translation>
     </message>
+    <message>
+        <source>自动应答</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>按规则应答收到的报文</source>
+        <translation>Answer received frames by rules</translation>
+    </message>
+    <message>
+        <source>串口已释放</source>
+        <translation>Port released</translation>
+    </message>
+    <message>
+        <source>没有发送</source>
+        <translation>Nothing was sent</translation>
+    </message>
+    <message>
+        <source>其他程序现在可以使用这个串口；点击“打开”或运行 velmora --reopen 收回。</source>
+        <translation>Another program may use this port now; click 打开 (Open) or run velmora --reopen to take it back.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmPlot</name>
@@ -735,6 +856,41 @@
     <message>
         <source>保留这么多组（%1 个通道）所需的内存</source>
         <translation>The memory this many sets of %1 channels take</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmReplies</name>
+    <message>
+        <source>导入...</source>
+        <translation>Import...</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>自动应答</source>
+        <translation>Reply rules</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>计数清零</source>
+        <translation>Zero counts</translation>
     </message>
 </context>
 <context>

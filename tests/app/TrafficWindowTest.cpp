@@ -72,6 +72,7 @@ TEST_F(TrafficWindow, ButtonAfterThePlotOpensTheWindowAndRaisesItWhenOpen) {
                                                "btnTraffic 报文",
                                                "btnSendList 多条发送",
                                                "btnPlot 波形",
+                                               "btnReplies 自动应答",
                                                "btnScript 脚本",
                                                "|",
                                                "btnExit 退出",
