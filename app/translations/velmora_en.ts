@@ -348,7 +348,7 @@
     </message>
     <message>
         <source>定时发送</source>
-        <translation>Auto send</translation>
+        <translation>Timed send</translation>
     </message>
     <message>
         <source>自动发送</source>
