@@ -3,6 +3,7 @@
 #include "CommManagerUnit.h"
 #include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
+#include "ExitSignalsUnit.h"
 #include "MainUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficTapUnit.h"
@@ -11,6 +12,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -26,6 +29,15 @@ int Answer(const TCommandLine& CommandLine) {
     const bool Failed = CommandLine.Action == TCommandLineAction::Fail;
     std::fputs(CommandLine.Text.toLocal8Bit().constData(), Failed ? stderr : stdout);
     return Failed ? 2 : 0;
+}
+
+// The window while its event loop runs. Qt ends the process with exit() when the X server goes
+// away; the window then saves its settings and closes its port and log from the exit handler.
+TfrmMain* WindowInLoop = nullptr;
+
+void EndWindowOutsideLoop() {
+    if (TfrmMain* Window = std::exchange(WindowInLoop, nullptr))
+        Window->EndOutsideEventLoop();
 }
 
 } // namespace
@@ -53,6 +65,9 @@ int main(int argc, char* argv[]) {
     // The port manager outlives the window, whose meter refers to its port objects.
     CommManager = new TCommManager(nullptr);
     int ExitCode = 0;
+    // Ctrl+C, SIGTERM and SIGHUP end the program as "退出" does; they are heard until the
+    // window has gone, so that one during its end does not cut the saving short.
+    TExitSignals ExitSignals;
     {
         TfrmMain frmMain(CommandLine.ConfigFileName);
         frmMain.ChooseAtStart(CommandLine.PortName, CommandLine.BaudRate);
@@ -60,7 +75,14 @@ int main(int argc, char* argv[]) {
         // The window applies the saved language, or this one, as it reads its settings.
         frmMain.LanguageAtStart(CommandLine.Language);
         frmMain.show();
+        ExitSignals.OnSignal = [&frmMain](int) {
+            RunGuarded([&frmMain] { frmMain.btnExitClick(&frmMain); });
+        };
+        WindowInLoop = &frmMain;
+        std::atexit(EndWindowOutsideLoop);
         ExitCode = QApplication::exec();
+        WindowInLoop = nullptr;
+        ExitSignals.OnSignal = nullptr; // one more while the window ends is the exit under way
     }
     delete CommManager;
     CommManager = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -135,9 +136,11 @@ bool TfrmMain::CancelConnect() {
 }
 
 // Closing the window ends a wait for a lost port too: a try of it under way is given up, and no
-// other one starts.
+// other one starts. It ends the program as "退出" does, whatever other windows are open.
 void TfrmMain::closeEvent(QCloseEvent* Event) {
     StopWaitingForDevice();
     CancelConnect();
+    NoteWindowsAtExit();
     QMainWindow::closeEvent(Event);
+    QCoreApplication::quit();
 }

@@ -318,5 +318,6 @@ void TfrmMain::btnZeroClick(QObject* /*Sender*/) {
 }
 
 void TfrmMain::btnExitClick(QObject* /*Sender*/) {
+    NoteWindowsAtExit();
     TSysMethod::Terminate();
 }

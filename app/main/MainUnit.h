@@ -71,6 +71,9 @@ public:
     void btnOpenClick(QObject* Sender);
     void btnZeroClick(QObject* Sender);
     void btnExitClick(QObject* Sender);
+    // The end of the program without its event loop (the display was lost, and Qt ends the
+    // process): what FormDestroy does at an exit, with error boxes written to standard error.
+    void EndOutsideEventLoop();
     // The port-name box's drop-down: the list shows the ports present now.
     void cbbCOMNameDropDown(QObject* Sender);
     // The open port's device has gone: the port is closed and the window waits for it.
@@ -275,6 +278,13 @@ private:
     std::string SendBoxText() const;
     std::string CheckInput() const;
     void ShowSendCount();
+
+    // Which of the other windows were open when the exit began, before Qt closed any of them:
+    // they open again at the next start (MainExit.cpp).
+    void NoteWindowsAtExit();
+    bool OpenAtExit(const std::optional<bool>& Noted, const QWidget* Shown) const;
+    std::optional<bool> FPlotOpenAtExit;
+    std::optional<bool> FTrafficOpenAtExit;
 
     std::string FConfigFileName;
     std::optional<QString> FStartPortName;
