@@ -277,6 +277,7 @@ void Save(const std::string& FileName, const std::vector<TSendItem>& Items) {
 
 void TSendListStore::Load(const std::string& FileName) {
     FFileName = FileName;
+    IniDetail::RemoveStaleTemporaries(FileName); // a save cut short left them
     FItems.clear();
     FLoadError.clear();
     struct stat Info {};

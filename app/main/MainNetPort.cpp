@@ -7,9 +7,9 @@
 #include "CodePageUnit.h"
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
-#include "IniFileUnit.h"
 #include "MeterUnit.h"
 #include "NetPortName.h"
+#include "SettingsSectionUnit.h"
 #include "SysParametersUnit.h"
 
 #include <QCloseEvent>
@@ -36,9 +36,9 @@ std::string RecentKey(size_t Index) {
 
 void TfrmMain::LoadRecentNetPorts() {
     FRecentNetPorts.clear();
-    const TIniFile Ini(SysParameters->IniFileName());
+    const TSettingsSection Ini(SysParameters->IniFileName(), RecentSection);
     for (size_t Index = 0; Index < MostRecentNetPorts; ++Index) {
-        const std::string Name = Ini.ReadString(RecentSection, RecentKey(Index), "");
+        const std::string Name = Ini.ReadString(RecentKey(Index), "");
         if (IsNetPortName(Name))
             FRecentNetPorts.push_back(Name);
     }
@@ -48,9 +48,9 @@ void TfrmMain::LoadRecentNetPorts() {
 void TfrmMain::SaveRecentNetPorts() {
     if (FRecentNetPorts.empty())
         return;
-    TIniFile Ini(SysParameters->IniFileName());
+    TSettingsSection Ini(SysParameters->IniFileName(), RecentSection);
     for (size_t Index = 0; Index < FRecentNetPorts.size(); ++Index)
-        Ini.WriteString(RecentSection, RecentKey(Index), FRecentNetPorts[Index]);
+        Ini.WriteString(RecentKey(Index), FRecentNetPorts[Index]);
 }
 
 void TfrmMain::NoteNetPortUsed(const std::string& ComName) {

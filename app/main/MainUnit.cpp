@@ -184,6 +184,9 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     if (SysParameters == nullptr)
         return;
     bool SettingsSaved = true;
+    // Every section goes into the file at once, in one replace: an end cut short leaves the old
+    // file or the new one, never a part of it.
+    SysParameters->BeginSave();
     try {
         SysParameters->SaveParams();
     } catch (...) {
@@ -209,6 +212,11 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     // was reported once already.
     SavePlot(SettingsSaved); // before the traffic record its feed listens to
     SaveTraffic(SettingsSaved);
+    try {
+        SysParameters->EndSave();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
     delete SysParameters;
     SysParameters = nullptr;
 }
