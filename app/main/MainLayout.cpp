@@ -422,5 +422,6 @@ TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
            std::max(ClientHeight, Needed.height()));
     CentreOnScreen();
     ConnectHandlers();
+    BuildKeys();
     FormCreate(this);
 }

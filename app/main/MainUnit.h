@@ -160,8 +160,11 @@ public:
     // Window state.
     TMeter* Meter = nullptr; // created by the first open command, owned by the window
     std::string RecvText;    // received text (GBK) not yet moved to the capture file
-    int64_t RecvCount = 0;   // bytes received since the counters were zeroed
-    int64_t SendCount = 0;   // bytes handed to the port since the counters were zeroed
+    // While the capture file cannot be opened, RecvText keeps at most this much, the newest;
+    // tests lower it.
+    size_t MostKeptRecvText = size_t{64} << 20;
+    int64_t RecvCount = 0; // bytes received since the counters were zeroed
+    int64_t SendCount = 0; // bytes handed to the port since the counters were zeroed
 
     // Controls, each also named by its objectName.
     QToolBar* ToolBar1;
@@ -240,6 +243,7 @@ private:
     QWidget* BuildBottomStrip();
     void BuildStatusBar();
     void ConnectHandlers();
+    void BuildKeys(); // MainKeys.cpp
     void CentreOnScreen();
 
     // Open and close branches of btnOpenClick.
@@ -252,6 +256,9 @@ private:
     void ClosePortAndUnregister();
     // Panel 0 shows Text (GBK); its tooltip the whole text and then Advice, if any.
     void ShowPortState(const std::string& Text, const QString& Advice = QString());
+    // Panel 0's tooltip: the port's state, and what the receive side dropped (MainRecv.cpp).
+    void ShowPortTip();
+    QString FPortTip;
     void FillPortNames();
     void HookHangup(class TComm* Port);
     void StartWaitingForDevice(const std::string& CommName);
@@ -272,6 +279,9 @@ private:
     void ShowRecvText();
     // MoreComing: the block that made the text move has more bytes right behind it.
     void MoveRecvTextToCaptureFile(bool MoreComing);
+    // RecvText within MostKeptRecvText while the capture file cannot be opened.
+    void KeepRecvTextBounded();
+    uint64_t FRecvTextDropped = 0; // bytes dropped since the capture file last took the text
     void tmrCaptureReleaseTimer(QObject* Sender);
 
     // The send box's text (GBK, CR LF between lines), and the check commands' input.

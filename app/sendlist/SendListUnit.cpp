@@ -6,6 +6,7 @@
 #include "ErrorBoxUnit.h"
 #include "LanguageUnit.h"
 #include "MeterUnit.h"
+#include "MnemonicUnit.h"
 #include "SendListAccessibleUnit.h"
 #include "SendListModelUnit.h"
 #include "SendListSettingsUnit.h"
@@ -79,6 +80,16 @@ TfrmSendList::TfrmSendList(TSendListPort Port, QWidget* Parent)
     SetKeptText(this, "windowTitle", this, QT_TR_NOOP("多条发送"));
     InstallSendListAccessibility();
     BuildControls();
+    GiveMnemonics({{btnAdd, 'A'},
+                   {btnDelete, 'D'},
+                   {btnUp, 'U'},
+                   {btnDown, 'N'},
+                   {btnImport, 'I'},
+                   {btnExport, 'E'},
+                   {btnRun, 'R'},
+                   {btnStop, 'S'},
+                   {chkLoop, 'L'},
+                   {chkWaitAnswer, 'W'}});
     AnswerWatch = MakeAnswerWatch(FPort.Meter, this);
     ConnectHandlers();
     resize(WindowWidth, WindowHeight);
