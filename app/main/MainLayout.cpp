@@ -328,6 +328,7 @@ QWidget* TfrmMain::BuildDataArea() {
     SendLayout->addWidget(btnSend, 0, 1);
     edtCheck = Named(new QLineEdit(SendGroup), "edtCheck");
     SetKeptText(edtCheck, "text", this, QT_TR_NOOP("校验结果："));
+    SetKeptText(edtCheck, "accessibleName", this, QT_TR_NOOP("校验结果"));
     SendLayout->addWidget(edtCheck, 1, 0, 1, 2);
 
     Splitter1->addWidget(RecvGroup);

@@ -127,6 +127,7 @@ void TfrmSendList::BuildControls() {
     Model = new TSendListModel(this);
     tblItems = Named(new QTableView(this), "tblItems");
     tblItems->setModel(Model);
+    SetKeptText(tblItems, "accessibleName", this, QT_TR_NOOP("多条发送"));
     tblItems->setItemDelegate(new TSendListDelegate(tblItems));
     tblItems->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblItems->setSelectionMode(QAbstractItemView::SingleSelection);

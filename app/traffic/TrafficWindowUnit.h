@@ -123,6 +123,7 @@ protected:
 
 private:
     void FrameClosed(const TTrafficFrame& Frame) override;
+    int NoteColumnWidth() const;
     void BuildControls();
     void ConnectHandlers();
     void ShowStatus();

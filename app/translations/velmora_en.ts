@@ -474,6 +474,14 @@
         <source>The server did not confirm: %1 (sent all the same)</source>
         <translation>The server did not confirm: %1 (sent all the same)</translation>
     </message>
+    <message>
+        <source>校验结果</source>
+        <translation>Check result</translation>
+    </message>
+    <message>
+        <source>捕获文件无法打开，已丢弃最早的 %1 字节</source>
+        <translation>capture file cannot be opened; the oldest %1 bytes were dropped</translation>
+    </message>
 </context>
 <context>
     <name>TfrmPlot</name>
@@ -834,6 +842,14 @@
     <message>
         <source>无法写入 </source>
         <translation>Cannot write </translation>
+    </message>
+    <message>
+        <source>筛选</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>所选报文</source>
+        <translation>Selected frame</translation>
     </message>
 </context>
 </TS>
