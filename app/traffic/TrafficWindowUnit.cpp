@@ -148,6 +148,22 @@ void TfrmTraffic::FrameClosed(const TTrafficFrame& /*Frame*/) {
         tmrSync->start(SyncIntervalMs);
 }
 
+bool TfrmTraffic::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == tblRows->viewport() && Event->type() == QEvent::Resize)
+        FitHexColumn();
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TfrmTraffic::FitHexColumn() {
+    constexpr int LeastHexWidth = 160;
+    int Others = 0;
+    for (int Col = 0; Col < TTrafficModel::ColumnCount; ++Col)
+        if (Col != TTrafficModel::ColHex)
+            Others += tblRows->columnWidth(Col);
+    tblRows->setColumnWidth(TTrafficModel::ColHex,
+                            std::max(LeastHexWidth, tblRows->viewport()->width() - Others));
+}
+
 // As wide as the longest note of a Modbus check, in the language shown.
 int TfrmTraffic::NoteColumnWidth() const {
     const QString Longest = TTrafficModel::ShownText("地址 01 功能 83 异常 02 CRC错误，应为 C4 0B");
@@ -221,11 +237,11 @@ void TfrmTraffic::BuildControls() {
     const int Widths[] = {96, 70, 40, 56, 300, 160};
     for (int Col = 0; Col < 6; ++Col)
         tblRows->setColumnWidth(Col, Widths[Col]);
-    // The hex column takes what is left, and the note is as wide as it needs: a Modbus check's
-    // note is read whole at any width of the window.
+    // The note is as wide as it needs, so that a Modbus check's note is read whole; the hex
+    // column takes what is left, down to a width of its own (then the table scrolls sideways).
     tblRows->horizontalHeader()->setStretchLastSection(false);
-    tblRows->horizontalHeader()->setSectionResizeMode(TTrafficModel::ColHex, QHeaderView::Stretch);
     tblRows->setColumnWidth(TTrafficModel::ColNote, NoteColumnWidth());
+    tblRows->viewport()->installEventFilter(this);
     Column->addWidget(tblRows, 1);
 
     edtDetail = Named(new QLineEdit(this), "edtDetail");
