@@ -3,6 +3,7 @@
 #include "CommManagerUnit.h"
 #include "CommandLineUnit.h"
 #include "ErrorBoxUnit.h"
+#include "ExitSignalsUnit.h"
 #include "MainUnit.h"
 #include "PortRemoteUnit.h"
 #include "ScriptRunUnit.h"
@@ -14,6 +15,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -59,6 +62,15 @@ int ControlPort(int argc, char* argv[], const TCommandLine& CommandLine) {
     return Result.ExitCode;
 }
 
+// The window while its event loop runs. Qt ends the process with exit() when the X server goes
+// away; the window then saves its settings and closes its port and log from the exit handler.
+TfrmMain* WindowInLoop = nullptr;
+
+void EndWindowOutsideLoop() {
+    if (TfrmMain* Window = std::exchange(WindowInLoop, nullptr))
+        Window->EndOutsideEventLoop();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -88,6 +100,9 @@ int main(int argc, char* argv[]) {
     // The port manager outlives the window, whose meter refers to its port objects.
     CommManager = new TCommManager(nullptr);
     int ExitCode = 0;
+    // Ctrl+C, SIGTERM and SIGHUP end the program as "退出" does; they are heard until the
+    // window has gone, so that one during its end does not cut the saving short.
+    TExitSignals ExitSignals;
     {
         TfrmMain frmMain(CommandLine.ConfigFileName);
         frmMain.ChooseAtStart(CommandLine.PortName, CommandLine.BaudRate);
@@ -99,7 +114,14 @@ int main(int argc, char* argv[]) {
         // Other programs of the same user reach the port through the session bus.
         frmMain.PublishOnBus(SessionBusIfAny());
         frmMain.show();
+        ExitSignals.OnSignal = [&frmMain](int) {
+            RunGuarded([&frmMain] { frmMain.btnExitClick(&frmMain); });
+        };
+        WindowInLoop = &frmMain;
+        std::atexit(EndWindowOutsideLoop);
         ExitCode = QApplication::exec();
+        WindowInLoop = nullptr;
+        ExitSignals.OnSignal = nullptr; // one more while the window ends is the exit under way
     }
     delete CommManager;
     CommManager = nullptr;

@@ -265,6 +265,10 @@ void TVirtualDevice::ProgramClosed() {
     FFrameOverflow = false;
     if (tcflush(FSlave, TCIFLUSH) != 0)
         Fail("cannot flush the port");
+    // A program's TIOCEXCL ends with the tty's last close, which never comes while the device
+    // holds the port: cleared here, or a killed program would keep every ordinary user out.
+    if (ioctl(FSlave, TIOCNXCL) != 0)
+        Fail("cannot release the port");
     // The flush leaves a status byte for the master. It is taken now, before the next open is
     // counted, so that it is not taken for that program's purge later.
     uint8_t Status = 0;

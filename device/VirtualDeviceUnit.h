@@ -13,7 +13,8 @@
 // notice is queued before open() returns, so it is always taken before the opener's first
 // bytes. While no program holds the port the device sends nothing and ignores what it reads;
 // when the last one closes it, whatever it had queued or the kernel still holds for that
-// program is thrown away, so the next opener starts clean (one that opens the port within the
+// program is thrown away and the port's exclusive flag (TIOCEXCL) is cleared, so the next
+// opener starts clean (one that opens the port within the
 // moment before the device has taken the close's notice may still find it). The picture goes
 // at every open.
 // The master runs in packet mode: a purge of the port by the program (the serial component

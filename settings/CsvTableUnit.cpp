@@ -246,4 +246,8 @@ void PutAside(const std::string& FileName) {
         throw Exception("Unable to write to " + FileName);
 }
 
+void RemoveStaleTemporaries(const std::string& FileName) {
+    IniDetail::RemoveStaleTemporaries(FileName);
+}
+
 } // namespace CsvTable

@@ -66,6 +66,8 @@ std::string FileNameBeside(const std::string& IniFileName, std::string_view Exte
 bool FileExists(const std::string& FileName);
 // Renames FileName to FileName.bad. Raises Exception "Unable to write to <FileName>".
 void PutAside(const std::string& FileName);
+// Removes the temporary files that a save of FileName cut short left behind.
+void RemoveStaleTemporaries(const std::string& FileName);
 
 } // namespace CsvTable
 
@@ -82,6 +84,7 @@ public:
     // Reads FileName, when it exists; a failure is kept in LoadError() and the table is empty.
     void Load(const std::string& FileName) {
         FFileName = FileName;
+        CsvTable::RemoveStaleTemporaries(FileName); // a save cut short left them
         FItems.clear();
         FLoadError.clear();
         if (!CsvTable::FileExists(FileName))

@@ -1,10 +1,13 @@
 #include "IniFileUnit.h"
 
+#include "SettingsFileUnit.h"
 #include "SysUtilsUnit.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -40,6 +43,14 @@ bool SameName(std::string_view A, std::string_view B) {
             return false;
     }
     return true;
+}
+
+std::string Lower(std::string_view Name) {
+    std::string Result(Name);
+    for (char& C : Result)
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C - 'A' + 'a');
+    return Result;
 }
 
 bool IsQuote(char C) {
@@ -260,6 +271,11 @@ bool ReadIniInteger(const std::string& Text, int32_t& Value) {
     return TryStrToInt(Text, Value);
 }
 
+int32_t IntegerOr(const std::optional<std::string>& Text, int32_t Default) {
+    int32_t Value = 0;
+    return Text && ReadIniInteger(*Text, Value) ? Value : Default;
+}
+
 bool ReadFile(const std::string& Path, std::string& Content) {
     int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0)
@@ -349,10 +365,205 @@ int RewriteInPlace(const std::string& Path, const std::string& OldContent,
     return CloseChecked(Fd, Error);
 }
 
+int RemoveStaleTemporaries(const std::string& Path, int StaleAfter) {
+    const std::string Target = ResolvedTarget(Path);
+    const size_t Slash = Target.rfind('/');
+    const std::string Folder = Slash == std::string::npos ? "." : Target.substr(0, Slash + 1);
+    const std::string Prefix =
+        (Slash == std::string::npos ? Target : Target.substr(Slash + 1)) + ".";
+    DIR* Listing = ::opendir(Folder.c_str());
+    if (Listing == nullptr)
+        return 0;
+    auto IsTemporaryName = [&Prefix](std::string_view Name) {
+        if (Name.size() != Prefix.size() + 6 || Name.substr(0, Prefix.size()) != Prefix)
+            return false;
+        for (char C : Name.substr(Prefix.size()))
+            if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')))
+                return false;
+        return true;
+    };
+    const time_t Now = ::time(nullptr);
+    int Removed = 0;
+    while (const dirent* Entry = ::readdir(Listing)) {
+        if (!IsTemporaryName(Entry->d_name))
+            continue;
+        const std::string Name = (Slash == std::string::npos ? "" : Folder) + Entry->d_name;
+        struct stat Info;
+        if (::lstat(Name.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode) ||
+            Info.st_uid != ::geteuid() || Now - Info.st_mtime < StaleAfter)
+            continue;
+        if (::unlink(Name.c_str()) == 0)
+            ++Removed;
+    }
+    ::closedir(Listing);
+    return Removed;
+}
+
 } // namespace IniDetail
+
+// Only where each section's lines are is found here; a section's entries are indexed when it is
+// first read, so that a huge section nobody reads costs no more than its bytes.
+TIniDocument::TIniDocument(std::string Content) : FContent(std::move(Content)) {
+    using namespace IniDetail;
+    TSectionBody* Current = nullptr;
+    for (const Line& L : SplitLines(FContent)) {
+        const ParsedLine P = Parse(FContent, L);
+        if (P.Kind != LineKind::Section)
+            continue;
+        if (Current != nullptr)
+            Current->End = L.Start;
+        // Only the first section of a name is read; a later one of the same name is not.
+        auto [At, First] = FSections.try_emplace(Lower(P.Name));
+        Current = First ? &At->second : nullptr;
+        if (Current != nullptr)
+            Current->Begin = Current->End = L.Start + L.TextLength + L.EndLength;
+    }
+    if (Current != nullptr)
+        Current->End = FContent.size();
+}
+
+std::optional<std::string> TIniDocument::FindValue(const std::string& Section,
+                                                   const std::string& Key) const {
+    using namespace IniDetail;
+    const std::string SectionName = Lower(Section);
+    const std::string KeyName = Lower(Key);
+    if (auto Changed = FChangeAt.find(SectionName); Changed != FChangeAt.end()) {
+        const TChangedSection& Entries = FChanges[Changed->second];
+        if (auto Entry = Entries.EntryAt.find(KeyName); Entry != Entries.EntryAt.end()) {
+            // What the written line will read back as.
+            std::string Value = Entries.Entries[Entry->second].second;
+            for (char& C : Value)
+                if (C == '\r' || C == '\n')
+                    C = ' ';
+            return Value.substr(0, MaxTextLength);
+        }
+    }
+    const auto At = FSections.find(SectionName);
+    if (At == FSections.end())
+        return std::nullopt;
+    TSectionBody& Body = At->second;
+    if (!Body.Indexed) {
+        const std::string_view Lines =
+            std::string_view(FContent).substr(Body.Begin, Body.End - Body.Begin);
+        for (const Line& L : SplitLines(Lines)) {
+            const ParsedLine P = Parse(Lines, L);
+            if (P.Kind == LineKind::Entry)
+                Body.Entries.try_emplace(Lower(P.Name), Unquote(P.Value));
+        }
+        Body.Indexed = true;
+    }
+    const auto Entry = Body.Entries.find(KeyName);
+    if (Entry == Body.Entries.end())
+        return std::nullopt;
+    return Entry->second;
+}
+
+void TIniDocument::SetValue(const std::string& Section, const std::string& Key,
+                            const std::string& Value) {
+    auto [At, New] = FChangeAt.try_emplace(IniDetail::Lower(Section), FChanges.size());
+    if (New)
+        FChanges.push_back({Section, {}, {}});
+    TChangedSection& Changed = FChanges[At->second];
+    auto [EntryAt, NewKey] =
+        Changed.EntryAt.try_emplace(IniDetail::Lower(Key), Changed.Entries.size());
+    if (NewKey)
+        Changed.Entries.emplace_back(Key, Value);
+    else
+        Changed.Entries[EntryAt->second].second = Value;
+}
+
+// As SetValue one write after the other: an entry that exists is replaced in its line (its key
+// keeps the file's spelling), a new one goes after the last entry of its section, and a section
+// the text lacks comes at the end, in the order of the first writes.
+std::string TIniDocument::Text() const {
+    using namespace IniDetail;
+    if (FChanges.empty())
+        return FContent;
+    const std::string Eol = LineEndingOf(FContent);
+    const std::vector<Line> Lines = SplitLines(FContent);
+    // For each line: the change that replaces it, or the changed section whose new entries
+    // follow it.
+    std::unordered_map<size_t, std::string> Replaced;
+    std::unordered_map<size_t, const TChangedSection*> InsertAfter;
+    std::vector<bool> Placed(FChanges.size(), false);
+    std::vector<std::vector<bool>> Written(FChanges.size());
+    for (size_t C = 0; C < FChanges.size(); ++C)
+        Written[C].assign(FChanges[C].Entries.size(), false);
+
+    std::unordered_map<std::string, bool> SeenSection;
+    const TChangedSection* Current = nullptr;
+    size_t CurrentIndex = 0;
+    size_t LastEntry = 0;
+    auto CloseSection = [&] {
+        if (Current != nullptr)
+            InsertAfter[LastEntry] = Current;
+        Current = nullptr;
+    };
+    for (size_t I = 0; I < Lines.size(); ++I) {
+        const ParsedLine P = Parse(FContent, Lines[I]);
+        if (P.Kind == LineKind::Section) {
+            CloseSection();
+            const std::string Name = Lower(P.Name);
+            if (!SeenSection.try_emplace(Name, true).second)
+                continue; // a later section of the same name is never written
+            if (auto At = FChangeAt.find(Name); At != FChangeAt.end()) {
+                CurrentIndex = At->second;
+                Current = &FChanges[CurrentIndex];
+                Placed[CurrentIndex] = true;
+                LastEntry = I;
+            }
+        } else if (P.Kind == LineKind::Entry && Current != nullptr) {
+            LastEntry = I;
+            auto Entry = Current->EntryAt.find(Lower(P.Name));
+            if (Entry != Current->EntryAt.end() && !Written[CurrentIndex][Entry->second]) {
+                Written[CurrentIndex][Entry->second] = true;
+                Replaced[I] = std::string(P.Name) + "=" +
+                              QuoteForWriting(Current->Entries[Entry->second].second);
+            }
+        }
+    }
+    CloseSection();
+
+    std::string Result;
+    Result.reserve(FContent.size() + 64 * FChanges.size());
+    Result.append(FContent, 0, Lines.empty() ? FContent.size() : Lines.front().Start);
+    for (size_t I = 0; I < Lines.size(); ++I) {
+        const Line& L = Lines[I];
+        if (auto At = Replaced.find(I); At != Replaced.end())
+            Result += At->second;
+        else
+            Result.append(FContent, L.Start, L.TextLength);
+        Result.append(FContent, L.Start + L.TextLength, L.EndLength);
+        if (auto At = InsertAfter.find(I); At != InsertAfter.end()) {
+            const size_t C = static_cast<size_t>(At->second - FChanges.data());
+            bool First = true;
+            for (size_t E = 0; E < At->second->Entries.size(); ++E) {
+                if (Written[C][E])
+                    continue;
+                if (First && L.EndLength == 0)
+                    Result += Eol;
+                First = false;
+                Result += At->second->Entries[E].first + "=" +
+                          QuoteForWriting(At->second->Entries[E].second) + Eol;
+            }
+        }
+    }
+    for (size_t C = 0; C < FChanges.size(); ++C) {
+        if (Placed[C])
+            continue;
+        if (!Result.empty() && Result.back() != '\n')
+            Result += Eol;
+        Result += "[" + FChanges[C].Name + "]" + Eol;
+        for (const auto& [Key, Value] : FChanges[C].Entries)
+            Result += Key + "=" + QuoteForWriting(Value) + Eol;
+    }
+    return Result;
+}
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Key,
                                  const std::string& Default) const {
+    if (const TSettingsFile* Held = TSettingsFile::Opened(FFileName))
+        return Held->FindValue(Section, Key).value_or(Default);
     std::string Content;
     if (!IniDetail::ReadFile(FFileName, Content))
         return Default;
@@ -361,18 +572,20 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
 
 int32_t TIniFile::ReadInteger(const std::string& Section, const std::string& Key,
                               int32_t Default) const {
+    if (const TSettingsFile* Held = TSettingsFile::Opened(FFileName))
+        return Held->ReadInteger(Section, Key, Default);
     std::string Content;
     if (!IniDetail::ReadFile(FFileName, Content))
         return Default;
-    std::optional<std::string> Text = IniDetail::FindValue(Content, Section, Key);
-    int32_t Value = 0;
-    if (!Text || !IniDetail::ReadIniInteger(*Text, Value))
-        return Default;
-    return Value;
+    return IniDetail::IntegerOr(IniDetail::FindValue(Content, Section, Key), Default);
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Key,
                            const std::string& Value) {
+    if (TSettingsFile* Held = TSettingsFile::Opened(FFileName)) {
+        Held->SetValue(Section, Key, Value);
+        return;
+    }
     std::string Content;
     // Only a missing file starts from nothing; one that cannot be read must not be replaced.
     if (!IniDetail::ReadFile(FFileName, Content) && errno != ENOENT)

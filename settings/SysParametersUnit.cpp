@@ -1,9 +1,8 @@
 #include "SysParametersUnit.h"
 
 #include "IniFileUnit.h"
+#include "SettingsFileUnit.h"
 
-#include <cerrno>
-#include <sys/stat.h>
 #include <utility>
 
 TSysParameters* SysParameters = nullptr;
@@ -24,29 +23,40 @@ TSysParameters::TSysParameters(QObject* Owner, std::string IniFileName)
 TSysParameters::TSysParameters(QObject* Owner, TSettingsLocation Location)
     : QObject(Owner), FIniFileName(std::move(Location.FileName)),
       FFolderToCreate(std::move(Location.FolderToCreate)),
-      IniFile(std::make_unique<TIniFile>(FIniFileName)) {
-    if (!Location.PreparedFileName.empty())
-        PreparedFile = std::make_unique<TIniFile>(std::move(Location.PreparedFileName));
+      IniFile(std::make_unique<TSettingsFile>(FIniFileName, std::move(Location.PreparedFileName))) {
 }
 
-// Every write has reached the file when it returned, so there is nothing left to flush.
+// A save that was begun and not ended writes nothing: only EndSave writes.
 TSysParameters::~TSysParameters() = default;
 
 void TSysParameters::LoadParams() {
+    IniFile->Load();
+    FLoaded = true;
     LoadComParams();
-    const TIniFile& Source = ReadSource();
+    const TSettingsFile& Source = *IniFile;
     SocketPort = Source.ReadInteger(SocketSection, "port", 9999);
     SocketHeart = Source.ReadInteger(SocketSection, "heart", 1);
 }
 
 void TSysParameters::SaveParams() {
-    SaveComParams();
-    IniFile->WriteInteger(SocketSection, "port", SocketPort);
-    IniFile->WriteInteger(SocketSection, "heart", SocketHeart);
+    BeginSave();
+    try {
+        SaveComParams();
+        IniFile->WriteInteger(SocketSection, "port", SocketPort);
+        IniFile->WriteInteger(SocketSection, "heart", SocketHeart);
+    } catch (...) {
+        EndSave();
+        throw;
+    }
+    EndSave();
 }
 
 void TSysParameters::LoadComParams() {
-    const TIniFile& Source = ReadSource();
+    if (!FLoaded) {
+        IniFile->Load();
+        FLoaded = true;
+    }
+    const TSettingsFile& Source = *IniFile;
     ComName = Source.ReadString(ParamSection, "ComName", "COM1");
     BaudRate = Source.ReadInteger(ParamSection, "BaudRate", 2400);
     Parity = static_cast<uint8_t>(Source.ReadInteger(ParamSection, "Parity", 0));
@@ -54,9 +64,23 @@ void TSysParameters::LoadComParams() {
 
 void TSysParameters::SaveComParams() {
     CreateFolderOnce(); // SaveComParams comes first in SaveParams too
-    IniFile->WriteString(ParamSection, "ComName", ComName);
+    BeginSave();
+    IniFile->SetValue(ParamSection, "ComName", ComName);
     IniFile->WriteInteger(ParamSection, "BaudRate", BaudRate);
     IniFile->WriteInteger(ParamSection, "Parity", Parity);
+    EndSave();
+}
+
+void TSysParameters::BeginSave() {
+    if (!FLoaded) {
+        IniFile->Load(); // a save without a load keeps what the file holds
+        FLoaded = true;
+    }
+    IniFile->BeginSave();
+}
+
+void TSysParameters::EndSave() {
+    IniFile->EndSave();
 }
 
 // A folder that cannot be made is not an error of its own: the write that follows fails with
@@ -64,12 +88,4 @@ void TSysParameters::SaveComParams() {
 void TSysParameters::CreateFolderOnce() {
     if (!FFolderToCreate.empty() && SettingsPath::CreateFolder(FFolderToCreate))
         FFolderToCreate.clear();
-}
-
-// The prepared file stands in only until the first save has made the user's own.
-const TIniFile& TSysParameters::ReadSource() const {
-    struct stat Info;
-    if (PreparedFile && ::stat(FIniFileName.c_str(), &Info) != 0 && errno == ENOENT)
-        return *PreparedFile;
-    return *IniFile;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-class TIniFile;
+class TSettingsFile;
 
 class TSysParameters : public QObject {
 public:
@@ -25,10 +25,17 @@ public:
     TSysParameters(QObject* Owner, TSettingsLocation Location);
     ~TSysParameters() override;
 
+    // Reads the file once (SettingsFileUnit.h): every section of the program reads from what
+    // was read here.
     void LoadParams();
     void SaveParams(); // raises Exception "Unable to write to <path>"
     void LoadComParams();
     void SaveComParams();
+
+    // Every section written between the two, through this store or a TIniFile on IniFileName,
+    // goes into the file in one replace at EndSave, which raises Exception as SaveParams does.
+    void BeginSave();
+    void EndSave();
 
     const std::string& IniFileName() const { return FIniFileName; }
 
@@ -40,12 +47,11 @@ public:
 
 private:
     void CreateFolderOnce();
-    const TIniFile& ReadSource() const;
 
     std::string FIniFileName;
     std::string FFolderToCreate;
-    std::unique_ptr<TIniFile> IniFile;      // writes through: each write is in the file on return
-    std::unique_ptr<TIniFile> PreparedFile; // read only; null when Location named none
+    std::unique_ptr<TSettingsFile> IniFile; // read at LoadParams, written at each save
+    bool FLoaded = false;
 };
 
 // The program's one store, created and freed by the main window.

@@ -61,17 +61,17 @@ int64_t WallNowNs() {
 } // namespace
 
 std::unique_ptr<TLogWriter> TLogWriter::Open(const std::string& FileName, std::string& Error,
-                                             uint64_t RotateBytes) {
+                                             uint64_t RotateBytes, size_t QueueBytes) {
     const int Fd = OpenForAppend(FileName);
     if (Fd < 0) {
         Error = std::strerror(errno);
         return nullptr;
     }
-    return std::unique_ptr<TLogWriter>(new TLogWriter(FileName, Fd, RotateBytes));
+    return std::unique_ptr<TLogWriter>(new TLogWriter(FileName, Fd, RotateBytes, QueueBytes));
 }
 
-TLogWriter::TLogWriter(std::string FileName, int Fd, uint64_t RotateBytes)
-    : FFileName(std::move(FileName)), FRotateBytes(RotateBytes), FFd(Fd) {
+TLogWriter::TLogWriter(std::string FileName, int Fd, uint64_t RotateBytes, size_t QueueBytes)
+    : FFileName(std::move(FileName)), FRotateBytes(RotateBytes), FQueueBytes(QueueBytes), FFd(Fd) {
     NoteSize();
     FThread = std::thread([this] { Run(); });
 }
@@ -86,6 +86,7 @@ void TLogWriter::NoteSize() {
 TLogWriter::~TLogWriter() {
     {
         std::lock_guard Lock(FLock);
+        QueueDroppedLine(); // lines dropped at the very end are told too
         FStop = true;
     }
     FWake.notify_all();
@@ -94,14 +95,31 @@ TLogWriter::~TLogWriter() {
         close(FFd);
 }
 
-// Counts a line of Size bytes (and its end) into the queue unless it would pass the bound.
+// Counts a line of Size bytes (and its end) into the queue unless it would pass the bound. A
+// line that goes in after dropped ones has the line that tells of them before it.
 bool TLogWriter::Queue(size_t Size) {
-    if (FQueuedBytes + Size + 1 > MostQueuedBytes) {
+    if (FQueuedBytes + Size + 1 > FQueueBytes) {
         FDroppedLines.fetch_add(1);
+        ++FDroppedSince;
         return false;
     }
+    QueueDroppedLine();
     FQueuedBytes += Size + 1;
     return true;
+}
+
+// The line is short and goes in beyond the bound: the gap is told even when the queue is full.
+void TLogWriter::QueueDroppedLine() {
+    if (FDroppedSince == 0)
+        return;
+    char Count[64];
+    std::snprintf(Count, sizeof Count, DroppedText, static_cast<unsigned long long>(FDroppedSince));
+    FDroppedSince = 0;
+    const std::string Line = DateTimeText(WallNowNs()) + " — " + Count + "\n";
+    if (FQueued.empty() || FQueued.back().Make)
+        FQueued.emplace_back();
+    FQueued.back().Text += Line;
+    FQueuedBytes += Line.size();
 }
 
 void TLogWriter::Add(std::string_view Line) {

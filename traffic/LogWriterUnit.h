@@ -31,10 +31,14 @@ public:
     // The first line of the new file started where the file was moved away from.
     static constexpr const char* MovedAwayText = "记录文件已被移走，新文件从此行开始";
 
+    // The line written where lines had to be dropped, after the time: "记录到文件略去 N 行".
+    static constexpr const char* DroppedText = "记录到文件略去 %llu 行";
+
     // Opens (or creates) FileName for appending and starts the writer thread. Null with the
-    // system's reason in Error when the file cannot be opened.
+    // system's reason in Error when the file cannot be opened. QueueBytes: the queue's bound.
     static std::unique_ptr<TLogWriter> Open(const std::string& FileName, std::string& Error,
-                                            uint64_t RotateBytes = DefaultRotateBytes);
+                                            uint64_t RotateBytes = DefaultRotateBytes,
+                                            size_t QueueBytes = MostQueuedBytes);
     ~TLogWriter(); // writes what is queued, then ends the thread and closes the file
     TLogWriter(const TLogWriter&) = delete;
     TLogWriter& operator=(const TLogWriter&) = delete;
@@ -53,7 +57,7 @@ public:
     void Flush();
 
 private:
-    TLogWriter(std::string FileName, int Fd, uint64_t RotateBytes);
+    TLogWriter(std::string FileName, int Fd, uint64_t RotateBytes, size_t QueueBytes);
     void Run();
     bool WriteOut(const std::string& Text);
     bool WriteAll(const char* Data, size_t Size);
@@ -66,6 +70,7 @@ private:
 
     const std::string FFileName;
     const uint64_t FRotateBytes;
+    const size_t FQueueBytes;
     int FFd;                  // writer thread only, after the start
     uint64_t FSize = 0;       // writer thread only
     bool FInsideLine = false; // writer thread only: the file ends inside a line
@@ -75,13 +80,16 @@ private:
         std::function<void(std::string&)> Make;
     };
     bool Queue(size_t Size); // under FLock: false when the line does not fit
+    // Under FLock: the line that says how many lines were dropped since the last one queued.
+    void QueueDroppedLine();
     static std::string MakeText(std::vector<TPiece>& Pieces);
 
-    mutable std::mutex FLock; // guards the seven below
+    mutable std::mutex FLock; // guards the eight below
     std::condition_variable FWake;
     std::condition_variable FWritten;
     std::vector<TPiece> FQueued;
     size_t FQueuedBytes = 0;
+    uint64_t FDroppedSince = 0; // lines dropped since the last one queued
     bool FStop = false;
     bool FFlushWanted = false;
     bool FBusy = false; // the writer thread holds text taken from FQueued

@@ -1,7 +1,7 @@
 #include "LanguageUnit.h"
 
-#include "IniFileUnit.h"
 #include "QtLanguageUnit.h"
+#include "SettingsSectionUnit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string Section = "Interface";
+const char* const Section = "Interface";
 const std::string Key = "Language";
 // Where the build puts the program's English catalogue (qt_add_translations).
 const QString EnglishCatalogue = QStringLiteral(":/i18n/velmora_en.qm");
@@ -103,12 +103,12 @@ void RemoveLanguageCatalogues() {
 }
 
 TLanguage LoadLanguageSetting(const std::string& IniFileName) {
-    const std::string Code = TIniFile(IniFileName).ReadString(Section, Key, "");
+    const std::string Code = TSettingsSection(IniFileName, Section).ReadString(Key, "");
     return LanguageFromCode(QString::fromStdString(Code)).value_or(TLanguage::Chinese);
 }
 
 void SaveLanguageSetting(const std::string& IniFileName, TLanguage Language) {
-    TIniFile(IniFileName).WriteString(Section, Key, LanguageCode(Language).toStdString());
+    TSettingsSection(IniFileName, Section).WriteString(Key, LanguageCode(Language).toStdString());
 }
 
 void SetKeptText(QObject* Target, const char* Property, const QObject* Context, const char* Source,

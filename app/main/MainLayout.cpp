@@ -338,6 +338,7 @@ QWidget* TfrmMain::BuildDataArea() {
     SendLayout->addWidget(btnSend, 0, 1);
     edtCheck = Named(new QLineEdit(SendGroup), "edtCheck");
     SetKeptText(edtCheck, "text", this, QT_TR_NOOP("校验结果："));
+    SetKeptText(edtCheck, "accessibleName", this, QT_TR_NOOP("校验结果"));
     SendLayout->addWidget(edtCheck, 1, 0, 1, 2);
 
     Splitter1->addWidget(RecvGroup);
@@ -432,5 +433,6 @@ TfrmMain::TfrmMain(const std::string& ConfigFileName, QWidget* Parent)
            std::max(ClientHeight, Needed.height()));
     CentreOnScreen();
     ConnectHandlers();
+    BuildKeys();
     FormCreate(this);
 }

@@ -7,13 +7,14 @@
 #include "CodePageUnit.h"
 #include "CommUnit.h"
 #include "ErrorBoxUnit.h"
-#include "IniFileUnit.h"
 #include "MeterUnit.h"
 #include "NetPortName.h"
+#include "SettingsSectionUnit.h"
 #include "SysParametersUnit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -35,9 +36,9 @@ std::string RecentKey(size_t Index) {
 
 void TfrmMain::LoadRecentNetPorts() {
     FRecentNetPorts.clear();
-    const TIniFile Ini(SysParameters->IniFileName());
+    const TSettingsSection Ini(SysParameters->IniFileName(), RecentSection);
     for (size_t Index = 0; Index < MostRecentNetPorts; ++Index) {
-        const std::string Name = Ini.ReadString(RecentSection, RecentKey(Index), "");
+        const std::string Name = Ini.ReadString(RecentKey(Index), "");
         if (IsNetPortName(Name))
             FRecentNetPorts.push_back(Name);
     }
@@ -47,9 +48,9 @@ void TfrmMain::LoadRecentNetPorts() {
 void TfrmMain::SaveRecentNetPorts() {
     if (FRecentNetPorts.empty())
         return;
-    TIniFile Ini(SysParameters->IniFileName());
+    TSettingsSection Ini(SysParameters->IniFileName(), RecentSection);
     for (size_t Index = 0; Index < FRecentNetPorts.size(); ++Index)
-        Ini.WriteString(RecentSection, RecentKey(Index), FRecentNetPorts[Index]);
+        Ini.WriteString(RecentKey(Index), FRecentNetPorts[Index]);
 }
 
 void TfrmMain::NoteNetPortUsed(const std::string& ComName) {
@@ -135,9 +136,11 @@ bool TfrmMain::CancelConnect() {
 }
 
 // Closing the window ends a wait for a lost port too: a try of it under way is given up, and no
-// other one starts.
+// other one starts. It ends the program as "退出" does, whatever other windows are open.
 void TfrmMain::closeEvent(QCloseEvent* Event) {
     StopWaitingForDevice();
     CancelConnect();
+    NoteWindowsAtExit();
     QMainWindow::closeEvent(Event);
+    QCoreApplication::quit();
 }

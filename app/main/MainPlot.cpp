@@ -42,7 +42,7 @@ void TfrmMain::btnPlotClick(QObject* /*Sender*/) {
 void TfrmMain::SavePlot(bool SaveSettings) {
     if (SaveSettings && FPlotSettings && (FPlotUsed || FPlotSettings->Present)) {
         TWaveSettings Settings = *FPlotSettings;
-        Settings.Open = FPlotWindow && FPlotWindow->isVisible();
+        Settings.Open = OpenAtExit(FPlotOpenAtExit, FPlotWindow.get());
         if (FPlotWindow)
             FPlotWindow->CollectSettings(Settings);
         else if (FWaveFeed) {

@@ -53,11 +53,10 @@ void TfrmMain::ShowPortState(const std::string& Text, const QString& Advice) {
     FPortStateAgain = nullptr; // a text that no change of language makes again
     SetStatusText(statHint, Text, 0);
     // The panel is narrow; its tooltip shows the whole text, and the reason after a failure.
-    QString Tip = QString::fromStdString(GbkToUtf8(Text));
+    FPortTip = QString::fromStdString(GbkToUtf8(Text));
     if (!Advice.isEmpty())
-        Tip += QLatin1Char('\n') + Advice;
-    if (QWidget* Panel = StatusPanel(statHint, 0))
-        SetPlainToolTip(Panel, Tip);
+        FPortTip += QLatin1Char('\n') + Advice;
+    ShowPortTip();
 }
 
 // Each name with what its device says it is, beside it in the list.

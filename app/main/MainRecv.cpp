@@ -6,6 +6,7 @@
 #include "CaptureFileUnit.h"
 #include "CodePageUnit.h"
 #include "ConvertUnit.h"
+#include "PortStateUnit.h"
 #include "RadioGroupUnit.h"
 #include "ReadThread.h"
 #include "RecvViewUnit.h"
@@ -13,8 +14,10 @@
 #include "SysMethodUnit.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -62,16 +65,45 @@ void TfrmMain::MoveRecvTextToCaptureFile(bool MoreComing) {
     } catch (const std::exception&) {
         // The text stays in RecvText for the next block's attempt. One report is enough until a
         // move succeeds again: blocks keep coming while the first box is still on screen.
+        KeepRecvTextBounded();
         if (FCaptureErrorReported)
             return;
         FCaptureErrorReported = true;
         throw;
     }
     FCaptureErrorReported = false;
+    if (FRecvTextDropped > 0) {
+        FRecvTextDropped = 0;
+        ShowPortTip();
+    }
     RecvText.clear();
     FRecvView->ShowPrefix(0, MoreComing);
     if (!tmrCaptureRelease->isActive())
         tmrCaptureRelease->start();
+}
+
+// Without a bound the text would grow by the whole line rate for as long as the file is missing
+// (about 1 GB an hour at 921600 baud). The oldest text goes, a little more than the excess at a
+// time, so that the text is not moved at every block.
+void TfrmMain::KeepRecvTextBounded() {
+    if (RecvText.size() <= MostKeptRecvText)
+        return;
+    const size_t Excess = RecvText.size() - MostKeptRecvText + MostKeptRecvText / 64;
+    const size_t Dropped = std::min(Excess, RecvText.size());
+    RecvText.erase(0, Dropped);
+    FRecvTextDropped += Dropped;
+    ShowPortTip();
+}
+
+void TfrmMain::ShowPortTip() {
+    QString Tip = FPortTip;
+    if (FRecvTextDropped > 0) {
+        if (!Tip.isEmpty())
+            Tip += QLatin1Char('\n');
+        Tip += tr("捕获文件无法打开，已丢弃最早的 %1 字节").arg(FRecvTextDropped);
+    }
+    if (QWidget* Panel = StatusPanel(statHint, 0))
+        SetPlainToolTip(Panel, Tip);
 }
 
 void TfrmMain::tmrCaptureReleaseTimer(QObject* /*Sender*/) {

@@ -121,7 +121,7 @@ void TfrmMain::SaveTraffic(bool SaveSettings) {
     }
     if (SaveSettings && FTrafficSettings && (FTrafficUsed || FTrafficSettings->Present)) {
         TTrafficSettings Settings = *FTrafficSettings;
-        Settings.Open = FTrafficWindow && FTrafficWindow->isVisible();
+        Settings.Open = OpenAtExit(FTrafficOpenAtExit, FTrafficWindow.get());
         if (FTrafficWindow)
             FTrafficWindow->CollectSettings(Settings);
         else if (TrafficRecorder != nullptr) {

@@ -193,6 +193,9 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     if (SysParameters == nullptr)
         return;
     bool SettingsSaved = true;
+    // Every section goes into the file at once, in one replace: an end cut short leaves the old
+    // file or the new one, never a part of it.
+    SysParameters->BeginSave();
     try {
         SysParameters->SaveParams();
     } catch (...) {
@@ -220,6 +223,11 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     SavePlot(SettingsSaved); // before the traffic record its feed listens to
     SaveReplies();           // so do the reply rules
     SaveTraffic(SettingsSaved);
+    try {
+        SysParameters->EndSave();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
     delete SysParameters;
     SysParameters = nullptr;
 }
@@ -330,5 +338,6 @@ void TfrmMain::btnZeroClick(QObject* /*Sender*/) {
 }
 
 void TfrmMain::btnExitClick(QObject* /*Sender*/) {
+    NoteWindowsAtExit();
     TSysMethod::Terminate();
 }

@@ -72,6 +72,9 @@ public:
     void btnOpenClick(QObject* Sender);
     void btnZeroClick(QObject* Sender);
     void btnExitClick(QObject* Sender);
+    // The end of the program without its event loop (the display was lost, and Qt ends the
+    // process): what FormDestroy does at an exit, with error boxes written to standard error.
+    void EndOutsideEventLoop();
     // The port-name box's drop-down: the list shows the ports present now.
     void cbbCOMNameDropDown(QObject* Sender);
     // The open port's device has gone: the port is closed and the window waits for it.
@@ -197,8 +200,11 @@ public:
     // Window state.
     TMeter* Meter = nullptr; // created by the first open command, owned by the window
     std::string RecvText;    // received text (GBK) not yet moved to the capture file
-    int64_t RecvCount = 0;   // bytes received since the counters were zeroed
-    int64_t SendCount = 0;   // bytes handed to the port since the counters were zeroed
+    // While the capture file cannot be opened, RecvText keeps at most this much, the newest;
+    // tests lower it.
+    size_t MostKeptRecvText = size_t{64} << 20;
+    int64_t RecvCount = 0; // bytes received since the counters were zeroed
+    int64_t SendCount = 0; // bytes handed to the port since the counters were zeroed
 
     // Controls, each also named by its objectName.
     QToolBar* ToolBar1;
@@ -279,6 +285,7 @@ private:
     QWidget* BuildBottomStrip();
     void BuildStatusBar();
     void ConnectHandlers();
+    void BuildKeys(); // MainKeys.cpp
     void CentreOnScreen();
 
     // Open and close branches of btnOpenClick.
@@ -291,6 +298,9 @@ private:
     void ClosePortAndUnregister();
     // Panel 0 shows Text (GBK); its tooltip the whole text and then Advice, if any.
     void ShowPortState(const std::string& Text, const QString& Advice = QString());
+    // Panel 0's tooltip: the port's state, and what the receive side dropped (MainRecv.cpp).
+    void ShowPortTip();
+    QString FPortTip;
     void FillPortNames();
     void HookHangup(class TComm* Port);
     void StartWaitingForDevice(const std::string& CommName);
@@ -311,12 +321,22 @@ private:
     void ShowRecvText();
     // MoreComing: the block that made the text move has more bytes right behind it.
     void MoveRecvTextToCaptureFile(bool MoreComing);
+    // RecvText within MostKeptRecvText while the capture file cannot be opened.
+    void KeepRecvTextBounded();
+    uint64_t FRecvTextDropped = 0; // bytes dropped since the capture file last took the text
     void tmrCaptureReleaseTimer(QObject* Sender);
 
     // The send box's text (GBK, CR LF between lines), and the check commands' input.
     std::string SendBoxText() const;
     std::string CheckInput() const;
     void ShowSendCount();
+
+    // Which of the other windows were open when the exit began, before Qt closed any of them:
+    // they open again at the next start (MainExit.cpp).
+    void NoteWindowsAtExit();
+    bool OpenAtExit(const std::optional<bool>& Noted, const QWidget* Shown) const;
+    std::optional<bool> FPlotOpenAtExit;
+    std::optional<bool> FTrafficOpenAtExit;
 
     std::string FConfigFileName;
     std::optional<QString> FStartPortName;

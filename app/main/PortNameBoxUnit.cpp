@@ -1,8 +1,10 @@
 #include "PortNameBoxUnit.h"
 
 #include "CodePageUnit.h"
+#include "PortStateUnit.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -49,8 +51,15 @@ private:
 
 } // namespace
 
+// A long name (a full path) is wider than the box: the box shows its end, where names differ
+// (/dev/ttyUSB0, /dev/ttyUSB1), and its tooltip the whole name.
 TPortNameBox::TPortNameBox(QWidget* Parent) : QComboBox(Parent) {
     setItemDelegate(new TPortItemDelegate(this));
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& Name) {
+        SetPlainToolTip(this, Name);
+        if (lineEdit() != nullptr && !lineEdit()->hasFocus())
+            lineEdit()->end(false);
+    });
 }
 
 void TPortNameBox::showPopup() {

@@ -7,6 +7,7 @@
 #include "ErrorBoxUnit.h"
 #include "LanguageUnit.h"
 #include "MeterUnit.h"
+#include "MnemonicUnit.h"
 #include "SendListAccessibleUnit.h"
 #include "SendListModelUnit.h"
 #include "SendListSettingsUnit.h"
@@ -75,6 +76,16 @@ TfrmSendList::TfrmSendList(TSendListPort Port, QWidget* Parent)
     SetKeptText(this, "windowTitle", this, QT_TR_NOOP("多条发送"));
     InstallSendListAccessibility();
     BuildControls();
+    GiveMnemonics({{btnAdd, 'A'},
+                   {btnDelete, 'D'},
+                   {btnUp, 'U'},
+                   {btnDown, 'N'},
+                   {btnImport, 'I'},
+                   {btnExport, 'E'},
+                   {btnRun, 'R'},
+                   {btnStop, 'S'},
+                   {chkLoop, 'L'},
+                   {chkWaitAnswer, 'W'}});
     AnswerWatch = MakeAnswerWatch(FPort.Meter, this);
     ConnectHandlers();
     resize(WindowWidth, WindowHeight);
@@ -112,6 +123,7 @@ void TfrmSendList::BuildControls() {
     Model = new TSendListModel(this);
     tblItems = Named(new QTableView(this), "tblItems");
     tblItems->setModel(Model);
+    SetKeptText(tblItems, "accessibleName", this, QT_TR_NOOP("多条发送"));
     tblItems->setItemDelegate(new TSendListDelegate(tblItems));
     tblItems->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblItems->setSelectionMode(QAbstractItemView::SingleSelection);

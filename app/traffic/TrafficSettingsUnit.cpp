@@ -1,7 +1,7 @@
 #include "TrafficSettingsUnit.h"
 
 #include "FrameRingUnit.h"
-#include "IniFileUnit.h"
+#include "SettingsSectionUnit.h"
 #include "TrafficRecorderUnit.h"
 
 #include <QStringList>
@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string Section = "Traffic";
+const char* const Section = "Traffic";
 
 QList<int> ReadWidths(const std::string& Text) {
     QList<int> Widths;
@@ -35,39 +35,38 @@ std::string WriteWidths(const QList<int>& Widths) {
 } // namespace
 
 TTrafficSettings LoadTrafficSettings(const std::string& IniFileName) {
-    const TIniFile Ini(IniFileName);
+    const TSettingsSection Ini(IniFileName, Section);
     TTrafficSettings Settings;
-    const std::string Missing = "\x01";
-    for (const char* Key : {"Open", "FrameGap", "Modbus", "MostRows", "MostBytes", "LogFile"})
-        Settings.Present = Settings.Present || Ini.ReadString(Section, Key, Missing) != Missing;
-    Settings.Open = Ini.ReadInteger(Section, "Open", 0) != 0;
+    Settings.Present =
+        Ini.HasAny({"Open", "FrameGap", "Modbus", "MostRows", "MostBytes", "LogFile"});
+    Settings.Open = Ini.ReadBool("Open", false);
     Settings.Geometry =
-        QByteArray::fromBase64(QByteArray::fromStdString(Ini.ReadString(Section, "Geometry", "")));
+        QByteArray::fromBase64(QByteArray::fromStdString(Ini.ReadString("Geometry", "")));
     Settings.FrameGapMs = static_cast<uint32_t>(
-        std::clamp<int32_t>(Ini.ReadInteger(Section, "FrameGap", TTrafficRecorder::DefaultGapMs),
+        std::clamp<int32_t>(Ini.ReadInteger("FrameGap", TTrafficRecorder::DefaultGapMs),
                             TTrafficRecorder::LeastGapMs, TTrafficRecorder::MostGapMs));
-    Settings.Modbus = Ini.ReadInteger(Section, "Modbus", 0) != 0;
-    Settings.ColumnWidths = ReadWidths(Ini.ReadString(Section, "Columns", ""));
-    Settings.Filter = std::clamp<int32_t>(Ini.ReadInteger(Section, "Filter", 0), 0, 3);
+    Settings.Modbus = Ini.ReadBool("Modbus", false);
+    Settings.ColumnWidths = ReadWidths(Ini.ReadString("Columns", ""));
+    Settings.Filter = std::clamp<int32_t>(Ini.ReadInteger("Filter", 0), 0, 3);
     Settings.MostRows = std::clamp<int32_t>(
-        Ini.ReadInteger(Section, "MostRows", static_cast<int32_t>(TFrameRing::DefaultLimit)),
+        Ini.ReadInteger("MostRows", static_cast<int32_t>(TFrameRing::DefaultLimit)),
         static_cast<int32_t>(TFrameRing::LeastLimit), static_cast<int32_t>(TFrameRing::MostLimit));
     Settings.MostBytes = std::clamp<int32_t>(
-        Ini.ReadInteger(Section, "MostBytes", static_cast<int32_t>(TFrameRing::DefaultByteLimit)),
+        Ini.ReadInteger("MostBytes", static_cast<int32_t>(TFrameRing::DefaultByteLimit)),
         static_cast<int32_t>(TFrameRing::LeastByteLimit), INT32_MAX);
-    Settings.LogFile = Ini.ReadString(Section, "LogFile", "");
+    Settings.LogFile = Ini.ReadString("LogFile", "");
     return Settings;
 }
 
 void SaveTrafficSettings(const std::string& IniFileName, const TTrafficSettings& Settings) {
-    TIniFile Ini(IniFileName);
-    Ini.WriteInteger(Section, "Open", Settings.Open ? 1 : 0);
-    Ini.WriteString(Section, "Geometry", Settings.Geometry.toBase64().toStdString());
-    Ini.WriteInteger(Section, "FrameGap", static_cast<int32_t>(Settings.FrameGapMs));
-    Ini.WriteInteger(Section, "Modbus", Settings.Modbus ? 1 : 0);
-    Ini.WriteString(Section, "Columns", WriteWidths(Settings.ColumnWidths));
-    Ini.WriteInteger(Section, "Filter", Settings.Filter);
-    Ini.WriteInteger(Section, "MostRows", Settings.MostRows);
-    Ini.WriteInteger(Section, "MostBytes", Settings.MostBytes);
-    Ini.WriteString(Section, "LogFile", Settings.LogFile);
+    TSettingsSection Ini(IniFileName, Section);
+    Ini.WriteBool("Open", Settings.Open);
+    Ini.WriteString("Geometry", Settings.Geometry.toBase64().toStdString());
+    Ini.WriteInteger("FrameGap", static_cast<int32_t>(Settings.FrameGapMs));
+    Ini.WriteBool("Modbus", Settings.Modbus);
+    Ini.WriteString("Columns", WriteWidths(Settings.ColumnWidths));
+    Ini.WriteInteger("Filter", Settings.Filter);
+    Ini.WriteInteger("MostRows", Settings.MostRows);
+    Ini.WriteInteger("MostBytes", Settings.MostBytes);
+    Ini.WriteString("LogFile", Settings.LogFile);
 }

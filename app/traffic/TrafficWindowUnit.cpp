@@ -148,6 +148,28 @@ void TfrmTraffic::FrameClosed(const TTrafficFrame& /*Frame*/) {
         tmrSync->start(SyncIntervalMs);
 }
 
+bool TfrmTraffic::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == tblRows->viewport() && Event->type() == QEvent::Resize)
+        FitHexColumn();
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TfrmTraffic::FitHexColumn() {
+    constexpr int LeastHexWidth = 160;
+    int Others = 0;
+    for (int Col = 0; Col < TTrafficModel::ColumnCount; ++Col)
+        if (Col != TTrafficModel::ColHex)
+            Others += tblRows->columnWidth(Col);
+    tblRows->setColumnWidth(TTrafficModel::ColHex,
+                            std::max(LeastHexWidth, tblRows->viewport()->width() - Others));
+}
+
+// As wide as the longest note of a Modbus check, in the language shown.
+int TfrmTraffic::NoteColumnWidth() const {
+    const QString Longest = TTrafficModel::ShownText("地址 01 功能 83 异常 02 CRC错误，应为 C4 0B");
+    return tblRows->fontMetrics().horizontalAdvance(Longest) + 16;
+}
+
 void TfrmTraffic::BuildControls() {
     auto* Column = new QVBoxLayout(this);
     auto* Bar = new QHBoxLayout();
@@ -169,6 +191,7 @@ void TfrmTraffic::BuildControls() {
     SetKeptItems(cbbFilter, this,
                  {QT_TR_NOOP("全部"), QT_TR_NOOP("收"), QT_TR_NOOP("发"), QT_TR_NOOP("CRC错误")});
     cbbFilter->setCurrentIndex(0);
+    SetKeptText(cbbFilter, "accessibleName", this, QT_TR_NOOP("筛选"));
     auto* FindLabel = new QLabel(this);
     SetKeptText(FindLabel, "text", this, QT_TR_NOOP("查找"));
     edtFind = Named(new QLineEdit(this), "edtFind");
@@ -186,14 +209,23 @@ void TfrmTraffic::BuildControls() {
     spnMostRows->setValue(static_cast<int>(FRecorder.Ring().Limit()));
     RowsLabel->setBuddy(spnMostRows);
 
-    for (QWidget* Control : std::initializer_list<QWidget*>{
-             btnPause, btnClear, GapLabel, spnGap, chkModbus, cbbFilter, FindLabel, edtFind,
-             btnExport, chkLog, RowsLabel, spnMostRows})
+    // Two rows, so that the window fits beside another one (600 pixels in either language);
+    // the search box is wide enough for what a user types into it.
+    edtFind->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
+    auto* SecondBar = new QHBoxLayout();
+    Column->addLayout(SecondBar);
+    for (QWidget* Control : std::initializer_list<QWidget*>{btnPause, btnClear, GapLabel, spnGap,
+                                                            chkModbus, cbbFilter})
         Bar->addWidget(Control);
     Bar->addStretch();
+    for (QWidget* Control : std::initializer_list<QWidget*>{FindLabel, edtFind, btnExport, chkLog,
+                                                            RowsLabel, spnMostRows})
+        SecondBar->addWidget(Control);
+    SecondBar->addStretch();
 
     tblRows = Named(new QTableView(this), "tblRows");
     tblRows->setModel(Model);
+    SetKeptText(tblRows, "accessibleName", this, QT_TR_NOOP("报文记录"));
     tblRows->setItemDelegate(new TTrafficCellDelegate(tblRows));
     tblRows->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblRows->setWordWrap(false);
@@ -205,13 +237,20 @@ void TfrmTraffic::BuildControls() {
     const int Widths[] = {96, 70, 40, 56, 300, 160};
     for (int Col = 0; Col < 6; ++Col)
         tblRows->setColumnWidth(Col, Widths[Col]);
+    // The note is as wide as it needs, so that a Modbus check's note is read whole; the hex
+    // column takes what is left, down to a width of its own (then the table scrolls sideways).
+    tblRows->horizontalHeader()->setStretchLastSection(false);
+    tblRows->setColumnWidth(TTrafficModel::ColNote, NoteColumnWidth());
+    tblRows->viewport()->installEventFilter(this);
     Column->addWidget(tblRows, 1);
 
     edtDetail = Named(new QLineEdit(this), "edtDetail");
     edtDetail->setReadOnly(true);
+    SetKeptText(edtDetail, "accessibleName", this, QT_TR_NOOP("所选报文"));
     Column->addWidget(edtDetail);
     lblStatus = Named(new QLabel(this), "lblStatus");
     lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setWordWrap(true); // a long status line wraps rather than widening the window
     Column->addWidget(lblStatus);
 
     tmrSync = Named(new QTimer(this), "tmrSync");
@@ -498,6 +537,9 @@ void TfrmTraffic::changeEvent(QEvent* Event) {
     QWidget::changeEvent(Event);
     if (Event->type() != QEvent::LanguageChange)
         return;
+    tblRows->setColumnWidth(
+        TTrafficModel::ColNote,
+        std::max(tblRows->columnWidth(TTrafficModel::ColNote), NoteColumnWidth()));
     RetranslateKept(this);
     Model->Retranslate();
     ShowStatus();

@@ -120,9 +120,12 @@ protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void FrameClosed(const TTrafficFrame& Frame) override;
+    int NoteColumnWidth() const;
+    void FitHexColumn();
     void BuildControls();
     void ConnectHandlers();
     void ShowStatus();

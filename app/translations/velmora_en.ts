@@ -488,7 +488,7 @@
     </message>
     <message>
         <source>定时发送</source>
-        <translation>Auto send</translation>
+        <translation>Timed send</translation>
     </message>
     <message>
         <source>自动发送</source>
@@ -641,6 +641,14 @@
     <message>
         <source>其他程序现在可以使用这个串口；点击“打开”或运行 velmora --reopen 收回。</source>
         <translation>Another program may use this port now; click 打开 (Open) or run velmora --reopen to take it back.</translation>
+    </message>
+    <message>
+        <source>校验结果</source>
+        <translation>Check result</translation>
+    </message>
+    <message>
+        <source>捕获文件无法打开，已丢弃最早的 %1 字节</source>
+        <translation>capture file cannot be opened; the oldest %1 bytes were dropped</translation>
     </message>
 </context>
 <context>
@@ -1128,6 +1136,14 @@
     <message>
         <source>无法写入 </source>
         <translation>Cannot write </translation>
+    </message>
+    <message>
+        <source>筛选</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>所选报文</source>
+        <translation>Selected frame</translation>
     </message>
 </context>
 </TS>

@@ -331,3 +331,34 @@ TEST(LanguageCommandLine, LangHoldsForOneRunAndAnUnknownOneGivesChineseWithAWarn
     }
     EXPECT_TRUE(ParseCommandLine({"velmora", "--help"}).Text.contains("--lang <language>"));
 }
+
+// Two different captions of the main window's groups and check boxes stay two in English: a
+// user told "tick Auto send in Timed send" must find one control, not two called the same.
+TEST_F(LanguageTest, DifferentCaptionsOfTheMainWindowStayDifferentInEnglish) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    auto Captions = [this] {
+        std::vector<TShownText> Found;
+        for (const TShownText& Shown : ShownTexts(Window.get()))
+            if (Shown.Where.startsWith(QLatin1String("chk")) ||
+                Shown.Where.endsWith(QLatin1String(".title")))
+                Found.push_back(Shown);
+        return Found;
+    };
+    const std::vector<TShownText> Chinese = Captions();
+    ASSERT_TRUE(ApplyLanguage(TLanguage::English));
+    Choose(TLanguage::English);
+    const std::vector<TShownText> English = Captions();
+    ASSERT_EQ(English.size(), Chinese.size());
+    for (size_t A = 0; A < English.size(); ++A)
+        for (size_t B = A + 1; B < English.size(); ++B) {
+            if (Chinese[A].Text != Chinese[B].Text) {
+                EXPECT_NE(English[A].Text, English[B].Text)
+                    << Chinese[A].Where.toStdString() << " and " << Chinese[B].Where.toStdString();
+            }
+        }
+    const auto* AutoGroup = qobject_cast<const QGroupBox*>(Window->chkAutoSend->parentWidget());
+    ASSERT_NE(AutoGroup, nullptr);
+    EXPECT_EQ(Utf8(AutoGroup->title()), "Timed send");
+}

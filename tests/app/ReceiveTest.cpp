@@ -5,9 +5,11 @@
 #include "ConvertUnit.h"
 #include "ErrorBoxUnit.h"
 #include "FileSizeLimit.h"
+#include "PortStateUnit.h"
 #include "RadioGroupUnit.h"
 #include "ReadThread.h"
 #include "RecvViewUnit.h"
+#include "StatusTextUnit.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -281,6 +284,30 @@ TEST_F(ReceiveTest, MissingCaptureFileKeepsTheDataUntilClearFile) {
     std::remove(Path("Tmp.txt").c_str());
     Notify(Block(1366));
     EXPECT_EQ(Errors.size(), 2);
+}
+
+// Without a capture file the kept text stays within its bound: the oldest text goes, and panel
+// 0's tooltip says how much, until a move succeeds again. (The bound is 64 MiB; a small one
+// here, as tests may set it.)
+TEST_F(ReceiveTest, WithoutACaptureFileTheKeptTextIsBoundedAndTheDropIsTold) {
+    Window->MostKeptRecvText = 30000;
+    auto Tip = [this] { return Utf8(PlainToolTip(StatusPanel(Window->statHint, 0))); };
+    const std::string Said = Tip();
+    for (int Index = 0; Index < 12; ++Index)
+        Notify(Block(1000)); // 3000 characters each: 36000 in all
+    ASSERT_EQ(Errors.size(), 1) << "one error box, as before";
+    EXPECT_LE(Window->RecvText.size(), 30000u);
+    EXPECT_GE(Window->RecvText.size(), 30000u - Window->MostKeptRecvText / 64 - 3000);
+    const size_t Dropped = 36000 - Window->RecvText.size();
+    EXPECT_EQ(Window->RecvCount, 12000) << "every byte is counted";
+    EXPECT_TRUE(std::string(HexText(12000)).ends_with(Window->RecvText)) << "the newest text stays";
+    EXPECT_EQ(Tip(),
+              Said + "\n捕获文件无法打开，已丢弃最早的 " + std::to_string(Dropped) + " 字节");
+
+    Window->btnClearFile->click();
+    Notify(Block(1));
+    EXPECT_EQ(Window->RecvText, "");
+    EXPECT_EQ(Tip(), Said) << "the file works again";
 }
 
 TEST_F(ReceiveTest, FailedWriteToTheCaptureFileKeepsEverything) {

@@ -20,6 +20,7 @@ public:
     TChildProcess& operator=(const TChildProcess&) = delete;
 
     bool Started() const { return FPid > 0; }
+    pid_t Pid() const { return FPid; }
 
     // The next line of standard output without its line feed; nullopt when none came within
     // Limit or the output ended.

@@ -22,6 +22,7 @@
 #include <memory>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <thread>
@@ -64,6 +65,7 @@ public:
     TPlainPort& operator=(const TPlainPort&) = delete;
 
     bool IsOpen() const { return FFd >= 0; }
+    int Fd() const { return FFd; }
     void Close() {
         if (FFd >= 0)
             close(FFd);
@@ -409,6 +411,30 @@ TEST_F(TDeviceTest, NothingMeantForAProgramThatClosedReachesTheNextOne) {
         EXPECT_EQ(Device->WaitForExit(), 0) << Device->AllErrors();
         Device.reset();
     }
+}
+
+// A program that took the port for itself (TIOCEXCL, as the serial component does) and was
+// killed leaves no exclusive flag behind: the device keeps the port open, so the tty never has
+// a last close that would clear it, and an ordinary user's next open would fail with "Device or
+// resource busy" (root passes it, so the flag itself is looked at here).
+TEST_F(TDeviceTest, TheLastProgramsCloseClearsTheExclusiveFlag) {
+    StartDevice({});
+    {
+        TPlainPort Port(PortPath);
+        ASSERT_TRUE(Port.IsOpen());
+        ASSERT_EQ(ioctl(Port.Fd(), TIOCEXCL), 0);
+        int Exclusive = 0;
+        ASSERT_EQ(ioctl(Port.Fd(), TIOCGEXCL, &Exclusive), 0);
+        ASSERT_EQ(Exclusive, 1);
+    } // closed as a killed program's descriptors are
+    TPlainPort Next(PortPath);
+    ASSERT_TRUE(Next.IsOpen());
+    int Exclusive = 1;
+    const auto Deadline = std::chrono::steady_clock::now() + 5s;
+    while (ioctl(Next.Fd(), TIOCGEXCL, &Exclusive) == 0 && Exclusive != 0 &&
+           std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(Exclusive, 0) << "the next program finds the port taken";
 }
 
 // The next program that opens the stream gets no line made before it opened the port: the

@@ -9,9 +9,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -222,6 +224,56 @@ TEST_F(LogFile, LimitReachedWithoutSigxfszIgnoredStopsOnlyTheLog) {
     Writer.reset();
     signal(SIGXFSZ, Before);
     EXPECT_EQ(Read(Path()), "");
+}
+
+} // namespace
+
+namespace {
+
+// Lines dropped because the disk fell behind leave a line in the log where they went missing,
+// with their number, whether the log goes on after them or ends with them. The writer writes
+// into a pipe that the test stops reading, as a disk that does not keep up.
+TEST_F(LogFile, DroppedLinesLeaveALineWhereTheyWentMissing) {
+    const std::string Fifo = Path("slow.log");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Reader, 0);
+    std::string Error;
+    auto Writer = TLogWriter::Open(Fifo, Error, TLogWriter::DefaultRotateBytes, 64 << 10);
+    ASSERT_NE(Writer, nullptr) << Error;
+    const std::string Filler(1000, 'x');
+    int Sent = 0;
+    // The pipe takes 64 KiB, the queue 64 KiB more; then lines are dropped.
+    while (Writer->DroppedLines() < 3 && Sent < 100000)
+        Writer->Add(std::to_string(++Sent) + " " + Filler);
+    ASSERT_EQ(Writer->DroppedLines(), 3u);
+    std::string Text;
+    std::thread Drain([&] { // until the writer closes the pipe
+        char Buffer[65536];
+        for (;;) {
+            const ssize_t Got = ::read(Reader, Buffer, sizeof Buffer);
+            if (Got == 0)
+                return;
+            if (Got > 0)
+                Text.append(Buffer, static_cast<size_t>(Got));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    Writer->Flush();
+    Writer->Add("after the gap");
+    Writer->Add(std::string(200000, 'y')); // longer than the queue takes: dropped at the end
+    Writer.reset();                        // the end writes what is queued
+    Drain.join();
+    ::close(Reader);
+
+    const std::string Gap = "— 记录到文件略去 3 行\nafter the gap\n";
+    const size_t At = Text.find(Gap);
+    ASSERT_NE(At, std::string::npos) << Text.substr(Text.size() > 300 ? Text.size() - 300 : 0);
+    const size_t LineStart = Text.rfind('\n', At) + 1;
+    EXPECT_TRUE(Text.substr(0, LineStart).ends_with(std::to_string(Sent - 3) + " " + Filler + "\n"))
+        << "the gap's line follows the last line written";
+    EXPECT_TRUE(Text.ends_with("— 记录到文件略去 1 行\n")) << Text.substr(Text.size() - 100);
 }
 
 } // namespace

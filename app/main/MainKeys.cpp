@@ -1,0 +1,46 @@
+// The main window from the keyboard: Tab leaves the receive and send boxes, Alt and a letter
+// clicks a button, F5 and Ctrl+Enter send from anywhere in the window.
+
+#include "MainUnit.h"
+
+#include "ErrorBoxUnit.h"
+#include "MnemonicUnit.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+
+void TfrmMain::BuildKeys() {
+    // The send box never took a tab typed by hand; Tab and Shift+Tab move on instead.
+    mmoRecv->setTabChangesFocus(true);
+    mmoSend->setTabChangesFocus(true);
+    // Letters of the English captions: "Clear couNters", "Clear rX" is taken by "Exit", ...
+    GiveMnemonics({{btnZero, 'N'},
+                   {btnClear, 'L'},
+                   {btnClearFile, 'F'},
+                   {btnCheck, 'K'},
+                   {btnBmpDraw, 'M'},
+                   {btnTraffic, 'T'},
+                   {btnSendList, 'I'},
+                   {btnPlot, 'P'},
+                   {btnExit, 'X'},
+                   {btnOpen, 'O'},
+                   {btnSend, 'S'},
+                   {btnBrowser, 'B'},
+                   {chkAutoSend, 'A'},
+                   {chkWithSpace, 'W'},
+                   {chkDTR, 'D'},
+                   {chkRTS, 'R'},
+                   {btnBreak, 'E'},
+                   {chkRS485, '4'}});
+    // As the button does, and also while it is disabled (the Enter key sends then too).
+    for (const QKeySequence& Keys :
+         {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),
+          QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* Shortcut = new QShortcut(Keys, this);
+        connect(Shortcut, &QShortcut::activated, this,
+                [this] { RunGuarded([this] { btnSendClick(btnSend); }); });
+    }
+}
