@@ -103,7 +103,7 @@ TEST(LrzszPeer, VelmoraSendsAYmodemBatchToRb) {
     const int Batches = static_cast<int>(Sizes.size()) - 1; // the empty file rides with another
     std::vector<std::thread> Runs;
     for (int Batch = 0; Batch < Batches; ++Batch) {
-        Runs.emplace_back([Batch] {
+        Runs.emplace_back([Batch, Batches] {
             const auto Folder = FreshFolder("to-rb" + std::to_string(Batch));
             std::vector<std::string> Paths;
             std::vector<size_t> Mine;
