@@ -413,7 +413,12 @@ void TXModemReceiver::AtBlockStart(uint8_t Byte, TMs Now) {
         Emit(ACK); // the sender repeats the EOT whose ACK it lost
         return;
     }
-    // Anything else between blocks is line noise.
+    // Anything else between blocks is a block whose first byte was damaged or lost: its rest
+    // is let pass, then the NAK asks for it again (rather than a wait of BlockGap).
+    if (FStep == TStep::WaitBlock) {
+        Note("块头损坏");
+        Damaged(Now);
+    }
 }
 
 size_t TXModemReceiver::PacketLength() const {

@@ -4,6 +4,7 @@
 
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "TransferWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -177,6 +178,9 @@ void TfrmMain::BuildToolBar() {
     btnPlot = AddButton("btnPlot", QT_TR_NOOP("波形"),
                         ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
     SetKeptText(btnPlot, "toolTip", this, QT_TR_NOOP("把收到的数值画成曲线"));
+    btnTransfer = AddButton("btnTransfer", QT_TR_NOOP("文件传输"),
+                            ToolIcon("document-send", QStyle::SP_ArrowUp));
+    SetKeptText(btnTransfer, "toolTip", this, QT_TR_NOOP("用 XMODEM、YMODEM、ZMODEM 收发文件"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);

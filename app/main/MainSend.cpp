@@ -60,6 +60,8 @@ void TfrmMain::ShowSendCount() {
 }
 
 void TfrmMain::btnSendClick(QObject* /*Sender*/) {
+    if (TransferHoldsPort())
+        return;
     const std::string Text = SendBoxText();
     if (IsBlankText(Text))
         return;
@@ -97,7 +99,7 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
 }
 
 bool TfrmMain::SendBytes(const TBytes& Bytes) {
-    if (Meter == nullptr)
+    if (Meter == nullptr || TransferHoldsPort())
         return false;
     // The port layer would open whatever device is at the name now.
     if (WaitingForDevice() && !TakeLostDeviceToSend())

@@ -5,6 +5,7 @@
 #include "CommPortName.h"
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "TransferWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -77,6 +78,8 @@ void TfrmMain::ConnectHandlers() {
     connect(btnSendList, &QToolButton::clicked, this,
             Guard(&TfrmMain::btnSendListClick, btnSendList));
     connect(btnPlot, &QToolButton::clicked, this, Guard(&TfrmMain::btnPlotClick, btnPlot));
+    connect(btnTransfer, &QToolButton::clicked, this,
+            Guard(&TfrmMain::btnTransferClick, btnTransfer));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
@@ -207,6 +210,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
         SaveRecentNetPorts();
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
+    FTransferWindow.reset(); // a running transfer is cancelled while the port is still there
     SavePlot(SettingsSaved); // before the traffic record its feed listens to
     SaveTraffic(SettingsSaved);
     delete SysParameters;

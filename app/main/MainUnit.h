@@ -134,6 +134,14 @@ public:
     class TfrmPlot* PlotWindow() const {
         return FPlotWindow.get();
     }
+    // The file transfers' window "文件传输" (MainTransfer.cpp): opened, or raised when it is open.
+    void btnTransferClick(QObject* Sender);
+    class TfrmTransfer* TransferWindow() const { return FTransferWindow.get(); }
+    // A transfer holds the port: the window's sends, the send list and the auto-send are held,
+    // and received bytes go to the transfer instead of the receive box. ApplyTransferHold is the
+    // one place that holds and releases everything the transfer must hold.
+    bool TransferHoldsPort() const { return FTransferHold; }
+    void ApplyTransferHold(bool Hold);
     // Values are being taken from the received bytes (the plot is in use).
     bool PlotFeedRuns() const { return FWaveFeed != nullptr; }
     // --log FILE: the continuous log starts with the window, before its first open, into this
@@ -170,6 +178,7 @@ public:
     QToolButton* btnTraffic;
     QToolButton* btnSendList;
     QToolButton* btnPlot;
+    QToolButton* btnTransfer;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -367,6 +376,12 @@ private:
     std::unique_ptr<class TfrmPlot> FPlotWindow;
     std::unique_ptr<struct TWaveSettings> FPlotSettings;
     bool FPlotUsed = false; // the window was opened: [Plot] is saved
+
+    // The file transfers (MainTransfer.cpp).
+    bool TransferTakes(const TBytes& Data);
+    std::unique_ptr<class TfrmTransfer> FTransferWindow;
+    bool FTransferHold = false;
+    uint32_t FHeldReadInterval = 0; // the port's read interval before the transfer
 
     // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
     // texts made from the window's state, made again when the language changes.

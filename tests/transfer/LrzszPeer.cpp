@@ -115,3 +115,62 @@ std::string FreshFolder(const std::string& Name) {
     std::filesystem::create_directories(Path);
     return Path;
 }
+
+TRelay::TRelay(int A, int B, unsigned FlipEvery, unsigned DropEvery, unsigned Seed) {
+    if (::pipe2(FStop, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    FThread = std::thread([=, this] { Run(A, B, FlipEvery, DropEvery, Seed); });
+}
+
+TRelay::~TRelay() {
+    ::close(FStop[1]);
+    FThread.join();
+    ::close(FStop[0]);
+}
+
+void TRelay::Run(int A, int B, unsigned FlipEvery, unsigned DropEvery, unsigned Seed) {
+    std::mt19937 Random(Seed);
+    char Buffer[4096];
+    while (true) {
+        pollfd Fds[3] = {{A, POLLIN, 0}, {B, POLLIN, 0}, {FStop[0], POLLIN, 0}};
+        if (::poll(Fds, 3, -1) < 0 && errno != EINTR)
+            return;
+        if (Fds[2].revents != 0)
+            return;
+        for (int Side = 0; Side < 2; ++Side) {
+            if ((Fds[Side].revents & (POLLIN | POLLHUP)) == 0)
+                continue;
+            const ssize_t N = ::read(Fds[Side].fd, Buffer, sizeof Buffer);
+            if (N <= 0) {
+                if (N == 0 || (errno != EAGAIN && errno != EINTR && errno != EIO))
+                    return;
+                continue;
+            }
+            std::string Out;
+            for (ssize_t I = 0; I < N; ++I) {
+                char Byte = Buffer[I];
+                if (DropEvery != 0 && Random() % DropEvery == 0) {
+                    ++FDamaged;
+                    continue;
+                }
+                if (FlipEvery != 0 && Random() % FlipEvery == 0) {
+                    Byte = static_cast<char>(Byte ^ (1 << (Random() % 8)));
+                    ++FDamaged;
+                }
+                Out.push_back(Byte);
+            }
+            const int To = Side == 0 ? B : A;
+            for (size_t Done = 0; Done < Out.size();) {
+                const ssize_t W = ::write(To, Out.data() + Done, Out.size() - Done);
+                if (W < 0 && (errno == EAGAIN || errno == EINTR)) {
+                    pollfd Wait{To, POLLOUT, 0};
+                    ::poll(&Wait, 1, 50);
+                    continue;
+                }
+                if (W < 0)
+                    return;
+                Done += static_cast<size_t>(W);
+            }
+        }
+    }
+}

@@ -4,8 +4,10 @@
 // terminal, because lrzsz drains and flushes its terminal at exit and would throw away its last
 // bytes (rb's final ACK, sz's "OO") before anyone read them.
 
+#include <atomic>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 class TLrzszPeer {
@@ -38,3 +40,21 @@ void WriteBytes(const std::string& Path, const std::vector<unsigned char>& Bytes
 std::vector<unsigned char> ReadBytes(const std::string& Path);
 // A fresh empty folder under the test's temporary folder.
 std::string FreshFolder(const std::string& Name);
+
+// Joins two descriptors (a pseudo-terminal's master and a peer's socket) on a thread of its own
+// until destroyed. With noise it flips about one byte in FlipEvery and drops about one in
+// DropEvery, in both directions, from a fixed seed.
+class TRelay {
+public:
+    TRelay(int A, int B, unsigned FlipEvery = 0, unsigned DropEvery = 0, unsigned Seed = 1);
+    ~TRelay();
+    TRelay(const TRelay&) = delete;
+    TRelay& operator=(const TRelay&) = delete;
+    int Damaged() const { return FDamaged.load(); }
+
+private:
+    void Run(int A, int B, unsigned FlipEvery, unsigned DropEvery, unsigned Seed);
+    int FStop[2] = {-1, -1};
+    std::atomic<int> FDamaged{0};
+    std::thread FThread;
+};
