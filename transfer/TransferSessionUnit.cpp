@@ -82,11 +82,15 @@ void TTransferSession::Pump() {
             OnChange();
         return;
     }
+    // A timer that fires before the new deadline is kept: Tick finds nothing due and sets it
+    // again. A receiver's deadline moves with every piece of a block; restarting the timer for
+    // each would cost more than the protocol itself.
     const TMs Deadline = FEngine->Deadline();
-    if (Deadline >= 0)
-        FTimer.start(static_cast<int>(std::max<TMs>(0, Deadline - Now())));
-    else
+    const TMs Wait = std::max<TMs>(0, Deadline - Now());
+    if (Deadline < 0)
         FTimer.stop();
+    else if (!FTimer.isActive() || FTimer.remainingTime() > Wait)
+        FTimer.start(static_cast<int>(Wait));
     if (OnChange)
         OnChange();
 }
