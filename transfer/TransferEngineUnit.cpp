@@ -1,5 +1,7 @@
 #include "TransferEngineUnit.h"
 
+#include <algorithm>
+
 std::vector<uint8_t> TTransferEngine::TakeOutput() {
     std::vector<uint8_t> Out;
     Out.swap(FOutput);
@@ -13,8 +15,8 @@ std::vector<std::string> TTransferEngine::TakeTrace() {
 }
 
 std::vector<uint8_t> TTransferEngine::CancelSequence() {
-    std::vector<uint8_t> Sequence(8, TransferBytes::CAN);
-    Sequence.insert(Sequence.end(), 8, TransferBytes::BS);
+    std::vector<uint8_t> Sequence(16, TransferBytes::BS);
+    std::fill_n(Sequence.begin(), 8, TransferBytes::CAN);
     return Sequence;
 }
 
@@ -41,6 +43,13 @@ void TTransferEngine::Feed(const uint8_t* Data, size_t Length, TMs Now) {
             Emit(Sequence.data(), Sequence.size());
             return;
         }
+}
+
+void TTransferEngine::Abort(TTransferFailure Why, TMs Now) {
+    if (Finished())
+        return;
+    Cancel(Now);
+    FFailure = Why;
 }
 
 void TTransferEngine::Decide(TSinkDecision /*Decision*/, TMs /*Now*/) {}

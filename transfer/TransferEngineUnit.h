@@ -38,6 +38,7 @@ enum class TTransferFailure : uint8_t {
     BadHeader,     // a YMODEM header block without a usable name or size
     FileError,     // the source or the sink failed; Detail() says how
     ProgramEnded,  // an outside program (lrzsz) ended without success
+    PortGone,      // the port was closed or its device went away
 };
 
 // How the engine's waits are measured. The defaults are the protocol description's; tests
@@ -111,6 +112,8 @@ public:
     void Feed(const uint8_t* Data, size_t Length, TMs Now);
     // After a cancel of ours: how long a driver goes on feeding the line's bytes.
     static constexpr TMs CancelLinger = 3'000;
+    // The port has gone: ends as Why, with the protocol's cancel for a port that still takes it.
+    void Abort(TTransferFailure Why, TMs Now);
     // The answer to AwaitingDecision.
     virtual void Decide(TSinkDecision Decision, TMs Now);
 

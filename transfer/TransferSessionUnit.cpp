@@ -45,6 +45,16 @@ void TTransferSession::Cancel() {
     Pump();
 }
 
+void TTransferSession::PortGone() {
+    if (FEnded)
+        return;
+    FEngine->Abort(TTransferFailure::PortGone, Now());
+    FEngine->TakeOutput();
+    if (OnChange)
+        OnChange();
+    End();
+}
+
 void TTransferSession::Decide(TSinkDecision Decision) {
     FEngine->Decide(Decision, Now());
     Pump();

@@ -22,6 +22,8 @@ public:
     void Start();
     void Received(const uint8_t* Data, size_t Length);
     void Cancel();
+    // The port was closed or lost: the transfer ends at once, without waiting for the other side.
+    void PortGone();
     void Decide(TSinkDecision Decision);
 
     TTransferEngine& Engine() { return *FEngine; }

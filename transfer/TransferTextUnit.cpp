@@ -45,6 +45,8 @@ const char* FailureSource(TTransferFailure Failure) {
         return QT_TRANSLATE_NOOP("Transfer", "文件出错");
     case TTransferFailure::ProgramEnded:
         return QT_TRANSLATE_NOOP("Transfer", "lrzsz 出错退出");
+    case TTransferFailure::PortGone:
+        return QT_TRANSLATE_NOOP("Transfer", "串口已关闭");
     }
     return "";
 }

@@ -65,9 +65,15 @@ void TfrmMain::ApplyTransferHold(bool Hold) {
         if (chkAutoSend->isChecked())
             tmrAutoSend->start();
     }
-    btnSend->setEnabled(!Hold);
+    // The send button is enabled while the port is open.
+    btnSend->setEnabled(!Hold && Meter != nullptr && Meter->IsOpen());
     if (frmSendList != nullptr)
         frmSendList->setEnabled(!Hold);
+}
+
+void TfrmMain::EndTransferOnPortGone() {
+    if (FTransferWindow)
+        FTransferWindow->PortGone();
 }
 
 // The received bytes of a held port belong to the transfer; true when they were taken.

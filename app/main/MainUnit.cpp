@@ -290,6 +290,7 @@ void TfrmMain::ClosePortBranch() {
 }
 
 void TfrmMain::ClosePortAndUnregister() {
+    EndTransferOnPortGone();
     btnSend->setEnabled(false);
     btnBreak->setEnabled(false);
     ShowLamps(std::nullopt);

@@ -379,6 +379,7 @@ private:
 
     // The file transfers (MainTransfer.cpp).
     bool TransferTakes(const TBytes& Data);
+    void EndTransferOnPortGone();
     std::unique_ptr<class TfrmTransfer> FTransferWindow;
     bool FTransferHold = false;
     uint32_t FHeldReadInterval = 0; // the port's read interval before the transfer

@@ -325,6 +325,11 @@ void TfrmTransfer::btnCancelClick(QObject* /*Sender*/) {
         FSession->Cancel();
 }
 
+void TfrmTransfer::PortGone() {
+    if (FSession)
+        FSession->PortGone();
+}
+
 void TfrmTransfer::Received(const uint8_t* Data, size_t Length) {
     if (FSession)
         FSession->Received(Data, Length);

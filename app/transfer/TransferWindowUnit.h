@@ -49,6 +49,8 @@ public:
     // The port's received bytes while a transfer holds it.
     void Received(const uint8_t* Data, size_t Length);
     bool Running() const { return FSession != nullptr; }
+    // The port was closed or its device lost: a running transfer ends.
+    void PortGone();
     TTransferSession* Session() const { return FSession.get(); }
     // The last transfer's outcome as shown.
     QString LastOutcome() const { return FLastOutcome; }

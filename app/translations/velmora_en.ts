@@ -1029,5 +1029,9 @@
         <source>无法改名</source>
         <translation>cannot rename the file</translation>
     </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>the port was closed</translation>
+    </message>
 </context>
 </TS>

@@ -260,3 +260,30 @@ TEST_F(TransferWindow, RawDataPacedByRate) {
     EXPECT_GE(Took, 200ms);
     ASSERT_TRUE(PumpUntil([&] { return !Transfer.Running(); }));
 }
+
+// Closing the port while a file comes ends the transfer at once: no file, the hold released, and
+// the end row says why.
+TEST_F(TransferWindow, ClosingThePortEndsTheTransfer) {
+    NEED_LRZSZ();
+    TfrmTransfer& Transfer = Open(TTransferProtocol::YModem, false);
+    const auto Folder = FreshFolder("win-close");
+    const auto Into = FreshFolder("win-close-into");
+    WriteBytes(Folder + "/c.bin", RandomBytes(4 << 20, 2));
+    Transfer.edtFolder->setText(QString::fromStdString(Into));
+    TLrzszPeer Sb("sb", {"-b", "c.bin"}, Folder);
+    TRelay Relay(Device.Master(), Sb.Fd());
+    Transfer.btnStartClick(Transfer.btnStart);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Transfer.Session() != nullptr &&
+               Transfer.Session()->Engine().Progress().FileDone > 50'000;
+    }));
+    Run(&TfrmMain::btnOpenClick); // "关闭"
+    ASSERT_TRUE(PumpUntil([&] { return !Transfer.Running(); }, 5s));
+    EXPECT_FALSE(Window->TransferHoldsPort());
+    EXPECT_FALSE(Window->btnSend->isEnabled());
+    EXPECT_TRUE(std::filesystem::is_empty(Into));
+    EXPECT_EQ(Utf8(Transfer.LastOutcome()), "串口已关闭");
+    const auto Rows = TransferRows();
+    ASSERT_EQ(Rows.size(), 2u);
+    EXPECT_NE(Rows[1].find(" 串口已关闭 "), std::string::npos) << Rows[1];
+}
