@@ -213,6 +213,10 @@ TEST_F(TransferWindow, CancelMidFileLeavesNoFileAndReleasesThePort) {
 
 TEST_F(TransferWindow, ZmodemThroughLrzszBothWays) {
     NEED_LRZSZ();
+#if defined(__SANITIZE_THREAD__)
+    // QProcess forks, and ThreadSanitizer ends a process that forks once it has threads.
+    GTEST_SKIP() << "QProcess cannot start lrzsz under ThreadSanitizer";
+#endif
     TfrmTransfer& Transfer = Open(TTransferProtocol::ZModem, true);
     const auto Folder = FreshFolder("win-z");
     const auto Into = FreshFolder("win-z-into");
