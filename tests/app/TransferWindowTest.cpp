@@ -55,6 +55,27 @@ protected:
                 Rows.push_back(Ring.At(I).Bytes);
         return Rows;
     }
+    // A 4 MiB YMODEM receive from sb, run until 50,000 bytes of it have come.
+    struct TMidFile {
+        std::string Into;
+        std::unique_ptr<TLrzszPeer> Peer;
+        std::unique_ptr<TRelay> Relay;
+    };
+    TMidFile ReceiveUntilMidFile(TfrmTransfer& Transfer, const std::string& Name) {
+        const auto Folder = FreshFolder(Name);
+        TMidFile Mid{FreshFolder(Name + "-into"), nullptr, nullptr};
+        WriteBytes(Folder + "/c.bin", RandomBytes(4 << 20, 2));
+        Transfer.edtFolder->setText(QString::fromStdString(Mid.Into));
+        Mid.Peer =
+            std::make_unique<TLrzszPeer>("sb", std::vector<std::string>{"-b", "c.bin"}, Folder);
+        Mid.Relay = std::make_unique<TRelay>(Device.Master(), Mid.Peer->Fd());
+        Transfer.btnStartClick(Transfer.btnStart);
+        EXPECT_TRUE(PumpUntil([&] {
+            return Transfer.Session() != nullptr &&
+                   Transfer.Session()->Engine().Progress().FileDone > 50'000;
+        }));
+        return Mid;
+    }
     TPtyDevice Device;
 };
 
@@ -190,17 +211,9 @@ TEST_F(TransferWindow, ANoisyLineGivesTheRightFileOrAClearFailure) {
 TEST_F(TransferWindow, CancelMidFileLeavesNoFileAndReleasesThePort) {
     NEED_LRZSZ();
     TfrmTransfer& Transfer = Open(TTransferProtocol::YModem, false);
-    const auto Folder = FreshFolder("win-cancel");
-    const auto Into = FreshFolder("win-cancel-into");
-    WriteBytes(Folder + "/c.bin", RandomBytes(4 << 20, 2));
-    Transfer.edtFolder->setText(QString::fromStdString(Into));
-    TLrzszPeer Sb("sb", {"-b", "c.bin"}, Folder);
-    TRelay Relay(Device.Master(), Sb.Fd());
-    Transfer.btnStartClick(Transfer.btnStart);
-    ASSERT_TRUE(PumpUntil([&] {
-        return Transfer.Session() != nullptr &&
-               Transfer.Session()->Engine().Progress().FileDone > 50'000;
-    }));
+    TMidFile Mid = ReceiveUntilMidFile(Transfer, "win-cancel");
+    const std::string& Into = Mid.Into;
+    TLrzszPeer& Sb = *Mid.Peer;
     Transfer.btnCancelClick(Transfer.btnCancel);
     ASSERT_TRUE(PumpUntil([&] { return !Transfer.Running(); }, 20s));
     EXPECT_FALSE(Window->TransferHoldsPort());
@@ -270,17 +283,8 @@ TEST_F(TransferWindow, RawDataPacedByRate) {
 TEST_F(TransferWindow, ClosingThePortEndsTheTransfer) {
     NEED_LRZSZ();
     TfrmTransfer& Transfer = Open(TTransferProtocol::YModem, false);
-    const auto Folder = FreshFolder("win-close");
-    const auto Into = FreshFolder("win-close-into");
-    WriteBytes(Folder + "/c.bin", RandomBytes(4 << 20, 2));
-    Transfer.edtFolder->setText(QString::fromStdString(Into));
-    TLrzszPeer Sb("sb", {"-b", "c.bin"}, Folder);
-    TRelay Relay(Device.Master(), Sb.Fd());
-    Transfer.btnStartClick(Transfer.btnStart);
-    ASSERT_TRUE(PumpUntil([&] {
-        return Transfer.Session() != nullptr &&
-               Transfer.Session()->Engine().Progress().FileDone > 50'000;
-    }));
+    TMidFile Mid = ReceiveUntilMidFile(Transfer, "win-close");
+    const std::string& Into = Mid.Into;
     Run(&TfrmMain::btnOpenClick); // "关闭"
     ASSERT_TRUE(PumpUntil([&] { return !Transfer.Running(); }, 5s));
     EXPECT_FALSE(Window->TransferHoldsPort());

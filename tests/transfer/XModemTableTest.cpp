@@ -360,3 +360,28 @@ TEST(XModemEngines, ARepeatedBlockIsKeptOnceAndAnOutOfStepOneEnds) {
     EXPECT_EQ(Receiver.Failure(), TTransferFailure::OutOfStep);
     EXPECT_FALSE(std::filesystem::exists(Folder + "/d.bin"));
 }
+
+// The sink itself: a size beyond the disk's free space, a file that appeared meanwhile, and a
+// failed file leave nothing under the final name.
+TEST(FolderSink, RefusesWhatWouldNotFitAndNeverReplacesUnasked) {
+    const auto Folder = FreshFolder("sink");
+    TFolderSink Sink(Folder);
+    EXPECT_EQ(Sink.Open("huge.bin", int64_t{1} << 60, false), TSinkOpen::Failed);
+    EXPECT_EQ(Sink.Error(), "磁盘空间不足");
+    EXPECT_TRUE(std::filesystem::is_empty(Folder));
+
+    ASSERT_EQ(Sink.Open("late.bin", 3, false), TSinkOpen::Opened);
+    const uint8_t Bytes[] = {1, 2, 3};
+    ASSERT_TRUE(Sink.Write(Bytes, 3));
+    WriteBytes(Folder + "/late.bin", {9}); // another program made it meanwhile
+    EXPECT_FALSE(Sink.Finish());
+    EXPECT_EQ(Sink.Error(), "文件已存在");
+    EXPECT_EQ(ReadBytes(Folder + "/late.bin"), std::vector<unsigned char>{9});
+    EXPECT_FALSE(std::filesystem::exists(Folder + "/.late.bin.part"));
+
+    ASSERT_EQ(Sink.Open("gone.bin", 3, false), TSinkOpen::Opened);
+    ASSERT_TRUE(Sink.Write(Bytes, 3));
+    Sink.Abandon();
+    EXPECT_FALSE(std::filesystem::exists(Folder + "/gone.bin"));
+    EXPECT_FALSE(std::filesystem::exists(Folder + "/.gone.bin.part"));
+}
