@@ -108,6 +108,8 @@ void TLrzszRunner::ReadErrors() {
     if (ParseProgress(FErrors, Done, Size, Name)) {
         FProgress.FileDone = Done;
         FProgress.FileSize = Size;
+        FProgress.TotalDone =
+            Done; // lrzsz counts each file afresh; the bar shows the file under way
     }
     if (!Name.isEmpty())
         FProgress.FileName = Name.toStdString();
