@@ -12,6 +12,7 @@
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
+#include "TransferWindowUnit.h"
 #include "WaveFeedUnit.h"
 #include "WaveSettingsUnit.h"
 
@@ -187,6 +188,9 @@ void TfrmMain::BuildToolBar() {
     btnScript = AddButton("btnScript", QT_TR_NOOP("脚本"),
                           ToolIcon("text-x-script", QStyle::SP_FileDialogInfoView));
     SetKeptText(btnScript, "toolTip", this, QT_TR_NOOP("用 Lua 脚本收发、等待应答、判断"));
+    btnTransfer = AddButton("btnTransfer", QT_TR_NOOP("文件传输"),
+                            ToolIcon("document-send", QStyle::SP_ArrowUp));
+    SetKeptText(btnTransfer, "toolTip", this, QT_TR_NOOP("用 XMODEM、YMODEM、ZMODEM 收发文件"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);

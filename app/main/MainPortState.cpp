@@ -116,6 +116,7 @@ void TfrmMain::CommRequestHangup(QObject* Sender) {
         return; // a port the window has moved away from
     TComm* Port = Meter->Comm();
     SendListPortGone(true);
+    EndTransferOnPortGone();
     if (!PortShownOpen()) {
         // A send opened it behind a closed window: let it go, so the next send opens it anew.
         Port->ClosePort();

@@ -38,6 +38,8 @@ void TfrmMain::DataNotify(QObject* /*Sender*/, uint16_t Length, const TBytes& Da
                           const std::string& /*Kind*/) {
     RecvCount += Length;
     SetStatusText(statHint, FRecvCountCaption + std::to_string(RecvCount), 1);
+    if (TransferTakes(Data))
+        return;
     RecvText += rgRecv->ItemIndex() == HexPosition ? BytesToHex(Data, chkWithSpace->isChecked())
                                                    : BytesToText(Data);
     // A block that filled the read buffer has more bytes right behind it.

@@ -60,6 +60,8 @@ void TfrmMain::ShowSendCount() {
 }
 
 void TfrmMain::btnSendClick(QObject* /*Sender*/) {
+    if (TransferHoldsPort())
+        return;
     const std::string Text = SendBoxText();
     if (IsBlankText(Text))
         return;
@@ -97,8 +99,8 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
 }
 
 bool TfrmMain::SendBytes(const TBytes& Bytes) {
-    // A released port belongs to another program until it is taken back.
-    if (Meter == nullptr || FReleased)
+    // A released port belongs to another program until it is taken back; a transfer holds it.
+    if (Meter == nullptr || FReleased || TransferHoldsPort())
         return false;
     // The port layer would open whatever device is at the name now.
     if (WaitingForDevice() && !TakeLostDeviceToSend())

@@ -13,6 +13,7 @@
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
 #include "TrafficWindowUnit.h"
+#include "TransferWindowUnit.h"
 #include "WaveFeedUnit.h"
 #include "WaveSettingsUnit.h"
 
@@ -83,6 +84,8 @@ void TfrmMain::ConnectHandlers() {
     connect(btnPlot, &QToolButton::clicked, this, Guard(&TfrmMain::btnPlotClick, btnPlot));
     connect(btnReplies, &QToolButton::clicked, this, Guard(&TfrmMain::btnRepliesClick, btnReplies));
     connect(btnScript, &QToolButton::clicked, this, Guard(&TfrmMain::btnScriptClick, btnScript));
+    connect(btnTransfer, &QToolButton::clicked, this,
+            Guard(&TfrmMain::btnTransferClick, btnTransfer));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
@@ -220,6 +223,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
     SaveScript(SettingsSaved);
+    FTransferWindow.reset(); // a running transfer is cancelled while the port is still there
     SavePlot(SettingsSaved); // before the traffic record its feed listens to
     SaveReplies();           // so do the reply rules
     SaveTraffic(SettingsSaved);
@@ -306,6 +310,7 @@ void TfrmMain::ClosePortBranch() {
 }
 
 void TfrmMain::ClosePortAndUnregister() {
+    EndTransferOnPortGone();
     btnSend->setEnabled(false);
     btnBreak->setEnabled(false);
     ShowLamps(std::nullopt);

@@ -152,6 +152,16 @@ public:
     void ScriptClosePort();
     void ScriptNote(const std::string& Text);
     void ScriptPlot(size_t Channel, double Value);
+    // The file transfers' window "文件传输" (MainTransfer.cpp): opened, or raised when it is open.
+    void btnTransferClick(QObject* Sender);
+    class TfrmTransfer* TransferWindow() const {
+        return FTransferWindow.get();
+    }
+    // A transfer holds the port: the window's sends, the send list and the auto-send are held,
+    // and received bytes go to the transfer instead of the receive box. ApplyTransferHold is the
+    // one place that holds and releases everything the transfer must hold.
+    bool TransferHoldsPort() const { return FTransferHold; }
+    void ApplyTransferHold(bool Hold);
     // Values are being taken from the received bytes (the plot is in use).
     bool PlotFeedRuns() const { return FWaveFeed != nullptr; }
     // The reply rules' window "自动应答" (MainReplies.cpp): opened, or raised when it is open. The
@@ -218,6 +228,7 @@ public:
     QToolButton* btnPlot;
     QToolButton* btnScript;
     QToolButton* btnReplies;
+    QToolButton* btnTransfer;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -449,6 +460,12 @@ private:
 
     std::unique_ptr<class TPortBus> FPortBus;
     bool FReleased = false; // released from outside: no automatic open until taken back
+    // The file transfers (MainTransfer.cpp).
+    bool TransferTakes(const TBytes& Data);
+    void EndTransferOnPortGone();
+    std::unique_ptr<class TfrmTransfer> FTransferWindow;
+    bool FTransferHold = false;
+    uint32_t FHeldReadInterval = 0; // the port's read interval before the transfer
 
     // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
     // texts made from the window's state, made again when the language changes.

@@ -650,6 +650,18 @@
         <source>捕获文件无法打开，已丢弃最早的 %1 字节</source>
         <translation>capture file cannot be opened; the oldest %1 bytes were dropped</translation>
     </message>
+    <message>
+        <source>文件传输</source>
+        <translation>File transfer</translation>
+    </message>
+    <message>
+        <source>用 XMODEM、YMODEM、ZMODEM 收发文件</source>
+        <translation>Send and receive files with XMODEM, YMODEM, ZMODEM</translation>
+    </message>
+    <message>
+        <source>请先打开串口</source>
+        <translation>Open the port first</translation>
+    </message>
 </context>
 <context>
     <name>TfrmPlot</name>
@@ -1144,6 +1156,192 @@
     <message>
         <source>所选报文</source>
         <translation>Selected frame</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmTransfer</name>
+    <message>
+        <source>“%1”已存在，覆盖吗？</source>
+        <translation>“%1” exists already. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>文件传输</source>
+        <translation>File transfer</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Receive</translation>
+    </message>
+    <message>
+        <source>协议</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>添加...</source>
+        <translation>Add...</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>去掉末尾 0x1A</source>
+        <translation>Drop trailing 0x1A</translation>
+    </message>
+    <message>
+        <source>详细记录</source>
+        <translation>Trace each block</translation>
+    </message>
+    <message>
+        <source>字节/秒</source>
+        <translation>Bytes/s</translation>
+    </message>
+    <message>
+        <source>行延时(ms)</source>
+        <translation>Line delay (ms)</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>ZMODEM 需要 lrzsz（未找到 %1）</source>
+        <translation>ZMODEM needs lrzsz (%1 not found)</translation>
+    </message>
+    <message>
+        <source>请先添加要发送的文件</source>
+        <translation>Add the files to send first</translation>
+    </message>
+    <message>
+        <source>%1 一次只能发送一个文件</source>
+        <translation>%1 sends one file at a time</translation>
+    </message>
+    <message>
+        <source>接收文件夹不存在</source>
+        <translation>The receive folder does not exist</translation>
+    </message>
+    <message>
+        <source>请填写接收的文件名</source>
+        <translation>Enter the name of the file to receive</translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>剩余 %1 s</source>
+        <translation>%1 s left</translation>
+    </message>
+    <message>
+        <source>重试 %1</source>
+        <translation>retries %1</translation>
+    </message>
+</context>
+<context>
+    <name>Transfer</name>
+    <message>
+        <source>原始数据</source>
+        <translation>Raw data</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>对方取消了传输</source>
+        <translation>the other side cancelled</translation>
+    </message>
+    <message>
+        <source>对方没有开始</source>
+        <translation>the other side did not start</translation>
+    </message>
+    <message>
+        <source>对方没有应答</source>
+        <translation>the other side did not answer</translation>
+    </message>
+    <message>
+        <source>重试次数过多</source>
+        <translation>too many retries</translation>
+    </message>
+    <message>
+        <source>块号错乱</source>
+        <translation>blocks out of sequence</translation>
+    </message>
+    <message>
+        <source>文件头无效</source>
+        <translation>invalid file header</translation>
+    </message>
+    <message>
+        <source>文件出错</source>
+        <translation>file error</translation>
+    </message>
+    <message>
+        <source>lrzsz 出错退出</source>
+        <translation>lrzsz ended with an error</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>the port was closed</translation>
+    </message>
+    <message>
+        <source>无法读取文件</source>
+        <translation>cannot read the file</translation>
+    </message>
+    <message>
+        <source>文件名不可用</source>
+        <translation>unusable file name</translation>
+    </message>
+    <message>
+        <source>同名的不是普通文件</source>
+        <translation>something other than a file has that name</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>not enough disk space</translation>
+    </message>
+    <message>
+        <source>无法创建文件</source>
+        <translation>cannot create the file</translation>
+    </message>
+    <message>
+        <source>写入文件出错</source>
+        <translation>cannot write the file</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>the file exists already</translation>
+    </message>
+    <message>
+        <source>无法改名</source>
+        <translation>cannot rename the file</translation>
     </message>
 </context>
 </TS>
