@@ -16,24 +16,12 @@ void TfrmMain::BuildKeys() {
     // The send box never took a tab typed by hand; Tab and Shift+Tab move on instead.
     mmoRecv->setTabChangesFocus(true);
     mmoSend->setTabChangesFocus(true);
-    // Letters of the English captions: "Clear couNters", "Clear rX" is taken by "Exit", ...
-    GiveMnemonics({{btnZero, 'N'},
-                   {btnClear, 'L'},
-                   {btnClearFile, 'F'},
-                   {btnCheck, 'K'},
-                   {btnBmpDraw, 'M'},
-                   {btnTraffic, 'T'},
-                   {btnSendList, 'I'},
-                   {btnPlot, 'P'},
-                   {btnExit, 'X'},
-                   {btnOpen, 'O'},
-                   {btnSend, 'S'},
-                   {btnBrowser, 'B'},
-                   {chkAutoSend, 'A'},
-                   {chkWithSpace, 'W'},
-                   {chkDTR, 'D'},
-                   {chkRTS, 'R'},
-                   {btnBreak, 'E'},
+    // Letters of the English captions, none twice: "Clear coUnters", "CHecksum", "BREaK", ...
+    GiveMnemonics({{btnZero, 'U'},      {btnClear, 'L'},   {btnClearFile, 'F'}, {btnCheck, 'H'},
+                   {btnBmpDraw, 'M'},   {btnTraffic, 'T'}, {btnSendList, 'I'},  {btnPlot, 'P'},
+                   {btnReplies, 'Y'},   {btnScript, 'C'},  {btnTransfer, 'E'},  {btnExit, 'X'},
+                   {btnOpen, 'O'},      {btnSend, 'S'},    {btnBrowser, 'B'},   {chkAutoSend, 'A'},
+                   {chkWithSpace, 'W'}, {chkDTR, 'D'},     {chkRTS, 'R'},       {btnBreak, 'K'},
                    {chkRS485, '4'}});
     // As the button does, and also while it is disabled (the Enter key sends then too).
     for (const QKeySequence& Keys :

@@ -134,63 +134,62 @@ void TfrmMain::BuildActions() {
     tmrCaptureRelease->setInterval(0);
 }
 
+namespace {
+QToolBar* MakeToolBar(QMainWindow* Window, const char* Name) {
+    auto* Bar = Named(new QToolBar(Window), Name);
+    Bar->setMovable(false);
+    Bar->setFloatable(false);
+    Bar->setFixedHeight(ToolBarHeight);
+    Bar->setIconSize(QSize(22, 22));
+    Bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    Window->addToolBar(Qt::TopToolBarArea, Bar);
+    return Bar;
+}
+} // namespace
+
 void TfrmMain::BuildToolBar() {
-    ToolBar1 = Named(new QToolBar(this), "ToolBar1");
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(ToolBarHeight);
-    ToolBar1->setIconSize(QSize(22, 22));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    ToolBar1 = MakeToolBar(this, "ToolBar1");
 
     // A button is as wide as drawn, or wider where its caption needs it (English words).
-    auto AddButton = [this](const char* Name, const char* Caption, const QIcon& Icon) {
-        auto* Button = Named(new QToolButton(ToolBar1), Name);
+    auto AddButton = [this](QToolBar* Bar, const char* Name, const char* Caption,
+                            const QIcon& Icon) {
+        auto* Button = Named(new QToolButton(Bar), Name);
         SetKeptText(Button, "text", this, Caption);
         Button->setIcon(Icon);
         Button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         Button->setAutoRaise(true);
         Button->setMinimumWidth(ToolButtonWidth);
         Button->setFixedHeight(ToolButtonHeight);
-        ToolBar1->addWidget(Button);
+        Bar->addWidget(Button);
         return Button;
     };
-    btnZero = AddButton("btnZero", QT_TR_NOOP("计数清零"),
+    btnZero = AddButton(ToolBar1, "btnZero", QT_TR_NOOP("计数清零"),
                         ToolIcon("view-refresh", QStyle::SP_BrowserReload));
-    btnClear = AddButton("btnClear", QT_TR_NOOP("清空接收区"),
+    btnClear = AddButton(ToolBar1, "btnClear", QT_TR_NOOP("清空接收区"),
                          ToolIcon("edit-clear", QStyle::SP_DialogResetButton));
-    btnClearFile = AddButton("btnClearFile", QT_TR_NOOP("清空文件"),
+    btnClearFile = AddButton(ToolBar1, "btnClearFile", QT_TR_NOOP("清空文件"),
                              ToolIcon("edit-delete", QStyle::SP_TrashIcon));
 
     // The check button shows no picture: its caption is that of mniCSCheck, its arrow opens
     // pmCheck and its right-click menu is the receive box's.
-    btnCheck = AddButton("btnCheck", QT_TR_NOOP("CS校验"), QIcon());
+    btnCheck = AddButton(ToolBar1, "btnCheck", QT_TR_NOOP("CS校验"), QIcon());
     btnCheck->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnCheck->setMenu(pmCheck);
     btnCheck->setPopupMode(QToolButton::MenuButtonPopup);
     btnCheck->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    btnBmpDraw = AddButton("btnBmpDraw", QT_TR_NOOP("BMP描点"),
+    btnBmpDraw = AddButton(ToolBar1, "btnBmpDraw", QT_TR_NOOP("BMP描点"),
                            ToolIcon("image-x-generic", QStyle::SP_DesktopIcon));
     SetKeptText(btnBmpDraw, "toolTip", this, QT_TR_NOOP("把收到的像素数据打印在屏幕上"));
-    btnTraffic = AddButton("btnTraffic", QT_TR_NOOP("报文"),
+    btnTraffic = AddButton(ToolBar1, "btnTraffic", QT_TR_NOOP("报文"),
                            ToolIcon("utilities-system-monitor", QStyle::SP_FileDialogListView));
 
-    btnSendList = AddButton("btnSendList", QT_TR_NOOP("多条发送"),
+    btnSendList = AddButton(ToolBar1, "btnSendList", QT_TR_NOOP("多条发送"),
                             ToolIcon("mail-send", QStyle::SP_FileDialogDetailedView));
-    btnPlot = AddButton("btnPlot", QT_TR_NOOP("波形"),
+    btnPlot = AddButton(ToolBar1, "btnPlot", QT_TR_NOOP("波形"),
                         ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
     SetKeptText(btnPlot, "toolTip", this, QT_TR_NOOP("把收到的数值画成曲线"));
-    btnReplies = AddButton("btnReplies", QT_TR_NOOP("自动应答"),
-                           ToolIcon("mail-reply-sender", QStyle::SP_ArrowBack));
-    SetKeptText(btnReplies, "toolTip", this, QT_TR_NOOP("按规则应答收到的报文"));
-    btnScript = AddButton("btnScript", QT_TR_NOOP("脚本"),
-                          ToolIcon("text-x-script", QStyle::SP_FileDialogInfoView));
-    SetKeptText(btnScript, "toolTip", this, QT_TR_NOOP("用 Lua 脚本收发、等待应答、判断"));
-    btnTransfer = AddButton("btnTransfer", QT_TR_NOOP("文件传输"),
-                            ToolIcon("document-send", QStyle::SP_ArrowUp));
-    SetKeptText(btnTransfer, "toolTip", this, QT_TR_NOOP("用 XMODEM、YMODEM、ZMODEM 收发文件"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);
@@ -202,9 +201,23 @@ void TfrmMain::BuildToolBar() {
     GapLayout->addWidget(Line, 0, Qt::AlignHCenter);
     ToolBar1->addWidget(Gap);
 
-    btnExit = AddButton("btnExit", QT_TR_NOOP("退出"),
+    btnExit = AddButton(ToolBar1, "btnExit", QT_TR_NOOP("退出"),
                         ToolIcon("application-exit", QStyle::SP_DialogCloseButton));
     BuildLanguageButton();
+
+    // The windows that act on the port have a row of their own under the first, which then
+    // keeps its buttons and still fits a screen 1024 pixels wide.
+    addToolBarBreak(Qt::TopToolBarArea);
+    ToolBar2 = MakeToolBar(this, "ToolBar2");
+    btnReplies = AddButton(ToolBar2, "btnReplies", QT_TR_NOOP("自动应答"),
+                           ToolIcon("mail-reply-sender", QStyle::SP_ArrowBack));
+    SetKeptText(btnReplies, "toolTip", this, QT_TR_NOOP("按规则应答收到的报文"));
+    btnScript = AddButton(ToolBar2, "btnScript", QT_TR_NOOP("脚本"),
+                          ToolIcon("text-x-script", QStyle::SP_FileDialogInfoView));
+    SetKeptText(btnScript, "toolTip", this, QT_TR_NOOP("用 Lua 脚本收发、等待应答、判断"));
+    btnTransfer = AddButton(ToolBar2, "btnTransfer", QT_TR_NOOP("文件传输"),
+                            ToolIcon("document-send", QStyle::SP_ArrowUp));
+    SetKeptText(btnTransfer, "toolTip", this, QT_TR_NOOP("用 XMODEM、YMODEM、ZMODEM 收发文件"));
 }
 
 QWidget* TfrmMain::BuildPortColumn() {

@@ -218,6 +218,7 @@ public:
 
     // Controls, each also named by its objectName.
     QToolBar* ToolBar1;
+    QToolBar* ToolBar2; // the windows that act on the port
     QToolButton* btnZero;
     QToolButton* btnClear;
     QToolButton* btnClearFile;

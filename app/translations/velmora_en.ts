@@ -624,7 +624,7 @@
     </message>
     <message>
         <source>自动应答</source>
-        <translation>Replies</translation>
+        <translation>Reply rules</translation>
     </message>
     <message>
         <source>按规则应答收到的报文</source>

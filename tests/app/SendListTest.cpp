@@ -427,12 +427,9 @@ TEST_F(SendListClosedPortTest, TheButtonStandsBeforeTheSeparatorOfExit) {
     ASSERT_LT(List, static_cast<long>(Widgets.size()));
     EXPECT_EQ(Utf8(Window->btnSendList->text()), "多条发送");
     EXPECT_LT(At(Window->btnBmpDraw), List);
-    // Then "波形", "自动应答", "脚本", "文件传输", the separator, then "退出".
+    // Then "波形", the separator, then "退出".
     EXPECT_EQ(At(Window->btnPlot), List + 1);
-    EXPECT_EQ(At(Window->btnReplies), List + 2);
-    EXPECT_EQ(At(Window->btnScript), List + 3);
-    EXPECT_EQ(At(Window->btnTransfer), List + 4);
-    EXPECT_EQ(At(Window->btnExit), List + 6);
+    EXPECT_EQ(At(Window->btnExit), List + 3);
     EXPECT_EQ(Window->frmSendList, nullptr) << "made at the first click";
     Window->btnSendList->click();
     ASSERT_NE(Window->frmSendList, nullptr);

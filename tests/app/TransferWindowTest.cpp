@@ -90,15 +90,15 @@ unsigned NoiseSeed() {
 
 } // namespace
 
-TEST_F(TransferWindow, ButtonAfterThePlotOpensTheWindow) {
+TEST_F(TransferWindow, ButtonAfterTheScriptOpensTheWindow) {
     TfrmTransfer& Transfer = Open(TTransferProtocol::YModem, true);
     std::vector<QWidget*> Widgets;
-    for (QAction* Action : Window->ToolBar1->actions())
-        Widgets.push_back(Window->ToolBar1->widgetForAction(Action));
+    for (QAction* Action : Window->ToolBar2->actions())
+        Widgets.push_back(Window->ToolBar2->widgetForAction(Action));
     const auto At = [&](QWidget* W) {
         return std::find(Widgets.begin(), Widgets.end(), W) - Widgets.begin();
     };
-    EXPECT_EQ(At(Window->btnTransfer), At(Window->btnPlot) + 1);
+    EXPECT_EQ(At(Window->btnTransfer), At(Window->btnScript) + 1);
     EXPECT_EQ(Utf8(Window->btnTransfer->text()), "文件传输");
     EXPECT_EQ(Utf8(Transfer.windowTitle()), "文件传输");
     EXPECT_EQ(Transfer.cbbProtocol->count(), 6);
