@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -51,6 +52,12 @@ bool TWriteThread::Queue(TQueued Item) {
         std::lock_guard Lock(FLock);
         if (FEnded) {
             return false;
+        }
+        if (Item.Control) {
+            if (FControlBytes + Item.Bytes.size() > 4 * MostControlBytes) {
+                return false;
+            }
+            FControlBytes += Item.Bytes.size();
         }
         FQueue.push_back(std::move(Item));
     }
@@ -114,7 +121,31 @@ std::optional<TWriteThread::TQueued> TWriteThread::Take() {
     }
     TQueued Block = std::move(FQueue.front());
     FQueue.pop_front();
+    if (Block.Control) {
+        FControlBytes -= Block.Bytes.size();
+        if (FControlBytes <= MostControlBytes / 2) {
+            FControlRoom.notify_all();
+        }
+    }
     return Block;
+}
+
+// The stop is an eventfd, which a condition variable cannot wait on: it is looked at between
+// short waits, and only while the queue is over its bound.
+bool TWriteThread::WaitForControlRoom(int StopEvent) {
+    std::unique_lock Lock(FLock);
+    if (FControlBytes <= MostControlBytes) {
+        return true;
+    }
+    for (;;) {
+        if (FEnded || FControlBytes <= MostControlBytes / 2) {
+            return true;
+        }
+        if (IsStopSignalled(StopEvent)) {
+            return false;
+        }
+        FControlRoom.wait_for(Lock, std::chrono::milliseconds(20));
+    }
 }
 
 // Sleeps until the stop, a post, or the device going away. The port is polled with no events:
@@ -289,4 +320,6 @@ void TWriteThread::Finish() {
     std::lock_guard Lock(FLock);
     FEnded = true;
     FQueue.clear();
+    FControlBytes = 0;
+    FControlRoom.notify_all();
 }

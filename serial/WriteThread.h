@@ -12,6 +12,8 @@
 #include "CommTimes.h"
 #include "CommTrafficTap.h"
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -39,6 +41,14 @@ public:
     // are, ahead of nothing and behind the blocks queued before, and are neither recorded nor
     // reported as sent.
     bool PostControl(TBlock Block);
+    // The read thread of a network port, before it reads on: while more protocol bytes than
+    // MostControlBytes wait to be written (a server that asks and never reads our answers), it
+    // waits until they are down to half of that, the thread has ended or StopEvent is signalled,
+    // so that the server is held back by TCP instead of filling this program's memory. False on
+    // the stop. PostControl refuses bytes beyond four times the bound, which only a poster that
+    // does not wait reaches.
+    bool WaitForControlRoom(int StopEvent);
+    static constexpr size_t MostControlBytes = 64 * 1024;
 
 private:
     enum class TEnd { Done, Work, Stopped, DeviceGone, InvalidHandle, Failed };
@@ -72,8 +82,10 @@ private:
 
     TThreadLink FLink;
     int FWakeEvent = -1; // counts posts; wakes the idle thread
-    std::mutex FLock;    // guards FQueue and FEnded
+    std::mutex FLock;    // guards FQueue, FControlBytes and FEnded
     std::deque<TQueued> FQueue;
+    size_t FControlBytes = 0; // protocol bytes in FQueue
+    std::condition_variable FControlRoom;
     bool FEnded = false;
     int FWriteError = 0; // the thread's own: the errno of the block that failed
     THeldThread FThread; // last: joined before the members its body uses go
