@@ -166,12 +166,12 @@ void TComm::SendComPortSettings(bool WithPurge) {
     if (!FNet || !FNet->Telnet) {
         return;
     }
-    const bool WasUnconfirmed = !FUnconfirmed.empty();
-    FPendingConfirms.clear();
-    FUnconfirmed.clear(); // asked again: each is unconfirmed again only once its time is up
+    // The names of the settings left unconfirmed stay until a reply confirms them: a list that
+    // emptied at each change and came back a second later would only flicker. The requests still
+    // waiting stay too: the server answers them in order, before the new ones.
     FComPortWire.clear();
     if (WithPurge) {
-        QueueComPortCommand(PurgeData, {PurgeBoth}, "purge");
+        QueueComPortCommand(PurgeData, {PurgeBoth}, nullptr); // no setting of the user's
     }
     QueueComPortCommand(Telnet::SetBaudRate, BaudRateValue(FBaudRate), "baud rate");
     QueueComPortCommand(SetDataSize, {DataSizeCode(FByteSize)}, "data bits");
@@ -184,20 +184,16 @@ void TComm::SendComPortSettings(bool WithPurge) {
         FNetLines->AskForModemLines();
     }
     FlushComPortCommands();
-    if (WasUnconfirmed) {
-        if (TNotifyEvent Handler = OnSettingsUnconfirmed) {
-            Handler(this);
-        }
-    }
 }
 
-// Setting null: the server need not confirm it.
+// Setting null: the server need not confirm it. Before the server agrees to the option nothing
+// is sent (the agreement sends everything again), so nothing waits for a reply then.
 void TComm::QueueComPortCommand(uint8_t Code, std::vector<uint8_t> Value, const char* Setting) {
     const std::vector<uint8_t> Command = ComPortCommand(Code, Value);
     FComPortWire.insert(FComPortWire.end(), Command.begin(), Command.end());
-    if (Setting != nullptr) {
+    if (Setting != nullptr && FComPortAgreed) {
         FPendingConfirms.push_back(
-            TPendingConfirm{Code, Setting, TClock::now() + SettingConfirmTime});
+            TPendingConfirm{Code, std::move(Value), Setting, TClock::now() + SettingConfirmTime});
     }
 }
 
@@ -231,7 +227,10 @@ void TComm::CheckConfirms() {
             ++It;
             continue;
         }
-        FUnconfirmed.emplace_back(It->Setting);
+        if (std::find(FUnconfirmed.begin(), FUnconfirmed.end(), It->Setting) ==
+            FUnconfirmed.end()) {
+            FUnconfirmed.emplace_back(It->Setting);
+        }
         It = FPendingConfirms.erase(It);
         Changed = true;
     }
@@ -249,15 +248,26 @@ void TComm::CheckConfirms() {
 std::string TComm::UnconfirmedSettings() const {
     std::string Names;
     for (const std::string& Setting : FUnconfirmed) {
-        if (Names.find(Setting) != std::string::npos) {
-            continue;
-        }
         Names += (Names.empty() ? "" : ", ") + Setting;
     }
     return Names;
 }
 
-void TComm::HandleComPortReply(uint32_t Param) {
+namespace {
+
+// SET-CONTROL carries several settings (flow control, break, DTR, RTS), told apart by the value:
+// only a reply with the value asked for confirms one. Any other command's reply is the setting
+// the server now has.
+bool SameSetting(uint8_t Code, const std::vector<uint8_t>& Asked,
+                 const std::vector<uint8_t>& Reply) {
+    return Code != Telnet::SetControl || Asked == Reply;
+}
+
+} // namespace
+
+// Param: the code, and the first byte of the value in bits 8 to 15 (a modem state, folded from
+// several, comes this way alone); Value: the whole value.
+void TComm::HandleComPortReply(uint32_t Param, const std::vector<uint8_t>& Value) {
     using namespace Telnet;
     const auto Code = static_cast<uint8_t>(Param & 0xFF);
     const auto First = static_cast<uint8_t>((Param >> 8) & 0xFF);
@@ -286,10 +296,71 @@ void TComm::HandleComPortReply(uint32_t Param) {
     if (Code <= ServerOffset) {
         return;
     }
-    const uint8_t Asked = Code - ServerOffset;
-    const auto Pending = std::find_if(FPendingConfirms.begin(), FPendingConfirms.end(),
-                                      [&](const TPendingConfirm& P) { return P.Code == Asked; });
-    if (Pending != FPendingConfirms.end()) {
-        FPendingConfirms.erase(Pending); // a late one finds nothing here and changes nothing
+    const auto Asked = static_cast<uint8_t>(Code - ServerOffset);
+    if (Asked == Telnet::SetBaudRate && Value.size() > 4) {
+        // sredird pads its answer with four zero bytes: the speed is the first four.
+        ConfirmComPortCommand(Asked, std::vector<uint8_t>(Value.begin(), Value.begin() + 4));
+        return;
+    }
+    ConfirmComPortCommand(Asked, Value);
+}
+
+// The server answers the requests in order, each with the value it now has: a reply belongs to
+// the oldest request waiting for the same setting. Only the newest request of a setting tells its
+// state: the same value confirms it, another one is what the server set instead. A reply that
+// finds nothing waiting (late, after its time) changes nothing.
+void TComm::ConfirmComPortCommand(uint8_t Asked, const std::vector<uint8_t>& Value) {
+    const auto Answers = [&](const TPendingConfirm& P) {
+        return P.Code == Asked && SameSetting(Asked, P.Value, Value);
+    };
+    const auto Pending = std::find_if(FPendingConfirms.begin(), FPendingConfirms.end(), Answers);
+    if (Pending == FPendingConfirms.end()) {
+        return;
+    }
+    const std::string Setting = Pending->Setting;
+    const bool Same = Pending->Value == Value;
+    FPendingConfirms.erase(Pending);
+    if (std::any_of(FPendingConfirms.begin(), FPendingConfirms.end(), Answers)) {
+        return; // asked again since: the answer to that one counts
+    }
+    bool Changed = std::erase(FUnconfirmed, Setting) > 0;
+    Changed = std::erase_if(FServerSettings,
+                            [&](const TServerSetting& S) { return S.Setting == Setting; }) > 0 ||
+              Changed;
+    if (!Same) {
+        FServerSettings.push_back(TServerSetting{Setting, Asked, Value});
+        Changed = true;
+    }
+    if (Changed) {
+        if (TNotifyEvent Handler = OnSettingsUnconfirmed) {
+            Handler(this);
+        }
+    }
+}
+
+std::string ServerSettingValue(const TServerSetting& Setting) {
+    using namespace Telnet;
+    const std::vector<uint8_t>& Value = Setting.Value;
+    if (Value.empty()) {
+        return "";
+    }
+    switch (Setting.Code) {
+    case Telnet::SetBaudRate: {
+        uint32_t Baud = 0;
+        for (size_t Index = 0; Index < Value.size() && Index < 4; ++Index) {
+            Baud = (Baud << 8) | Value[Index];
+        }
+        return std::to_string(Baud);
+    }
+    case SetDataSize:
+        return std::to_string(Value[0]);
+    case Telnet::SetParity: {
+        static const char* const Names[] = {"none", "odd", "even", "mark", "space"};
+        return Value[0] >= 1 && Value[0] <= 5 ? Names[Value[0] - 1] : std::to_string(Value[0]);
+    }
+    case SetStopSize:
+        return Value[0] == 3 ? "1.5" : std::to_string(Value[0]);
+    default:
+        return std::to_string(Value[0]);
     }
 }

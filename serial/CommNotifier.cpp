@@ -46,6 +46,10 @@ TCommNotice::TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16
     : FOpen(Open), FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)), FCount(Count),
       FMarks(std::move(Marks)) {}
 
+TCommNotice::TCommNotice(uint32_t Open, uint8_t Code, std::vector<uint8_t> Value)
+    : FOpen(Open), FKind(TNoticeKind::ComPortReply),
+      FParam(Code | (Value.empty() ? 0u : uint32_t{Value.front()} << 8)), FSent(std::move(Value)) {}
+
 TCommNotice::TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When, TSentPiece Piece)
     : FOpen(Open), FKind(TNoticeKind::DataSent), FSent(std::move(Sent)), FWhen(When),
       FPiece(Piece) {}
@@ -202,6 +206,10 @@ bool TCommNotifier::PostSent(uint32_t Open, std::vector<uint8_t> Sent, TCommTime
 
 bool TCommNotifier::PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param) {
     return Post(TCommNotice(Open, Kind, Param));
+}
+
+bool TCommNotifier::PostComPortReply(uint32_t Open, uint8_t Code, std::vector<uint8_t> Value) {
+    return Post(TCommNotice(Open, Code, std::move(Value)));
 }
 
 bool TCommNotifier::PostModemState(uint32_t Open, uint32_t Param) {

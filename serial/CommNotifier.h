@@ -61,6 +61,8 @@ public:
     // A received block: Count bytes followed by a zero byte, and the times of its reads.
     TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count,
                 std::vector<TReadMark> Marks = {});
+    // A network port's com-port reply: Param as for ComPortReply, and the whole value.
+    TCommNotice(uint32_t Open, uint8_t Code, std::vector<uint8_t> Value);
     // A piece of a block, written by one write call at When.
     TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When, TSentPiece Piece);
 
@@ -74,6 +76,7 @@ public:
     uint16_t Count() const { return FCount; }
     const std::vector<TReadMark>& Marks() const { return FMarks; }
     const std::vector<uint8_t>& Sent() const { return FSent; }
+    const std::vector<uint8_t>& ReplyValue() const { return FSent; }
     TCommTime When() const { return FWhen; }
     TSentPiece Piece() const { return FPiece; }
 
@@ -84,7 +87,7 @@ private:
     std::unique_ptr<uint8_t[]> FBlock;
     uint16_t FCount = 0;
     std::vector<TReadMark> FMarks;
-    std::vector<uint8_t> FSent;
+    std::vector<uint8_t> FSent; // or a com-port reply's value
     TCommTime FWhen;
     TSentPiece FPiece;
 };
@@ -131,6 +134,8 @@ public:
     bool WaitForOwner(int StopEvent);
     static constexpr size_t MostNoticesWaiting = 1024;
     static constexpr size_t FewNoticesWaiting = 512;
+    // A network port's com-port reply, with its whole value.
+    bool PostComPortReply(uint32_t Open, uint8_t Code, std::vector<uint8_t> Value);
     // A network port's NOTIFY-MODEMSTATE (a ComPortReply notice): only the newest state matters,
     // so one that follows another still waiting replaces it, keeping the change bits of both.
     bool PostModemState(uint32_t Open, uint32_t Param);

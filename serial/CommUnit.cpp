@@ -391,6 +391,7 @@ void TComm::ReleaseOpenResources() {
     FComPortWire.clear();
     FPendingConfirms.clear();
     FUnconfirmed.clear();
+    FServerSettings.clear();
 }
 
 bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
@@ -469,7 +470,7 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
         HandleModemLines(DecodeModemLines(Notice.Param()));
         break;
     case TNoticeKind::ComPortReply:
-        HandleComPortReply(Notice.Param());
+        HandleComPortReply(Notice.Param(), Notice.ReplyValue());
         break;
     case TNoticeKind::DataSent:
         if (ICommTrafficTap* Tap = CommTrafficTap()) {

@@ -103,6 +103,16 @@ public:
 
 class TComm;
 
+// A line setting an RFC 2217 server set otherwise than asked: the setting's name (as in
+// UnconfirmedSettings), the com-port command's code and the value the server reported.
+struct TServerSetting {
+    std::string Setting;
+    uint8_t Code = 0;
+    std::vector<uint8_t> Value;
+};
+// The server's value as text: "9600", "8", "none".."space", "1", "2", "1.5".
+std::string ServerSettingValue(const TServerSetting& Setting);
+
 using TReceiveDataEvent =
     std::function<void(TComm* Sender, const uint8_t* Buffer, uint16_t BufferLength)>;
 using TReceiveErrorEvent = std::function<void(TComm* Sender, uint32_t EventMask)>;
@@ -139,6 +149,10 @@ public:
     // ("baud rate, parity"); empty when it confirmed all of them.
     std::string UnconfirmedSettings() const;
     static constexpr std::chrono::milliseconds SettingConfirmTime{1000};
+    // The same names one by one, in the order their time ran out.
+    const std::vector<std::string>& UnconfirmedList() const { return FUnconfirmed; }
+    // The settings an RFC 2217 server answered with another value than was asked: what it set.
+    const std::vector<struct TServerSetting>& ServerSettings() const { return FServerSettings; }
     // The modem lines an RFC 2217 server last reported (NOTIFY-MODEMSTATE bits, TelnetCodec.h).
     uint8_t NetModemState() const { return FNetModemState; }
 
@@ -258,7 +272,8 @@ private:
     // Network ports (CommNetwork.cpp).
     void OpenNetwork();
     int ConnectNetwork(const struct TNetPortName& Name);
-    void HandleComPortReply(uint32_t Param);
+    void HandleComPortReply(uint32_t Param, const std::vector<uint8_t>& Value);
+    void ConfirmComPortCommand(uint8_t Asked, const std::vector<uint8_t>& Value);
     void SendComPortSettings(bool WithPurge);
     void QueueComPortCommand(uint8_t Code, std::vector<uint8_t> Value, const char* Setting);
     void FlushComPortCommands();
@@ -310,6 +325,7 @@ private:
     bool FComPortAgreed = false; // the server agreed to the com-port option
     struct TPendingConfirm {
         uint8_t Code;
+        std::vector<uint8_t> Value;
         const char* Setting;
         std::chrono::steady_clock::time_point Due;
     };
@@ -317,6 +333,7 @@ private:
     std::vector<uint8_t> FComPortWire;          // commands queued and not yet handed to the thread
     class TNetLineControl* FNetLines = nullptr; // FLines of an RFC 2217 port
     std::vector<std::string> FUnconfirmed;
+    std::vector<TServerSetting> FServerSettings;
     class QTimer* FConfirmTimer = nullptr;
     uint8_t FNetModemState = 0;
 

@@ -239,7 +239,7 @@ bool TReadThread::HearServer(uint8_t* Buffer, size_t& Count) {
             Posted = Posted && FLink.Notifier->PostModemState(FLink.Open, Param);
             continue;
         }
-        Posted = Posted && FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ComPortReply, Param);
+        Posted = Posted && FLink.Notifier->PostComPortReply(FLink.Open, Reply.Code, Reply.Value);
     }
     return Posted;
 }

@@ -9,6 +9,7 @@
 #include "PtyDevice.h"
 #include "Ser2Net.h"
 #include "SlowLookup.h"
+#include "Sredird.h"
 #include "TelnetCodec.h"
 
 #include <gtest/gtest.h>
@@ -87,10 +88,52 @@ TEST_F(NetPort, LineSettingsReachTheDeviceAtOpenAndAtEachChange) {
                Line.StickParity && Line.ParityOdd;
     })) << Line.BaudRate
         << " " << Line.StopBits << " " << Line.StickParity;
-    // ser2net confirms each command: nothing is left unconfirmed.
+    // ser2net confirms each line setting with the value asked for. DTR and RTS it cannot set on
+    // a pseudo-terminal, and leaves unconfirmed.
     PumpFor(TComm::SettingConfirmTime + 200ms);
-    EXPECT_EQ(Comm.UnconfirmedSettings(), "");
+    EXPECT_EQ(Comm.UnconfirmedSettings(), "DTR, RTS");
+    EXPECT_TRUE(Comm.ServerSettings().empty()) << Comm.ServerSettings().front().Setting << " "
+                                               << ServerSettingValue(Comm.ServerSettings().front());
     EXPECT_NE(Comm.PortHandle(), 0);
+}
+
+// sredird, a second RFC 2217 server: the line settings reach its device, it confirms them and the
+// break, and the device gets the user's bytes and nothing else (no stray byte at the open).
+TEST_F(NetPort, SredirdSetsTheLineAndPassesOnlyTheUsersBytes) {
+    TSredird Server(Device.SlavePath());
+    ASSERT_TRUE(Server.Start());
+    Comm.SetCommName(Server.Url());
+    Comm.SetBaudRate(19200);
+    Comm.SetParity(TParity::Odd);
+    Comm.SetStopBits(TStopBits::_2);
+    Comm.OpenPort();
+    TLineProbe Line;
+    EXPECT_TRUE(PumpUntil([&] {
+        return ProbeLine(Device.Slave(), Line) && Line.BaudRate == 19200 && Line.StopBits == 2 &&
+               Line.ParityOdd;
+    })) << Line.BaudRate
+        << " " << Line.StopBits << " " << Line.ParityOdd;
+    ASSERT_TRUE(Comm.SendBreak(20));
+    PumpFor(TComm::SettingConfirmTime + 200ms);
+    EXPECT_EQ(Comm.UnconfirmedSettings().find("BREAK"), std::string::npos)
+        << Comm.UnconfirmedSettings();
+    // A pseudo-terminal clears PARENB (it keeps PARODD): sredird reads the line back and reports
+    // no parity, which is named; the rest it set as asked.
+    std::vector<std::string> Named;
+    for (const TServerSetting& Setting : Comm.ServerSettings())
+        Named.push_back(Setting.Setting + " " + ServerSettingValue(Setting));
+    EXPECT_EQ(Named, std::vector<std::string>{"parity none"});
+
+    const std::string Sent = std::string("AT\r\xFF\x00", 5) + Pattern(200, 4);
+    ASSERT_TRUE(Comm.SendBytes(reinterpret_cast<const uint8_t*>(Sent.data()),
+                               static_cast<uint16_t>(Sent.size())));
+    std::string Got = Device.Receive(Sent.size());
+    Got += Device.ReceiveWithin(200ms);
+    EXPECT_TRUE(Got == Sent) << Got.size() << " bytes: " << testing::PrintToString(Got);
+    const std::string Back = "OK\r\n";
+    ASSERT_TRUE(Device.Send(Back));
+    ASSERT_TRUE(WaitForBytes(Back.size()));
+    EXPECT_EQ(Log.AllReceived(), BytesOf(Back));
 }
 
 TEST_F(NetPort, BytesPassExactBothWays) {
@@ -221,8 +264,7 @@ TEST_F(NetPort, ServerThatNeverConfirmsLeavesThePortOpenAndNamesTheSettings) {
     Comm.OpenPort();
     // The line settings and the control lines have deadlines of their own: on a slow machine
     // their notes come one after the other, and the list grows to name them all.
-    const std::string All =
-        "purge, baud rate, data bits, parity, stop bits, flow control, DTR, RTS";
+    const std::string All = "baud rate, data bits, parity, stop bits, flow control, DTR, RTS";
     ASSERT_TRUE(PumpUntil([&] { return Notes > 0 && Comm.UnconfirmedSettings() == All; }))
         << Comm.UnconfirmedSettings();
     EXPECT_NE(Comm.PortHandle(), 0);

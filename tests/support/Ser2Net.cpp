@@ -157,8 +157,9 @@ std::ostream& operator<<(std::ostream& Out, const TComPortCommand& Command) {
     return Out << "{" << int(Command.Code) << ", " << int(Command.Value) << "}";
 }
 
-TComPortServer::TComPortServer()
-    : FServer([this](int Client, const std::atomic<bool>& Stop) { Serve(Client, Stop); }) {}
+TComPortServer::TComPortServer(TAnswer Answer)
+    : FAnswer(std::move(Answer)),
+      FServer([this](int Client, const std::atomic<bool>& Stop) { Serve(Client, Stop); }) {}
 
 std::vector<TComPortCommand> TComPortServer::Commands() {
     std::lock_guard Lock(FLock);
@@ -203,7 +204,16 @@ void TComPortServer::Serve(int Client, const std::atomic<bool>& Stop) {
         // The client's sub-negotiations read as a server's do: only the codes differ.
         const TTelnetDecoded Decoded = TelnetDecode(Decoder, Buffer, static_cast<size_t>(Got));
         std::lock_guard Lock(FLock);
-        for (const TComPortReply& Reply : Decoded.Replies)
+        for (const TComPortReply& Reply : Decoded.Replies) {
             FCommands.push_back({Reply.Code, Reply.Value.empty() ? uint8_t{0} : Reply.Value[0]});
+            if (!FAnswer)
+                continue;
+            if (const std::optional<std::vector<uint8_t>> Value =
+                    FAnswer(Reply.Code, Reply.Value)) {
+                const std::vector<uint8_t> Answer =
+                    ComPortCommand(static_cast<uint8_t>(Reply.Code + ServerOffset), *Value);
+                FOutgoing.insert(FOutgoing.end(), Answer.begin(), Answer.end());
+            }
+        }
     }
 }
