@@ -245,6 +245,19 @@ void TComm::CheckConfirms() {
     }
 }
 
+// A close during a break: the server may keep its port between clients (a terminal server), so
+// it is told to end the break before the connection goes, as a tty's close ends it. The command
+// goes ahead of queued sends, and the close waits for it a short while only: a server that takes
+// nothing cannot hold the close up.
+void TComm::EndNetBreak() {
+    if (!FNet || !FNet->Telnet || !FComPortAgreed || !FTxThread || !FBreakTimer->isActive()) {
+        return;
+    }
+    FBreakTimer->stop();
+    (void)FTxThread->WriteControlNow(ComPortCommand(Telnet::SetControl, {Telnet::ControlBreakOff}),
+                                     std::chrono::milliseconds(500));
+}
+
 std::string TComm::UnconfirmedSettings() const {
     std::string Names;
     for (const std::string& Setting : FUnconfirmed) {

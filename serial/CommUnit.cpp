@@ -302,6 +302,7 @@ void TComm::ClosePort() {
     if (FPortHandle == 0) {
         return;
     }
+    EndNetBreak();
     StopReadThread();
     StopWriteThread();
     ReleaseOpenResources();

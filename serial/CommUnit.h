@@ -278,6 +278,7 @@ private:
     void QueueComPortCommand(uint8_t Code, std::vector<uint8_t> Value, const char* Setting);
     void FlushComPortCommands();
     void CheckConfirms();
+    void EndNetBreak();
     void ReapConnectors();
     void HandleReceived(const class TCommNotice& Notice);
     void ApplyTimeouts();

@@ -85,6 +85,11 @@ void TWriteThread::Run() {
             End = TEnd::Stopped;
         } else {
             End = WriteQueued(*Block);
+            if (Block->Awaited && End == TEnd::Done) {
+                std::lock_guard Lock(FLock);
+                FAwaitedWritten = true;
+                FControlRoom.notify_all();
+            }
             // Protocol bytes are no send of the owner's: they alone make no empty notice.
             NotifyEmpty = NotifyEmpty || !Block->Control;
             if (End != TEnd::Done && End != TEnd::Stopped) {
@@ -128,6 +133,20 @@ std::optional<TWriteThread::TQueued> TWriteThread::Take() {
         }
     }
     return Block;
+}
+
+bool TWriteThread::WriteControlNow(TBlock Block, std::chrono::milliseconds Limit) {
+    std::unique_lock Lock(FLock);
+    if (FEnded) {
+        return false;
+    }
+    FAwaitedWritten = false;
+    FControlBytes += Block.size();
+    FQueue.push_front(TQueued{std::move(Block), true, true});
+    const uint64_t One = 1;
+    (void)write(FWakeEvent, &One, sizeof One);
+    return FControlRoom.wait_for(Lock, Limit, [this] { return FAwaitedWritten || FEnded; }) &&
+           FAwaitedWritten;
 }
 
 // The stop is an eventfd, which a condition variable cannot wait on: it is looked at between

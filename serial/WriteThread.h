@@ -12,6 +12,7 @@
 #include "CommTimes.h"
 #include "CommTrafficTap.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,10 @@ public:
     // does not wait reaches.
     bool WaitForControlRoom(int StopEvent);
     static constexpr size_t MostControlBytes = 64 * 1024;
+    // Owner thread, before a close: writes protocol bytes ahead of every queued block (behind the
+    // one being written) and waits until they are written, the thread has ended or Limit has
+    // passed. True when they were written.
+    bool WriteControlNow(TBlock Block, std::chrono::milliseconds Limit);
 
 private:
     enum class TEnd { Done, Work, Stopped, DeviceGone, InvalidHandle, Failed };
@@ -57,6 +62,7 @@ private:
     struct TQueued {
         TBlock Bytes;
         bool Control = false;
+        bool Awaited = false; // WriteControlNow waits for it
     };
     bool Queue(TQueued Item);
     std::optional<TQueued> Take();
@@ -85,6 +91,7 @@ private:
     std::mutex FLock;    // guards FQueue, FControlBytes and FEnded
     std::deque<TQueued> FQueue;
     size_t FControlBytes = 0; // protocol bytes in FQueue
+    bool FAwaitedWritten = false;
     std::condition_variable FControlRoom;
     bool FEnded = false;
     int FWriteError = 0; // the thread's own: the errno of the block that failed

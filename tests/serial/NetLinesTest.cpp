@@ -112,6 +112,18 @@ TEST_F(NetLines, BreakGoesOnAndOffAtTheServer) {
     EXPECT_EQ(Server.Commands(), Expected);
 }
 
+// A server that keeps its port between clients would hold the line in break after the close:
+// the close ends the break first, as a tty's does.
+TEST_F(NetLines, CloseDuringABreakEndsItAtTheServer) {
+    ASSERT_NO_FATAL_FAILURE(OpenAgreed());
+    ASSERT_TRUE(Comm.SendBreak(60000));
+    ASSERT_TRUE(ServerGets({SetControl, ControlBreakOn}));
+    const size_t Before = Server.Commands().size();
+    Comm.ClosePort();
+    EXPECT_FALSE(Comm.BreakOn());
+    EXPECT_TRUE(ServerGets({SetControl, ControlBreakOff}, Before)) << Server.Commands().size();
+}
+
 TEST_F(NetLines, ServerModemStateLightsTheLines) {
     ASSERT_NO_FATAL_FAILURE(OpenAgreed());
     Server.SendModemState(ModemCts | ModemDsr);
