@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <system_error>
 #include <unistd.h>
@@ -102,6 +103,57 @@ void TComm::OpenNetwork() {
         OpenLines(std::move(Lines));
     }
     StartThreads(std::move(Opening));
+    if (FNet->Telnet) {
+        WaitForComPortAnswer();
+    }
+}
+
+// Bytes sent before the server answered the option would reach its device ahead of the purge
+// and the line settings, at whatever speed its port had: they wait for the answer, or for as
+// long as a setting waits for its confirmation. A server that never answers speaks no Telnet.
+void TComm::WaitForComPortAnswer() {
+    if (FAnswerTimer == nullptr) {
+        FAnswerTimer = new QTimer(this);
+        FAnswerTimer->setSingleShot(true);
+        QObject::connect(FAnswerTimer, &QTimer::timeout, this,
+                         [this] { ComPortAnswered(TComPortAnswer::None); });
+    }
+    FAnswerTimer->start(SettingConfirmTime);
+}
+
+// The held sends follow the settings (already queued when the server agreed).
+void TComm::ComPortAnswered(TComPortAnswer Answer) {
+    if (FComPortAnswer != TComPortAnswer::Waiting) {
+        return;
+    }
+    FComPortAnswer = Answer;
+    FAnswerTimer->stop();
+    std::vector<std::vector<uint8_t>> Held;
+    Held.swap(FHeldSends);
+    FHeldBytes = 0;
+    for (std::vector<uint8_t>& Block : Held) {
+        (void)FTxThread->Post(std::move(Block)); // refused once it has ended, as any send
+    }
+    if (Answer != TComPortAnswer::Agreed) {
+        if (TNotifyEvent Handler = OnSettingsUnconfirmed) {
+            Handler(this);
+        }
+    }
+}
+
+// At most as much as the write thread's own queue takes: a send beyond is refused.
+bool TComm::HoldSend(const uint8_t* Data, uint16_t Length) {
+    constexpr size_t MostHeldBytes = 1024 * 1024;
+    if (FHeldBytes + Length > MostHeldBytes) {
+        return false;
+    }
+    try {
+        FHeldSends.emplace_back(Data, Data + Length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    FHeldBytes += Length;
+    return true;
 }
 
 // Waits for the connect while the owner's event loop runs. The wait ends on the connector's
@@ -159,8 +211,8 @@ void TComm::ReapConnectors() {
 }
 
 // Every setting goes again, so the server has the port's whole state after any change. Before the
-// server agrees to the option they wait; their time to be confirmed runs from now all the same.
-// The control lines follow the line settings, as on a tty.
+// server agrees to the option nothing goes: its agreement sends them all. The control lines
+// follow the line settings, as on a tty.
 void TComm::SendComPortSettings(bool WithPurge) {
     using namespace Telnet;
     if (!FNet || !FNet->Telnet) {
@@ -285,8 +337,13 @@ void TComm::HandleComPortReply(uint32_t Param, const std::vector<uint8_t>& Value
     const auto Code = static_cast<uint8_t>(Param & 0xFF);
     const auto First = static_cast<uint8_t>((Param >> 8) & 0xFF);
     if (Code == 0) {
+        if (First != 0) {
+            ComPortAnswered(TComPortAnswer::Refused);
+            return;
+        }
         FComPortAgreed = true;
         SendComPortSettings(true);
+        ComPortAnswered(TComPortAnswer::Agreed);
         return;
     }
     if (Code == ServerOffset + NotifyModemState) {

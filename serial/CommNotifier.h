@@ -43,7 +43,8 @@ enum class TNoticeKind : uint8_t {
     SendFailed, // a write failed and the write thread ended; Param is the errno
     ModemLines, // the modem lines now (EncodeModemLines)
     // A network port's server sent a com-port reply: Param is its code, with the first byte of
-    // its value in bits 8 to 15; code 0 means the server agreed to the com-port option.
+    // its value in bits 8 to 15; code 0 means the server agreed to the com-port option (value 0)
+    // or refused it (value 1).
     ComPortReply
 };
 

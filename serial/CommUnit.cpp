@@ -393,11 +393,20 @@ void TComm::ReleaseOpenResources() {
     FPendingConfirms.clear();
     FUnconfirmed.clear();
     FServerSettings.clear();
+    FComPortAnswer = TComPortAnswer::Waiting;
+    FHeldSends.clear(); // cut off with the queued sends
+    FHeldBytes = 0;
+    if (FAnswerTimer != nullptr) {
+        FAnswerTimer->stop();
+    }
 }
 
 bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
     if (!FTxThread || Length == 0) {
         return false;
+    }
+    if (FNet && FNet->Telnet && FComPortAnswer == TComPortAnswer::Waiting) {
+        return HoldSend(Data, Length);
     }
     TWriteThread::TBlock Block;
     try {

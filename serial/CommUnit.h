@@ -153,6 +153,11 @@ public:
     const std::vector<std::string>& UnconfirmedList() const { return FUnconfirmed; }
     // The settings an RFC 2217 server answered with another value than was asked: what it set.
     const std::vector<struct TServerSetting>& ServerSettings() const { return FServerSettings; }
+    // How an RFC 2217 server answered the com-port option since the open: not yet, agreed,
+    // refused, or not at all within SettingConfirmTime (a server that speaks no Telnet). Until it
+    // answers, for at most that time, sends wait, so that the line settings go first.
+    enum class TComPortAnswer : uint8_t { Waiting, Agreed, Refused, None };
+    TComPortAnswer ComPortAnswer() const { return FComPortAnswer; }
     // The modem lines an RFC 2217 server last reported (NOTIFY-MODEMSTATE bits, TelnetCodec.h).
     uint8_t NetModemState() const { return FNetModemState; }
 
@@ -279,6 +284,9 @@ private:
     void FlushComPortCommands();
     void CheckConfirms();
     void EndNetBreak();
+    void WaitForComPortAnswer();
+    void ComPortAnswered(TComPortAnswer Answer);
+    bool HoldSend(const uint8_t* Data, uint16_t Length);
     void ReapConnectors();
     void HandleReceived(const class TCommNotice& Notice);
     void ApplyTimeouts();
@@ -324,6 +332,10 @@ private:
     // Connectors given up (cancelled, or past their time in a name lookup): joined once done.
     std::vector<std::unique_ptr<class TNetConnector>> FRetiredConnectors;
     bool FComPortAgreed = false; // the server agreed to the com-port option
+    TComPortAnswer FComPortAnswer = TComPortAnswer::Waiting;
+    std::vector<std::vector<uint8_t>> FHeldSends; // sends before the server answered
+    size_t FHeldBytes = 0;
+    class QTimer* FAnswerTimer = nullptr;
     struct TPendingConfirm {
         uint8_t Code;
         std::vector<uint8_t> Value;

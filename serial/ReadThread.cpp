@@ -220,7 +220,8 @@ bool TReadThread::HearServer(uint8_t* Buffer, size_t& Count) {
         return true;
     }
     TTelnetState& State = FLink.Net->Decoder;
-    const bool AgreedBefore = State.Us[Telnet::OptComPort] == TTelnetState::TSide::Yes;
+    using TSide = TTelnetState::TSide;
+    const TSide Before = State.Us[Telnet::OptComPort];
     TTelnetDecoded Decoded = TelnetDecode(State, Buffer, Count);
     Count = Decoded.Count;
     if (!Decoded.Answer.empty()) {
@@ -229,8 +230,11 @@ bool TReadThread::HearServer(uint8_t* Buffer, size_t& Count) {
         }
     }
     bool Posted = true;
-    if (!AgreedBefore && State.Us[Telnet::OptComPort] == TTelnetState::TSide::Yes) {
+    const TSide Now = State.Us[Telnet::OptComPort];
+    if (Before != TSide::Yes && Now == TSide::Yes) {
         Posted = FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ComPortReply, 0);
+    } else if (Before == TSide::Asked && Now == TSide::No) {
+        Posted = FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ComPortReply, 1 << 8);
     }
     for (const TComPortReply& Reply : Decoded.Replies) {
         const uint32_t First = Reply.Value.empty() ? 0 : Reply.Value.front();

@@ -16,6 +16,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <condition_variable>
 #include <mutex>
@@ -270,6 +271,80 @@ TEST_F(NetPort, ServerThatNeverConfirmsLeavesThePortOpenAndNamesTheSettings) {
     EXPECT_NE(Comm.PortHandle(), 0);
     EXPECT_TRUE(WaitForBytes(2));
     EXPECT_EQ(Log.AllReceived(), BytesOf("ok"));
+}
+
+// A server some way off agrees late: a send right after the open waits, so that the purge and
+// the line settings reach its device first.
+TEST_F(NetPort, BytesSentAtOnceGoAfterTheSettings) {
+    using namespace Telnet;
+    std::mutex Lock;
+    std::vector<uint8_t> Wire; // all the server got, as it came
+    TLoopbackServer Server([&](int Client, const std::atomic<bool>& Stop) {
+        std::this_thread::sleep_for(300ms);
+        const std::vector<uint8_t> Agree{IAC,       DO,  OptComPort, IAC,      DO,
+                                         OptBinary, IAC, WILL,       OptBinary};
+        (void)send(Client, Agree.data(), Agree.size(), MSG_NOSIGNAL);
+        uint8_t Buffer[4096];
+        while (!Stop.load()) {
+            pollfd Wait{Client, POLLIN, 0};
+            if (poll(&Wait, 1, 5) <= 0)
+                continue;
+            const ssize_t Got = recv(Client, Buffer, sizeof Buffer, 0);
+            if (Got <= 0)
+                return;
+            std::lock_guard Guard(Lock);
+            Wire.insert(Wire.end(), Buffer, Buffer + Got);
+        }
+    });
+    Comm.SetCommName(Server.Url());
+    Comm.OpenPort();
+    const std::string Data = "at once";
+    ASSERT_TRUE(Comm.SendBytes(reinterpret_cast<const uint8_t*>(Data.data()),
+                               static_cast<uint16_t>(Data.size())));
+    const auto Find = [&](const std::vector<uint8_t>& What) {
+        std::lock_guard Guard(Lock);
+        const auto At = std::search(Wire.begin(), Wire.end(), What.begin(), What.end());
+        return At == Wire.end() ? std::string::npos : static_cast<size_t>(At - Wire.begin());
+    };
+    const std::vector<uint8_t> DataBytes(Data.begin(), Data.end());
+    ASSERT_TRUE(PumpUntil([&] { return Find(DataBytes) != std::string::npos; }));
+    const size_t Baud = Find({IAC, SB, OptComPort, SetBaudRate});
+    ASSERT_NE(Baud, std::string::npos);
+    EXPECT_LT(Baud, Find(DataBytes));
+    EXPECT_EQ(Comm.ComPortAnswer(), TComm::TComPortAnswer::Agreed);
+}
+
+// A server that speaks no Telnet never answers the option: after a second the port says so, the
+// sends held meanwhile go out, and no setting is said to have been sent.
+TEST_F(NetPort, ServerThatNeverAnswersTheOptionIsToldApart) {
+    std::mutex Lock;
+    std::string Got;
+    TLoopbackServer Server([&](int Client, const std::atomic<bool>& Stop) {
+        char Buffer[4096];
+        while (!Stop.load()) {
+            pollfd Wait{Client, POLLIN, 0};
+            if (poll(&Wait, 1, 5) <= 0)
+                continue;
+            const ssize_t Count = recv(Client, Buffer, sizeof Buffer, 0);
+            if (Count <= 0)
+                return;
+            std::lock_guard Guard(Lock);
+            Got.append(Buffer, static_cast<size_t>(Count));
+        }
+    });
+    int Notes = 0;
+    Comm.OnSettingsUnconfirmed = [&](QObject*) { ++Notes; };
+    Comm.SetCommName(Server.Url());
+    Comm.OpenPort();
+    ASSERT_TRUE(Comm.SendBytes(reinterpret_cast<const uint8_t*>("ping"), 4));
+    ASSERT_TRUE(PumpUntil([&] { return Notes > 0; }));
+    EXPECT_EQ(Comm.ComPortAnswer(), TComm::TComPortAnswer::None);
+    EXPECT_TRUE(PumpUntil([&] {
+        std::lock_guard Guard(Lock);
+        return Got.find("ping") != std::string::npos;
+    }));
+    PumpFor(TComm::SettingConfirmTime + 200ms);
+    EXPECT_EQ(Comm.UnconfirmedSettings(), "");
 }
 
 TEST_F(NetPort, FailedOpensSayWhy) {
