@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
@@ -25,8 +26,9 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-[[noreturn]] void FailOpen(const std::string& Reason, int Error) {
-    throw ECommsError("Error opening serial port", Reason, Error);
+[[noreturn]] void FailOpen(const std::string& Reason, int Error, TNetFailure Failure) {
+    throw ECommsError("Error opening serial port", Reason, Error)
+        .WithNetFailure(std::move(Failure));
 }
 
 // Descriptor 0 reads as "closed" in PortHandle, so the port never keeps it.
@@ -78,12 +80,14 @@ void TComm::OpenNetwork() {
     if (!Name) {
         FailOpen("Not a network port name: rfc2217://HOST:PORT or tcp://HOST:PORT, an IPv6 "
                  "address in brackets",
-                 EINVAL);
+                 EINVAL, {TNetFailure::TKind::NotAName, {}, {}});
     }
     ReapConnectors();
     const int Socket = AvoidZero(ConnectNetwork(*Name));
     if (Socket < 0) {
-        FailOpen("No descriptor for the connection", errno);
+        const int Error = errno;
+        FailOpen("No descriptor for the connection", Error,
+                 {TNetFailure::TKind::NoDescriptor, {}, std::strerror(Error)});
     }
     FNet = std::make_unique<TNetLink>();
     FNet->Telnet = Name->Kind == TNetPortName::TKind::Rfc2217;
@@ -165,7 +169,8 @@ int TComm::ConnectNetwork(const TNetPortName& Name) {
         Connector = std::make_unique<TNetConnector>(Name);
         Connector->Start();
     } catch (const std::system_error& Error) {
-        FailOpen(Error.what(), Error.code().value());
+        FailOpen(Error.what(), Error.code().value(),
+                 {TNetFailure::TKind::NoSocket, {}, Error.code().message()});
     }
     bool TimedOut = false;
     if (QCoreApplication::instance() != nullptr) {
@@ -193,13 +198,14 @@ int TComm::ConnectNetwork(const TNetPortName& Name) {
         Connector->Cancel();
         FRetiredConnectors.push_back(std::move(Connector));
         if (TimedOut) {
-            FailOpen("No answer from " + Name.Host + ": timed out after 3 s", ETIMEDOUT);
+            FailOpen("No answer from " + Name.Host + ": timed out after 3 s", ETIMEDOUT,
+                     {TNetFailure::TKind::TimedOut, Name.Host, {}});
         }
-        FailOpen("The connect was cancelled", ECANCELED);
+        FailOpen("The connect was cancelled", ECANCELED, {TNetFailure::TKind::Cancelled, {}, {}});
     }
     const int Socket = Connector->TakeSocket();
     if (Socket < 0) {
-        FailOpen(Connector->FailReason(), Connector->FailError());
+        FailOpen(Connector->FailReason(), Connector->FailError(), Connector->Failure());
     }
     return Socket;
 }

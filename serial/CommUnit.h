@@ -53,6 +53,7 @@
 #include "CommLineControl.h"
 #include "CommTermios.h"
 #include "CommThreadLink.h"
+#include "NetPortName.h"
 
 enum class TParity : uint8_t { None, Odd, Even, Mark, Space };
 enum class TStopBits : uint8_t { _1, _1_5, _2 };
@@ -81,10 +82,18 @@ public:
         : std::runtime_error(Message), FSystemReason(std::move(Reason)), FErrorCode(ErrorCode) {}
     const std::string& SystemReason() const { return FSystemReason; }
     int SystemErrorCode() const { return FErrorCode; }
+    // A network port's failure, told apart for a window to say it in its own words (Kind None
+    // for any other port).
+    const TNetFailure& NetFailure() const { return FNetFailure; }
+    ECommsError& WithNetFailure(TNetFailure Failure) {
+        FNetFailure = std::move(Failure);
+        return *this;
+    }
 
 private:
     std::string FSystemReason;
     int FErrorCode = 0;
+    TNetFailure FNetFailure;
 };
 
 // OpenPort's refusal of a tty that is the controlling terminal of a running session (a shell's

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -202,6 +203,23 @@ TEST_F(NetPort, ServerKilledIsAHangupBehindEveryByteRead) {
     EXPECT_EQ(OpenFailure(), "");
     ASSERT_TRUE(Device.Send("again"));
     EXPECT_TRUE(WaitForBytes(Last.size() + 5));
+}
+
+// A server gone without a word is found by TCP's probes of an idle connection.
+TEST_F(NetPort, IdleConnectionIsProbed) {
+    TLoopbackServer Server(
+        [](int Client, const std::atomic<bool>& Stop) { SendThenRead(Client, Stop, {}); });
+    Comm.SetCommName(Server.Url("tcp"));
+    Comm.OpenPort();
+    const auto Option = [&](int Level, int Name) {
+        int Value = -1;
+        socklen_t Length = sizeof Value;
+        getsockopt(Comm.PortHandle(), Level, Name, &Value, &Length);
+        return Value;
+    };
+    EXPECT_EQ(Option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(Option(IPPROTO_TCP, TCP_KEEPIDLE), 10);
+    EXPECT_EQ(Option(IPPROTO_TCP, TCP_KEEPCNT), 3);
 }
 
 TEST_F(NetPort, SecondClientOfABusyServerFailsAsClosedAtOnce) {
