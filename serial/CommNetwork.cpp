@@ -105,6 +105,9 @@ void TComm::OpenNetwork() {
             });
         FNetLines = Lines.get();
         OpenLines(std::move(Lines));
+    } else if (FRs485) {
+        FRs485 = false; // a raw TCP port has no lines, and no RS-485 mode
+        FRs485Refusal = "no RS-485 mode over raw TCP";
     }
     StartThreads(std::move(Opening));
     if (FNet->Telnet) {

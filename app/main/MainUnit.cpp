@@ -254,6 +254,8 @@ void TfrmMain::OpenPortBranch() {
     // the wait that fails is no row of the traffic record: the loss was one already.
     Port->DeviceCheck = WaitedDeviceCheck(Settings.ComName);
     Port->RecordOpenFailure = FLostPortName.empty();
+    if (FLostPortName.empty())
+        ShowConnecting(Settings.ComName);
     try {
         Port->OpenPort();
     } catch (...) {

@@ -331,6 +331,7 @@ private:
     void SaveRecentNetPorts();
     void NoteNetPortUsed(const std::string& ComName);
     QString NetPortAdvice() const;
+    void ShowConnecting(const std::string& ComName);
     void CommSettingsUnconfirmed(QObject* Sender);
     void RetryNetPort();
     void StartWaitingForNetPort();
