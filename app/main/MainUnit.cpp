@@ -160,8 +160,11 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         LogFailure = std::current_exception();
     }
     btnZeroClick(btnZero);
+    // The open follows once the window is on the screen: Qt maps it only after this, and a
+    // network port's connect may take seconds, during which the window would be nowhere to type.
     if (!KeepConsoleClosed(Gbk(cbbCOMName->currentText())))
-        btnOpenClick(btnOpen);
+        QMetaObject::invokeMethod(
+            this, [this] { RunGuarded([this] { btnOpenClick(btnOpen); }); }, Qt::QueuedConnection);
     if (FTrafficSettings && FTrafficSettings->Open)
         btnTrafficClick(btnTraffic);
     if (FPlotSettings && FPlotSettings->Open)

@@ -16,12 +16,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -224,13 +227,44 @@ TEST_F(NetPortWindowTest, NamesUsedFollowTheLocalPortsAndAreKept) {
     EXPECT_NE(ReadFile(ConfigPath).find("Recent1=" + Server.Url()), std::string::npos);
 }
 
+// The start-up open of a network port whose name lookup is slow runs once the window is on the
+// screen: meanwhile it takes the user's input (a window not yet shown gets no key at all).
+TEST_F(NetPortWindowTest, WindowIsOnTheScreenWhileTheStartUpConnectRuns) {
+    SetNetLookup(Slow.Seam());
+    WriteConfig("rfc2217://localhost:2217");
+    bool Visible = false;
+    bool Typed = false;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (!Slow.Started())
+            return;
+        Watch.stop();
+        Visible = Window->windowHandle() != nullptr && Window->windowHandle()->isVisible();
+        Window->mmoSend->setFocus();
+        QKeyEvent Key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(Window->windowHandle(), &Key);
+        Typed = Window->mmoSend->toPlainText() == QStringLiteral("a");
+        Slow.Release();
+    });
+    Watch.start(5);
+    StartWindow();
+    ASSERT_TRUE(PumpUntil([&] { return Slow.Released(); }));
+    EXPECT_TRUE(Visible);
+    EXPECT_TRUE(Typed) << Utf8(Window->mmoSend->toPlainText());
+}
+
 TEST_F(NetPortWindowTest, ClosingTheWindowDuringAConnectReturnsAtOnce) {
     SetNetLookup(Slow.Seam());
     WriteConfig("rfc2217://localhost:2217");
-    QTimer::singleShot(0, [&] {
-        PumpUntil([&] { return Slow.Started(); });
-        Window->close();
+    // Looked at from the loop the connect runs, which the start-up open's connect is.
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (Slow.Started()) {
+            Watch.stop();
+            Window->close();
+        }
     });
+    Watch.start(5);
     StartWindow(); // its open waits for the connect while the loop runs; the close ends it
     EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
     EXPECT_NE(Tip().find("连接已取消"), std::string::npos) << Tip();
