@@ -34,11 +34,35 @@ bool IsBlankText(const std::string& Text) {
                        [](char C) { return static_cast<unsigned char>(C) <= 32; });
 }
 
-std::string EscapedEnding(const std::string& Ending) {
+// The bytes sent as the echo shows them: CR and LF as escapes, as the send list writes them.
+std::string EscapedLineBreaks(const std::string& Bytes) {
     std::string Escaped;
-    for (const char C : Ending)
-        Escaped += C == '\r' ? "\\r" : "\\n";
+    for (const char C : Bytes) {
+        if (C == '\r')
+            Escaped += "\\r";
+        else if (C == '\n')
+            Escaped += "\\n";
+        else
+            Escaped += C;
+    }
     return Escaped;
+}
+
+// With a line ending chosen, each line of the box ends with it, the last one too; a blank box
+// is the bare ending (what wakes a modem or stops a boot loader's countdown).
+std::string WithEnding(const std::string& Text, const std::string& Ending) {
+    if (IsBlankText(Text))
+        return Ending;
+    std::string Lines;
+    for (size_t At = 0; At < Text.size(); ++At) {
+        if (Text[At] == '\r' && At + 1 < Text.size() && Text[At + 1] == '\n') {
+            Lines += Ending;
+            ++At;
+        } else {
+            Lines += Text[At];
+        }
+    }
+    return Lines + Ending;
 }
 
 QString DefaultChooseOpenFile(QWidget* Owner, const QString& Filter) {
@@ -61,7 +85,8 @@ void TfrmMain::ShowSendCount() {
 
 void TfrmMain::btnSendClick(QObject* /*Sender*/) {
     const std::string Text = SendBoxText();
-    if (IsBlankText(Text))
+    const bool Characters = rgSend->ItemIndex() != HexPosition;
+    if (IsBlankText(Text) && !(Characters && !NewLineBytes().empty()))
         return;
     TBytes Bytes;
     std::string Echo;
@@ -72,11 +97,9 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
         Bytes = HexToBytes(Text);
         Echo = Caption + SendEchoText(Text);
     } else if (const std::string Ending = NewLineBytes(); !Ending.empty()) {
-        // The ending goes behind the text; the echo shows it as escapes, as the send list writes
-        // it.
-        Bytes.assign(Text.begin(), Text.end());
-        Bytes.insert(Bytes.end(), Ending.begin(), Ending.end());
-        Echo = Caption + Text + EscapedEnding(Ending);
+        const std::string Lines = WithEnding(Text, Ending);
+        Bytes.assign(Lines.begin(), Lines.end());
+        Echo = Caption + EscapedLineBreaks(Lines);
     } else {
         Bytes.assign(Text.begin(), Text.end());
         Echo = BytesToText(Bytes);
