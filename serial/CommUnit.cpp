@@ -417,6 +417,14 @@ bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
     return FTxThread->Post(std::move(Block));
 }
 
+size_t TComm::SendQueuedBytes() const {
+    return (FTxThread ? FTxThread->QueuedBytes() : 0) + FHeldBytes;
+}
+
+uint64_t TComm::BytesWritten() const {
+    return FTxThread ? FTxThread->WrittenBytes() : 0;
+}
+
 bool TComm::ReceiveUnderWay(int64_t LastByteMonoNs) const {
     return FReadProgress.LatestReadMonoNs.load() > LastByteMonoNs ||
            FReadProgress.HeldBytes.load() > 0 ||

@@ -144,6 +144,12 @@ public:
     // is 0 or when the write thread has ended.
     bool SendBytes(const uint8_t* Data, uint16_t Length);
 
+    // The bytes SendBytes took that are not written yet (0 while closed), and the bytes written
+    // since the open: a port that takes nothing (a server that never reads, a line held by CTS)
+    // shows here.
+    size_t SendQueuedBytes() const;
+    uint64_t BytesWritten() const;
+
     // The open descriptor; 0 while closed.
     int PortHandle() const;
     // Whether bytes read after the CLOCK_MONOTONIC time LastByteMonoNs, or bytes read and not

@@ -58,6 +58,11 @@ bool TWriteThread::Queue(TQueued Item) {
                 return false;
             }
             FControlBytes += Item.Bytes.size();
+        } else {
+            if (FQueuedBytes.load() + Item.Bytes.size() > MostQueuedBytes) {
+                return false;
+            }
+            FQueuedBytes.fetch_add(Item.Bytes.size());
         }
         FQueue.push_back(std::move(Item));
     }
@@ -85,6 +90,12 @@ void TWriteThread::Run() {
             End = TEnd::Stopped;
         } else {
             End = WriteQueued(*Block);
+            if (!Block->Control) {
+                if (End == TEnd::Done) {
+                    FWrittenBytes.fetch_add(Block->Bytes.size());
+                }
+                FQueuedBytes.fetch_sub(Block->Bytes.size());
+            }
             if (Block->Awaited && End == TEnd::Done) {
                 std::lock_guard Lock(FLock);
                 FAwaitedWritten = true;
@@ -340,5 +351,6 @@ void TWriteThread::Finish() {
     FEnded = true;
     FQueue.clear();
     FControlBytes = 0;
+    FQueuedBytes.store(0);
     FControlRoom.notify_all();
 }

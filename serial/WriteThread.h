@@ -12,6 +12,7 @@
 #include "CommTimes.h"
 #include "CommTrafficTap.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -36,8 +37,15 @@ public:
     // Waits for the end of the thread; one never released ends without running its body.
     void Join();
 
-    // Owner thread. Queues the block behind the others; false once the thread has ended.
+    // Owner thread. Queues the block behind the others; false once the thread has ended, and
+    // when the blocks not yet written would hold more than MostQueuedBytes (a port that takes
+    // nothing cannot make the queue grow without bound).
     bool Post(TBlock Block);
+    static constexpr size_t MostQueuedBytes = 16 * 1024 * 1024;
+    // Any thread: the owner's bytes posted and not yet written (the block being written
+    // included), and those written in full since the start.
+    size_t QueuedBytes() const { return FQueuedBytes.load(); }
+    uint64_t WrittenBytes() const { return FWrittenBytes.load(); }
     // Any thread. Queues bytes of the network protocol (already framed): they are written as they
     // are, ahead of nothing and behind the blocks queued before, and are neither recorded nor
     // reported as sent.
@@ -92,6 +100,8 @@ private:
     std::deque<TQueued> FQueue;
     size_t FControlBytes = 0; // protocol bytes in FQueue
     bool FAwaitedWritten = false;
+    std::atomic<size_t> FQueuedBytes{0};
+    std::atomic<uint64_t> FWrittenBytes{0};
     std::condition_variable FControlRoom;
     bool FEnded = false;
     int FWriteError = 0; // the thread's own: the errno of the block that failed

@@ -90,10 +90,21 @@ QString ServerValue(const TServerSetting& Setting) {
 
 } // namespace
 
-// What panel 0's tooltip adds for an open network port: a raw TCP port sends no line settings;
+// What panel 0's tooltip adds for an open port: the line settings of a network port, and the
+// ticks of auto-send that found the last send still queued (AutoSendAdvice).
+//
+// A network port's line settings: a raw TCP port sends none;
 // an RFC 2217 server may not answer the option at all, refuse it, set a setting otherwise than
 // asked, or leave some unconfirmed.
 QString TfrmMain::NetPortAdvice() const {
+    const QString Net = NetSettingsAdvice();
+    const QString Sends = AutoSendAdvice();
+    if (Net.isEmpty() || Sends.isEmpty())
+        return Net + Sends;
+    return Net + QLatin1Char('\n') + Sends;
+}
+
+QString TfrmMain::NetSettingsAdvice() const {
     using TAnswer = TComm::TComPortAnswer;
     const TComm* Port = Meter != nullptr ? Meter->Comm() : nullptr;
     if (Port == nullptr || !Port->IsNetworkPort())

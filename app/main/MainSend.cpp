@@ -5,6 +5,7 @@
 #include "LanguageUnit.h"
 
 #include "CodePageUnit.h"
+#include "CommUnit.h"
 #include "ConvertUnit.h"
 #include "MeterUnit.h"
 #include "RadioGroupUnit.h"
@@ -63,6 +64,14 @@ std::string WithEnding(const std::string& Text, const std::string& Ending) {
         }
     }
     return Lines + Ending;
+}
+
+// An interval below 1 is treated like one that is not a number.
+int AutoSendInterval(const QString& Text) {
+    int32_t Interval = 0;
+    if (!TryStrToInt(Utf8ToGbk(Text.toStdString()), Interval) || Interval < 1)
+        return DefaultAutoSendInterval;
+    return Interval;
 }
 
 QString DefaultChooseOpenFile(QWidget* Owner, const QString& Filter) {
@@ -137,23 +146,47 @@ void TfrmMain::mmoSendKeyDown(QObject* /*Sender*/, uint16_t& Key, Qt::KeyboardMo
         btnSendClick(btnSend);
 }
 
+// The first tick comes after the interval the edit holds now, not the one of the last tick.
 void TfrmMain::chkAutoSendClick(QObject* /*Sender*/) {
-    if (chkAutoSend->isChecked())
+    if (chkAutoSend->isChecked()) {
+        FAutoSendSkips = 0;
+        tmrAutoSend->setInterval(AutoSendInterval(lbledtAutoSend->text()));
         tmrAutoSend->start();
-    else
+    } else {
         tmrAutoSend->stop();
+    }
+}
+
+// A port that takes nothing (a server that never reads, a line held by CTS) would otherwise
+// have each tick queue another copy without bound, and the count grow for bytes never written.
+bool TfrmMain::LastSendStillQueued() {
+    const TComm* Port = Meter != nullptr ? Meter->Comm() : nullptr;
+    if (Port == nullptr || Port->SendQueuedBytes() == 0)
+        return false;
+    ++FAutoSendSkips;
+    if (PortShownOpen())
+        ShowPortStateLive([this, Name = Port->CommName()] {
+            ShowPortState(Name + Utf8ToGbk(tr("串口已打开").toStdString()), NetPortAdvice());
+        });
+    return true;
+}
+
+QString TfrmMain::AutoSendAdvice() const {
+    if (FAutoSendSkips == 0)
+        return QString();
+    const TComm* Port = Meter != nullptr ? Meter->Comm() : nullptr;
+    const uint64_t Written = Port != nullptr ? Port->BytesWritten() : 0;
+    return tr("自动发送跳过 %1 次：上一次发送还在排队；已写出 %2 字节")
+        .arg(FAutoSendSkips)
+        .arg(Written);
 }
 
 void TfrmMain::tmrAutoSendTimer(QObject* /*Sender*/) {
     tmrAutoSend->stop();
-    int32_t Interval = 0;
-    // An interval below 1 is treated like one that is not a number.
-    if (!TryStrToInt(Utf8ToGbk(lbledtAutoSend->text().toStdString()), Interval) || Interval < 1)
-        Interval = DefaultAutoSendInterval;
-    tmrAutoSend->setInterval(Interval);
+    tmrAutoSend->setInterval(AutoSendInterval(lbledtAutoSend->text()));
     // While the window waits for an unplugged device the tick sends nothing; it goes on ticking
     // so that sending resumes once the port is open again.
-    if (!WaitingForDevice())
+    if (!WaitingForDevice() && !LastSendStillQueued())
         btnSendClick(btnSend);
     // Not reached when the send failed: auto-send then stays off until the box is ticked again.
     // The send may have waited for the port with the event loop running; a click that unticked

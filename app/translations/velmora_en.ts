@@ -584,6 +584,10 @@
         <source>什么也没有发送：窗口等待期间，发送只会在拔下的那个设备上打开串口。</source>
         <translation>Nothing was sent: while the window waits, a send opens the port only on the device that was unplugged.</translation>
     </message>
+    <message>
+        <source>自动发送跳过 %1 次：上一次发送还在排队；已写出 %2 字节</source>
+        <translation>auto-send skipped %1 times: the last send was still queued; %2 bytes written</translation>
+    </message>
 </context>
 <context>
     <name>TfrmPlot</name>

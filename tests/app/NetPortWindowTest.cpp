@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <netdb.h>
+#include <thread>
 
 namespace {
 
@@ -302,6 +304,35 @@ std::vector<std::string> LatinSentences(const TfrmMain& Window) {
                 Found.push_back(Utf8(Line));
         }
     return Found;
+}
+
+// Auto-send onto a server that never reads: a tick that finds the last send still queued skips,
+// and the tooltip counts the skips and tells what was written. Memory stays bounded and the
+// count of sent bytes grows only by what the port took.
+TEST_F(NetPortWindowTest, AutoSendOntoAStalledPortSkipsWhileTheLastSendIsQueued) {
+    TLoopbackServer Server([](int, const std::atomic<bool>& Stop) {
+        while (!Stop.load())
+            std::this_thread::sleep_for(5ms);
+    });
+    WriteConfig(Server.Url("tcp"));
+    StartWindow();
+    ASSERT_EQ(Window->btnOpen->text(), QStringLiteral("关闭"));
+    Window->rgSend->SetItemIndex(0); // characters
+    Window->mmoSend->setPlainText(QString(8000, QLatin1Char('x')));
+    Window->lbledtAutoSend->setText(QStringLiteral("1"));
+    Window->chkAutoSend->click();
+    EXPECT_EQ(Window->tmrAutoSend->interval(), 1); // the first tick too takes the edit's
+    ASSERT_TRUE(PumpUntil([&] { return Window->AutoSendSkips() >= 200; }))
+        << Window->AutoSendSkips();
+    Window->chkAutoSend->click();
+    const TComm& Port = *Window->Meter->Comm();
+    EXPECT_LE(Port.SendQueuedBytes(), 8000u);
+    // The socket's buffers took what they could; each count is a send the port took.
+    EXPECT_LE(Window->SendCount, static_cast<int64_t>(Port.BytesWritten()) + 8000);
+    EXPECT_NE(Tip().find("自动发送跳过"), std::string::npos) << Tip();
+    EXPECT_NE(Tip().find("已写出 " + std::to_string(Port.BytesWritten()) + " 字节"),
+              std::string::npos)
+        << Tip();
 }
 
 // The window in Chinese shows no English sentence in any state of a network port: the ways an
