@@ -235,6 +235,7 @@ TEST_F(NetPortWindowTest, WindowIsOnTheScreenWhileTheStartUpConnectRuns) {
     SetNetLookup(Slow.Seam());
     WriteConfig("rfc2217://localhost:2217");
     bool Visible = false;
+    bool Connecting = false;
     bool Typed = false;
     QTimer Watch;
     QObject::connect(&Watch, &QTimer::timeout, [&] {
@@ -242,6 +243,7 @@ TEST_F(NetPortWindowTest, WindowIsOnTheScreenWhileTheStartUpConnectRuns) {
             return;
         Watch.stop();
         Visible = Window->windowHandle() != nullptr && Window->windowHandle()->isVisible();
+        Connecting = PanelSays("rfc2217://localhost:2217 正在连接…");
         Window->mmoSend->setFocus();
         QKeyEvent Key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QCoreApplication::sendEvent(Window->windowHandle(), &Key);
@@ -252,6 +254,7 @@ TEST_F(NetPortWindowTest, WindowIsOnTheScreenWhileTheStartUpConnectRuns) {
     StartWindow();
     ASSERT_TRUE(PumpUntil([&] { return Slow.Released(); }));
     EXPECT_TRUE(Visible);
+    EXPECT_TRUE(Connecting) << Panel(0);
     EXPECT_TRUE(Typed) << Utf8(Window->mmoSend->toPlainText());
 }
 
