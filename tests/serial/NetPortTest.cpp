@@ -56,6 +56,23 @@ protected:
         return "";
     }
 
+    // Opens Url at 19200 baud, odd parity and 2 stop bits, and expects the device's line to get
+    // them: a pseudo-terminal keeps the speed, the stop bits and PARODD; it forces 8 bits, no
+    // PARENB.
+    void OpenAndSeeTheLineSet(const std::string& Url) {
+        Comm.SetCommName(Url);
+        Comm.SetBaudRate(19200);
+        Comm.SetParity(TParity::Odd);
+        Comm.SetStopBits(TStopBits::_2);
+        Comm.OpenPort();
+        TLineProbe Line;
+        EXPECT_TRUE(PumpUntil([&] {
+            return ProbeLine(Device.Slave(), Line) && Line.BaudRate == 19200 &&
+                   Line.StopBits == 2 && Line.ParityOdd;
+        })) << Line.BaudRate
+            << " " << Line.StopBits << " " << Line.ParityOdd;
+    }
+
     // Before the port object: its connector may still be in a lookup when a test ends, and the
     // port object waits for that when it goes.
     TSlowLookup Slow;
@@ -67,19 +84,9 @@ protected:
 TEST_F(NetPort, LineSettingsReachTheDeviceAtOpenAndAtEachChange) {
     TSer2Net Server(Device.SlavePath());
     ASSERT_TRUE(Server.Start());
-    Comm.SetCommName(Server.Url());
-    Comm.SetBaudRate(19200);
-    Comm.SetParity(TParity::Odd);
-    Comm.SetStopBits(TStopBits::_2);
-    Comm.OpenPort();
+    OpenAndSeeTheLineSet(Server.Url());
     EXPECT_TRUE(Comm.SendsLineSettings());
     TLineProbe Line;
-    // A pseudo-terminal keeps the speed, the stop bits and PARODD; it forces 8 bits, no PARENB.
-    EXPECT_TRUE(PumpUntil([&] {
-        return ProbeLine(Device.Slave(), Line) && Line.BaudRate == 19200 && Line.StopBits == 2 &&
-               Line.ParityOdd;
-    })) << Line.BaudRate
-        << " " << Line.StopBits << " " << Line.ParityOdd;
 
     Comm.SetBaudRate(57600);
     Comm.SetStopBits(TStopBits::_1);
@@ -104,17 +111,7 @@ TEST_F(NetPort, LineSettingsReachTheDeviceAtOpenAndAtEachChange) {
 TEST_F(NetPort, SredirdSetsTheLineAndPassesOnlyTheUsersBytes) {
     TSredird Server(Device.SlavePath());
     ASSERT_TRUE(Server.Start());
-    Comm.SetCommName(Server.Url());
-    Comm.SetBaudRate(19200);
-    Comm.SetParity(TParity::Odd);
-    Comm.SetStopBits(TStopBits::_2);
-    Comm.OpenPort();
-    TLineProbe Line;
-    EXPECT_TRUE(PumpUntil([&] {
-        return ProbeLine(Device.Slave(), Line) && Line.BaudRate == 19200 && Line.StopBits == 2 &&
-               Line.ParityOdd;
-    })) << Line.BaudRate
-        << " " << Line.StopBits << " " << Line.ParityOdd;
+    OpenAndSeeTheLineSet(Server.Url());
     ASSERT_TRUE(Comm.SendBreak(20));
     PumpFor(TComm::SettingConfirmTime + 200ms);
     EXPECT_EQ(Comm.UnconfirmedSettings().find("BREAK"), std::string::npos)
@@ -293,63 +290,59 @@ TEST_F(NetPort, ServerThatNeverConfirmsLeavesThePortOpenAndNamesTheSettings) {
 
 // A server some way off agrees late: a send right after the open waits, so that the purge and
 // the line settings reach its device first.
+// A server that sends First after Delay, then keeps all that comes, as it came.
+class TRecordingServer {
+public:
+    TRecordingServer(std::vector<uint8_t> First, std::chrono::milliseconds Delay)
+        : FServer(
+              [this, First = std::move(First), Delay](int Client, const std::atomic<bool>& Stop) {
+                  std::this_thread::sleep_for(Delay);
+                  (void)send(Client, First.data(), First.size(), MSG_NOSIGNAL);
+                  char Buffer[4096];
+                  while (!Stop.load()) {
+                      pollfd Wait{Client, POLLIN, 0};
+                      if (poll(&Wait, 1, 5) <= 0)
+                          continue;
+                      const ssize_t Count = recv(Client, Buffer, sizeof Buffer, 0);
+                      if (Count <= 0)
+                          return;
+                      std::lock_guard Guard(FLock);
+                      FGot.append(Buffer, static_cast<size_t>(Count));
+                  }
+              }) {}
+    std::string Url() const { return FServer.Url(); }
+    std::string Got() {
+        std::lock_guard Guard(FLock);
+        return FGot;
+    }
+
+private:
+    std::mutex FLock;
+    std::string FGot;
+    TLoopbackServer FServer; // last: its thread ends before the members it uses go
+};
+
 TEST_F(NetPort, BytesSentAtOnceGoAfterTheSettings) {
     using namespace Telnet;
-    std::mutex Lock;
-    std::vector<uint8_t> Wire; // all the server got, as it came
-    TLoopbackServer Server([&](int Client, const std::atomic<bool>& Stop) {
-        std::this_thread::sleep_for(300ms);
-        const std::vector<uint8_t> Agree{IAC,       DO,  OptComPort, IAC,      DO,
-                                         OptBinary, IAC, WILL,       OptBinary};
-        (void)send(Client, Agree.data(), Agree.size(), MSG_NOSIGNAL);
-        uint8_t Buffer[4096];
-        while (!Stop.load()) {
-            pollfd Wait{Client, POLLIN, 0};
-            if (poll(&Wait, 1, 5) <= 0)
-                continue;
-            const ssize_t Got = recv(Client, Buffer, sizeof Buffer, 0);
-            if (Got <= 0)
-                return;
-            std::lock_guard Guard(Lock);
-            Wire.insert(Wire.end(), Buffer, Buffer + Got);
-        }
-    });
+    TRecordingServer Server({IAC, DO, OptComPort, IAC, DO, OptBinary, IAC, WILL, OptBinary}, 300ms);
     Comm.SetCommName(Server.Url());
     Comm.OpenPort();
     const std::string Data = "at once";
     ASSERT_TRUE(Comm.SendBytes(reinterpret_cast<const uint8_t*>(Data.data()),
                                static_cast<uint16_t>(Data.size())));
-    const auto Find = [&](const std::vector<uint8_t>& What) {
-        std::lock_guard Guard(Lock);
-        const auto At = std::search(Wire.begin(), Wire.end(), What.begin(), What.end());
-        return At == Wire.end() ? std::string::npos : static_cast<size_t>(At - Wire.begin());
-    };
-    const std::vector<uint8_t> DataBytes(Data.begin(), Data.end());
-    ASSERT_TRUE(PumpUntil([&] { return Find(DataBytes) != std::string::npos; }));
-    const size_t Baud = Find({IAC, SB, OptComPort, SetBaudRate});
+    ASSERT_TRUE(PumpUntil([&] { return Server.Got().find(Data) != std::string::npos; }));
+    const std::string Wire = Server.Got();
+    const size_t Baud =
+        Wire.find(std::string{char(IAC), char(SB), char(OptComPort), char(SetBaudRate)});
     ASSERT_NE(Baud, std::string::npos);
-    EXPECT_LT(Baud, Find(DataBytes));
+    EXPECT_LT(Baud, Wire.find(Data));
     EXPECT_EQ(Comm.ComPortAnswer(), TComm::TComPortAnswer::Agreed);
 }
 
 // A server that speaks no Telnet never answers the option: after a second the port says so, the
 // sends held meanwhile go out, and no setting is said to have been sent.
 TEST_F(NetPort, ServerThatNeverAnswersTheOptionIsToldApart) {
-    std::mutex Lock;
-    std::string Got;
-    TLoopbackServer Server([&](int Client, const std::atomic<bool>& Stop) {
-        char Buffer[4096];
-        while (!Stop.load()) {
-            pollfd Wait{Client, POLLIN, 0};
-            if (poll(&Wait, 1, 5) <= 0)
-                continue;
-            const ssize_t Count = recv(Client, Buffer, sizeof Buffer, 0);
-            if (Count <= 0)
-                return;
-            std::lock_guard Guard(Lock);
-            Got.append(Buffer, static_cast<size_t>(Count));
-        }
-    });
+    TRecordingServer Server({}, 0ms);
     int Notes = 0;
     Comm.OnSettingsUnconfirmed = [&](QObject*) { ++Notes; };
     Comm.SetCommName(Server.Url());
@@ -357,10 +350,7 @@ TEST_F(NetPort, ServerThatNeverAnswersTheOptionIsToldApart) {
     ASSERT_TRUE(Comm.SendBytes(reinterpret_cast<const uint8_t*>("ping"), 4));
     ASSERT_TRUE(PumpUntil([&] { return Notes > 0; }));
     EXPECT_EQ(Comm.ComPortAnswer(), TComm::TComPortAnswer::None);
-    EXPECT_TRUE(PumpUntil([&] {
-        std::lock_guard Guard(Lock);
-        return Got.find("ping") != std::string::npos;
-    }));
+    EXPECT_TRUE(PumpUntil([&] { return Server.Got().find("ping") != std::string::npos; }));
     PumpFor(TComm::SettingConfirmTime + 200ms);
     EXPECT_EQ(Comm.UnconfirmedSettings(), "");
 }

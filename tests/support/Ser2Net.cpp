@@ -85,20 +85,24 @@ bool TSer2Net::Start() {
                static_cast<char*>(nullptr));
         _exit(127);
     }
+    return WaitUntilListening(FPid, FPort, "ser2net");
+}
+
+bool WaitUntilListening(pid_t& Pid, uint16_t Port, const char* Program) {
     const auto Deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < Deadline) {
-        if (ListensOn(FPort))
+        if (ListensOn(Port))
             return true;
         int Status = 0;
-        if (waitpid(FPid, &Status, WNOHANG) == FPid) {
-            FPid = -1;
-            ADD_FAILURE() << "ser2net ended at once (exit status " << Status
+        if (waitpid(Pid, &Status, WNOHANG) == Pid) {
+            Pid = -1;
+            ADD_FAILURE() << Program << " ended at once (exit status " << Status
                           << "); it must be installed: tools/install-deps.sh";
             return false;
         }
         std::this_thread::sleep_for(5ms);
     }
-    ADD_FAILURE() << "ser2net does not listen on 127.0.0.1:" << FPort;
+    ADD_FAILURE() << Program << " does not listen on 127.0.0.1:" << Port;
     return false;
 }
 

@@ -71,6 +71,9 @@ void SendThenRead(int Client, const std::atomic<bool>& Stop, const std::vector<u
 uint16_t FreeLoopbackPort();
 // Whether some socket listens on 127.0.0.1 (or any address) at Port.
 bool ListensOn(uint16_t Port);
+// Waits until the started Program (process Pid) listens at Port; adds a test failure and returns
+// false when it ends first (Pid is then -1) or does not listen within 10 s.
+bool WaitUntilListening(pid_t& Pid, uint16_t Port, const char* Program);
 
 // A com-port command as a server got it: its code and first value byte.
 struct TComPortCommand {

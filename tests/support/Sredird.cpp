@@ -7,7 +7,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 TSredird::TSredird(std::string DevicePath)
@@ -40,21 +39,7 @@ bool TSredird::Start() {
         _exit(127);
     }
     setpgid(FPid, FPid); // as the child does, whichever runs first
-    const auto Deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < Deadline) {
-        if (ListensOn(FPort))
-            return true;
-        int Status = 0;
-        if (waitpid(FPid, &Status, WNOHANG) == FPid) {
-            FPid = -1;
-            ADD_FAILURE() << "socat ended at once (exit status " << Status
-                          << "); socat and sredird must be installed: tools/install-deps.sh";
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    ADD_FAILURE() << "socat does not listen on 127.0.0.1:" << FPort;
-    return false;
+    return WaitUntilListening(FPid, FPort, "socat with sredird");
 }
 
 void TSredird::Kill() {
