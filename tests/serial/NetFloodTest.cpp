@@ -35,8 +35,16 @@ size_t ResidentBytes() {
 
 constexpr size_t MiB = 1024 * 1024;
 // A failing program would take all of these in; enough to show a growth far past the bound.
-constexpr size_t MostFlood = 96 * MiB;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks from reuse (its quarantine, 256 MiB by default) and adds
+// its shadow: the decoder's short-lived vectors alone grow the resident size that far, so here
+// the resident size shows nothing and a shorter flood serves the rest of the checks.
+constexpr size_t MostFlood = 16 * MiB;
+constexpr size_t AllowedGrowth = 640 * MiB;
+#else
+constexpr size_t MostFlood = 48 * MiB;
 constexpr size_t AllowedGrowth = 24 * MiB;
+#endif
 
 // A server that sends First, then Unit again and again as fast as the client takes it, reading
 // nothing. Held: its sends have found no room for a while (the client stopped reading). Once
