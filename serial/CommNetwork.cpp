@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <system_error>
 #include <unistd.h>
@@ -24,8 +26,9 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-[[noreturn]] void FailOpen(const std::string& Reason, int Error) {
-    throw ECommsError("Error opening serial port", Reason, Error);
+[[noreturn]] void FailOpen(const std::string& Reason, int Error, TNetFailure Failure) {
+    throw ECommsError("Error opening serial port", Reason, Error)
+        .WithNetFailure(std::move(Failure));
 }
 
 // Descriptor 0 reads as "closed" in PortHandle, so the port never keeps it.
@@ -77,12 +80,14 @@ void TComm::OpenNetwork() {
     if (!Name) {
         FailOpen("Not a network port name: rfc2217://HOST:PORT or tcp://HOST:PORT, an IPv6 "
                  "address in brackets",
-                 EINVAL);
+                 EINVAL, {TNetFailure::TKind::NotAName, {}, {}});
     }
     ReapConnectors();
     const int Socket = AvoidZero(ConnectNetwork(*Name));
     if (Socket < 0) {
-        FailOpen("No descriptor for the connection", errno);
+        const int Error = errno;
+        FailOpen("No descriptor for the connection", Error,
+                 {TNetFailure::TKind::NoDescriptor, {}, std::strerror(Error)});
     }
     FNet = std::make_unique<TNetLink>();
     FNet->Telnet = Name->Kind == TNetPortName::TKind::Rfc2217;
@@ -100,8 +105,62 @@ void TComm::OpenNetwork() {
             });
         FNetLines = Lines.get();
         OpenLines(std::move(Lines));
+    } else if (FRs485) {
+        FRs485 = false; // a raw TCP port has no lines, and no RS-485 mode
+        FRs485Refusal = "no RS-485 mode over raw TCP";
     }
     StartThreads(std::move(Opening));
+    if (FNet->Telnet) {
+        WaitForComPortAnswer();
+    }
+}
+
+// Bytes sent before the server answered the option would reach its device ahead of the purge
+// and the line settings, at whatever speed its port had: they wait for the answer, or for as
+// long as a setting waits for its confirmation. A server that never answers speaks no Telnet.
+void TComm::WaitForComPortAnswer() {
+    if (FAnswerTimer == nullptr) {
+        FAnswerTimer = new QTimer(this);
+        FAnswerTimer->setSingleShot(true);
+        QObject::connect(FAnswerTimer, &QTimer::timeout, this,
+                         [this] { ComPortAnswered(TComPortAnswer::None); });
+    }
+    FAnswerTimer->start(SettingConfirmTime);
+}
+
+// The held sends follow the settings (already queued when the server agreed).
+void TComm::ComPortAnswered(TComPortAnswer Answer) {
+    if (FComPortAnswer != TComPortAnswer::Waiting) {
+        return;
+    }
+    FComPortAnswer = Answer;
+    FAnswerTimer->stop();
+    std::vector<std::vector<uint8_t>> Held;
+    Held.swap(FHeldSends);
+    FHeldBytes = 0;
+    for (std::vector<uint8_t>& Block : Held) {
+        (void)FTxThread->Post(std::move(Block)); // refused once it has ended, as any send
+    }
+    if (Answer != TComPortAnswer::Agreed) {
+        if (TNotifyEvent Handler = OnSettingsUnconfirmed) {
+            Handler(this);
+        }
+    }
+}
+
+// At most as much as the write thread's own queue takes: a send beyond is refused.
+bool TComm::HoldSend(const uint8_t* Data, uint16_t Length) {
+    constexpr size_t MostHeldBytes = 1024 * 1024;
+    if (FHeldBytes + Length > MostHeldBytes) {
+        return false;
+    }
+    try {
+        FHeldSends.emplace_back(Data, Data + Length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    FHeldBytes += Length;
+    return true;
 }
 
 // Waits for the connect while the owner's event loop runs. The wait ends on the connector's
@@ -113,7 +172,8 @@ int TComm::ConnectNetwork(const TNetPortName& Name) {
         Connector = std::make_unique<TNetConnector>(Name);
         Connector->Start();
     } catch (const std::system_error& Error) {
-        FailOpen(Error.what(), Error.code().value());
+        FailOpen(Error.what(), Error.code().value(),
+                 {TNetFailure::TKind::NoSocket, {}, Error.code().message()});
     }
     bool TimedOut = false;
     if (QCoreApplication::instance() != nullptr) {
@@ -141,13 +201,14 @@ int TComm::ConnectNetwork(const TNetPortName& Name) {
         Connector->Cancel();
         FRetiredConnectors.push_back(std::move(Connector));
         if (TimedOut) {
-            FailOpen("No answer from " + Name.Host + ": timed out after 3 s", ETIMEDOUT);
+            FailOpen("No answer from " + Name.Host + ": timed out after 3 s", ETIMEDOUT,
+                     {TNetFailure::TKind::TimedOut, Name.Host, {}});
         }
-        FailOpen("The connect was cancelled", ECANCELED);
+        FailOpen("The connect was cancelled", ECANCELED, {TNetFailure::TKind::Cancelled, {}, {}});
     }
     const int Socket = Connector->TakeSocket();
     if (Socket < 0) {
-        FailOpen(Connector->FailReason(), Connector->FailError());
+        FailOpen(Connector->FailReason(), Connector->FailError(), Connector->Failure());
     }
     return Socket;
 }
@@ -159,19 +220,19 @@ void TComm::ReapConnectors() {
 }
 
 // Every setting goes again, so the server has the port's whole state after any change. Before the
-// server agrees to the option they wait; their time to be confirmed runs from now all the same.
-// The control lines follow the line settings, as on a tty.
+// server agrees to the option nothing goes: its agreement sends them all. The control lines
+// follow the line settings, as on a tty.
 void TComm::SendComPortSettings(bool WithPurge) {
     using namespace Telnet;
     if (!FNet || !FNet->Telnet) {
         return;
     }
-    const bool WasUnconfirmed = !FUnconfirmed.empty();
-    FPendingConfirms.clear();
-    FUnconfirmed.clear(); // asked again: each is unconfirmed again only once its time is up
+    // The names of the settings left unconfirmed stay until a reply confirms them: a list that
+    // emptied at each change and came back a second later would only flicker. The requests still
+    // waiting stay too: the server answers them in order, before the new ones.
     FComPortWire.clear();
     if (WithPurge) {
-        QueueComPortCommand(PurgeData, {PurgeBoth}, "purge");
+        QueueComPortCommand(PurgeData, {PurgeBoth}, nullptr); // no setting of the user's
     }
     QueueComPortCommand(Telnet::SetBaudRate, BaudRateValue(FBaudRate), "baud rate");
     QueueComPortCommand(SetDataSize, {DataSizeCode(FByteSize)}, "data bits");
@@ -184,20 +245,16 @@ void TComm::SendComPortSettings(bool WithPurge) {
         FNetLines->AskForModemLines();
     }
     FlushComPortCommands();
-    if (WasUnconfirmed) {
-        if (TNotifyEvent Handler = OnSettingsUnconfirmed) {
-            Handler(this);
-        }
-    }
 }
 
-// Setting null: the server need not confirm it.
+// Setting null: the server need not confirm it. Before the server agrees to the option nothing
+// is sent (the agreement sends everything again), so nothing waits for a reply then.
 void TComm::QueueComPortCommand(uint8_t Code, std::vector<uint8_t> Value, const char* Setting) {
     const std::vector<uint8_t> Command = ComPortCommand(Code, Value);
     FComPortWire.insert(FComPortWire.end(), Command.begin(), Command.end());
-    if (Setting != nullptr) {
+    if (Setting != nullptr && FComPortAgreed) {
         FPendingConfirms.push_back(
-            TPendingConfirm{Code, Setting, TClock::now() + SettingConfirmTime});
+            TPendingConfirm{Code, std::move(Value), Setting, TClock::now() + SettingConfirmTime});
     }
 }
 
@@ -231,7 +288,10 @@ void TComm::CheckConfirms() {
             ++It;
             continue;
         }
-        FUnconfirmed.emplace_back(It->Setting);
+        if (std::find(FUnconfirmed.begin(), FUnconfirmed.end(), It->Setting) ==
+            FUnconfirmed.end()) {
+            FUnconfirmed.emplace_back(It->Setting);
+        }
         It = FPendingConfirms.erase(It);
         Changed = true;
     }
@@ -246,24 +306,53 @@ void TComm::CheckConfirms() {
     }
 }
 
+// A close during a break: the server may keep its port between clients (a terminal server), so
+// it is told to end the break before the connection goes, as a tty's close ends it. The command
+// goes ahead of queued sends, and the close waits for it a short while only: a server that takes
+// nothing cannot hold the close up.
+void TComm::EndNetBreak() {
+    if (!FNet || !FNet->Telnet || !FComPortAgreed || !FTxThread || !FBreakTimer->isActive()) {
+        return;
+    }
+    FBreakTimer->stop();
+    (void)FTxThread->WriteControlNow(ComPortCommand(Telnet::SetControl, {Telnet::ControlBreakOff}),
+                                     std::chrono::milliseconds(500));
+}
+
 std::string TComm::UnconfirmedSettings() const {
     std::string Names;
     for (const std::string& Setting : FUnconfirmed) {
-        if (Names.find(Setting) != std::string::npos) {
-            continue;
-        }
         Names += (Names.empty() ? "" : ", ") + Setting;
     }
     return Names;
 }
 
-void TComm::HandleComPortReply(uint32_t Param) {
+namespace {
+
+// SET-CONTROL carries several settings (flow control, break, DTR, RTS), told apart by the value:
+// only a reply with the value asked for confirms one. Any other command's reply is the setting
+// the server now has.
+bool SameSetting(uint8_t Code, const std::vector<uint8_t>& Asked,
+                 const std::vector<uint8_t>& Reply) {
+    return Code != Telnet::SetControl || Asked == Reply;
+}
+
+} // namespace
+
+// Param: the code, and the first byte of the value in bits 8 to 15 (a modem state, folded from
+// several, comes this way alone); Value: the whole value.
+void TComm::HandleComPortReply(uint32_t Param, const std::vector<uint8_t>& Value) {
     using namespace Telnet;
     const auto Code = static_cast<uint8_t>(Param & 0xFF);
     const auto First = static_cast<uint8_t>((Param >> 8) & 0xFF);
     if (Code == 0) {
+        if (First != 0) {
+            ComPortAnswered(TComPortAnswer::Refused);
+            return;
+        }
         FComPortAgreed = true;
         SendComPortSettings(true);
+        ComPortAnswered(TComPortAnswer::Agreed);
         return;
     }
     if (Code == ServerOffset + NotifyModemState) {
@@ -286,10 +375,71 @@ void TComm::HandleComPortReply(uint32_t Param) {
     if (Code <= ServerOffset) {
         return;
     }
-    const uint8_t Asked = Code - ServerOffset;
-    const auto Pending = std::find_if(FPendingConfirms.begin(), FPendingConfirms.end(),
-                                      [&](const TPendingConfirm& P) { return P.Code == Asked; });
-    if (Pending != FPendingConfirms.end()) {
-        FPendingConfirms.erase(Pending); // a late one finds nothing here and changes nothing
+    const auto Asked = static_cast<uint8_t>(Code - ServerOffset);
+    if (Asked == Telnet::SetBaudRate && Value.size() > 4) {
+        // sredird pads its answer with four zero bytes: the speed is the first four.
+        ConfirmComPortCommand(Asked, std::vector<uint8_t>(Value.begin(), Value.begin() + 4));
+        return;
+    }
+    ConfirmComPortCommand(Asked, Value);
+}
+
+// The server answers the requests in order, each with the value it now has: a reply belongs to
+// the oldest request waiting for the same setting. Only the newest request of a setting tells its
+// state: the same value confirms it, another one is what the server set instead. A reply that
+// finds nothing waiting (late, after its time) changes nothing.
+void TComm::ConfirmComPortCommand(uint8_t Asked, const std::vector<uint8_t>& Value) {
+    const auto Answers = [&](const TPendingConfirm& P) {
+        return P.Code == Asked && SameSetting(Asked, P.Value, Value);
+    };
+    const auto Pending = std::find_if(FPendingConfirms.begin(), FPendingConfirms.end(), Answers);
+    if (Pending == FPendingConfirms.end()) {
+        return;
+    }
+    const std::string Setting = Pending->Setting;
+    const bool Same = Pending->Value == Value;
+    FPendingConfirms.erase(Pending);
+    if (std::any_of(FPendingConfirms.begin(), FPendingConfirms.end(), Answers)) {
+        return; // asked again since: the answer to that one counts
+    }
+    bool Changed = std::erase(FUnconfirmed, Setting) > 0;
+    Changed = std::erase_if(FServerSettings,
+                            [&](const TServerSetting& S) { return S.Setting == Setting; }) > 0 ||
+              Changed;
+    if (!Same) {
+        FServerSettings.push_back(TServerSetting{Setting, Asked, Value});
+        Changed = true;
+    }
+    if (Changed) {
+        if (TNotifyEvent Handler = OnSettingsUnconfirmed) {
+            Handler(this);
+        }
+    }
+}
+
+std::string ServerSettingValue(const TServerSetting& Setting) {
+    using namespace Telnet;
+    const std::vector<uint8_t>& Value = Setting.Value;
+    if (Value.empty()) {
+        return "";
+    }
+    switch (Setting.Code) {
+    case Telnet::SetBaudRate: {
+        uint32_t Baud = 0;
+        for (size_t Index = 0; Index < Value.size() && Index < 4; ++Index) {
+            Baud = (Baud << 8) | Value[Index];
+        }
+        return std::to_string(Baud);
+    }
+    case SetDataSize:
+        return std::to_string(Value[0]);
+    case Telnet::SetParity: {
+        static const char* const Names[] = {"none", "odd", "even", "mark", "space"};
+        return Value[0] >= 1 && Value[0] <= 5 ? Names[Value[0] - 1] : std::to_string(Value[0]);
+    }
+    case SetStopSize:
+        return Value[0] == 3 ? "1.5" : std::to_string(Value[0]);
+    default:
+        return std::to_string(Value[0]);
     }
 }

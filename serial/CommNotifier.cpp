@@ -1,5 +1,6 @@
 #include "CommNotifier.h"
 
+#include "CommThreadLink.h"
 #include "CommUnit.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,10 @@ TCommNotice::TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16
     : FOpen(Open), FKind(TNoticeKind::ReceiveData), FBlock(std::move(Block)), FCount(Count),
       FMarks(std::move(Marks)) {}
 
+TCommNotice::TCommNotice(uint32_t Open, uint8_t Code, std::vector<uint8_t> Value)
+    : FOpen(Open), FKind(TNoticeKind::ComPortReply),
+      FParam(Code | (Value.empty() ? 0u : uint32_t{Value.front()} << 8)), FSent(std::move(Value)) {}
+
 TCommNotice::TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When, TSentPiece Piece)
     : FOpen(Open), FKind(TNoticeKind::DataSent), FSent(std::move(Sent)), FWhen(When),
       FPiece(Piece) {}
@@ -58,6 +63,7 @@ bool TCommNotifier::Post(TCommNotice Notice, TWake When) {
     bool Wake = false;
     {
         std::lock_guard Lock(FLock);
+        FNoticesWaiting.fetch_add(1);
         FWaiting.push_back(std::move(Notice));
         // Also while the owner thread delivers: a handler may run an event loop of its own (a
         // message box), and only a wake event brings the notices behind it there.
@@ -86,8 +92,35 @@ TCommNotifier::TRoom TCommNotifier::WaitForRoom() {
     return Made ? TRoom::Made : TRoom::NotMade;
 }
 
-void TCommNotifier::BlockTaken() {
-    if (FBlocksWaiting.fetch_sub(1) - 1 == FewBlocksWaiting && FRoomWanted.load()) {
+bool TCommNotifier::WaitForOwner(int StopEvent) {
+    if (OwnerCaughtUp() || (FBlocksWaiting.load() <= MostBlocksWaiting &&
+                            FNoticesWaiting.load() <= MostNoticesWaiting)) {
+        return true;
+    }
+    WakeOwner(); // for notices posted for later: the owner must come to take them
+    std::unique_lock Lock(FLock);
+    FRoomWanted = true; // before the counts are looked at again, as NoticeTaken does the reverse
+    // The stop is an eventfd, which a condition variable cannot wait on: it is looked at between
+    // short waits, and only while the owner is behind.
+    while (!OwnerCaughtUp()) {
+        if (IsStopSignalled(StopEvent)) {
+            FRoomWanted = false;
+            return false;
+        }
+        FRoom.wait_for(Lock, RoomWait);
+    }
+    FRoomWanted = false;
+    return true;
+}
+
+bool TCommNotifier::OwnerCaughtUp() const {
+    return FBlocksWaiting.load() <= FewBlocksWaiting && FNoticesWaiting.load() <= FewNoticesWaiting;
+}
+
+void TCommNotifier::NoticeTaken(bool Block) {
+    FNoticesWaiting.fetch_sub(1);
+    const bool Crossed = Block && FBlocksWaiting.fetch_sub(1) - 1 == FewBlocksWaiting;
+    if ((Crossed || OwnerCaughtUp()) && FRoomWanted.load()) {
         std::lock_guard Lock(FLock);
         FRoom.notify_all();
     }
@@ -175,6 +208,26 @@ bool TCommNotifier::PostSignal(uint32_t Open, TNoticeKind Kind, uint32_t Param) 
     return Post(TCommNotice(Open, Kind, Param));
 }
 
+bool TCommNotifier::PostComPortReply(uint32_t Open, uint8_t Code, std::vector<uint8_t> Value) {
+    return Post(TCommNotice(Open, Code, std::move(Value)));
+}
+
+bool TCommNotifier::PostModemState(uint32_t Open, uint32_t Param) {
+    constexpr uint32_t Changes = 0x0F00; // the change bits of the state, in bits 8 to 15
+    {
+        std::lock_guard Lock(FLock);
+        if (!FWaiting.empty()) {
+            TCommNotice& Last = FWaiting.back();
+            if (Last.Open() == Open && Last.Kind() == TNoticeKind::ComPortReply &&
+                (Last.Param() & 0xFF) == (Param & 0xFF)) {
+                Last.SetParam(Param | (Last.Param() & Changes));
+                return true; // the wake for the one replaced is claimed already
+            }
+        }
+    }
+    return PostSignal(Open, TNoticeKind::ComPortReply, Param);
+}
+
 void TCommNotifier::PostWake() {
     auto* Wake = new QEvent(WakeEventType());
     std::lock_guard Lock(PostLock);
@@ -211,9 +264,7 @@ void TCommNotifier::DeliverWaiting() {
     for (size_t Budget = FTaken.size(); Budget > 0 && !FTaken.empty(); --Budget) {
         TCommNotice Notice = std::move(FTaken.front());
         FTaken.pop_front();
-        if (Notice.HasBlock()) {
-            BlockTaken();
-        }
+        NoticeTaken(Notice.HasBlock());
         if (!FTaken.empty()) {
             WakeIfWaiting(); // for the rest, should this handler run an event loop of its own
         }
@@ -245,9 +296,7 @@ void TCommNotifier::DeliverNow(const std::function<bool(const TCommNotice&)>& Wa
     }
     const QPointer<TCommNotifier> Alive(this);
     for (TCommNotice& Notice : Now) {
-        if (Notice.HasBlock()) {
-            BlockTaken();
-        }
+        NoticeTaken(Notice.HasBlock());
         Deliver(Notice);
         if (!Alive) {
             return; // a handler destroyed the port object, and this channel with it

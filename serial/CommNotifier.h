@@ -43,7 +43,8 @@ enum class TNoticeKind : uint8_t {
     SendFailed, // a write failed and the write thread ended; Param is the errno
     ModemLines, // the modem lines now (EncodeModemLines)
     // A network port's server sent a com-port reply: Param is its code, with the first byte of
-    // its value in bits 8 to 15; code 0 means the server agreed to the com-port option.
+    // its value in bits 8 to 15; code 0 means the server agreed to the com-port option (value 0)
+    // or refused it (value 1).
     ComPortReply
 };
 
@@ -61,6 +62,8 @@ public:
     // A received block: Count bytes followed by a zero byte, and the times of its reads.
     TCommNotice(uint32_t Open, std::unique_ptr<uint8_t[]> Block, uint16_t Count,
                 std::vector<TReadMark> Marks = {});
+    // A network port's com-port reply: Param as for ComPortReply, and the whole value.
+    TCommNotice(uint32_t Open, uint8_t Code, std::vector<uint8_t> Value);
     // A piece of a block, written by one write call at When.
     TCommNotice(uint32_t Open, std::vector<uint8_t> Sent, TCommTime When, TSentPiece Piece);
 
@@ -69,10 +72,12 @@ public:
     bool HasBlock() const { return FBlock != nullptr; }
     std::unique_ptr<uint8_t[]> TakeBlock() { return std::move(FBlock); }
     uint32_t Param() const { return FParam; }
+    void SetParam(uint32_t Param) { FParam = Param; }
     const uint8_t* Data() const { return FBlock.get(); }
     uint16_t Count() const { return FCount; }
     const std::vector<TReadMark>& Marks() const { return FMarks; }
     const std::vector<uint8_t>& Sent() const { return FSent; }
+    const std::vector<uint8_t>& ReplyValue() const { return FSent; }
     TCommTime When() const { return FWhen; }
     TSentPiece Piece() const { return FPiece; }
 
@@ -83,7 +88,7 @@ private:
     std::unique_ptr<uint8_t[]> FBlock;
     uint16_t FCount = 0;
     std::vector<TReadMark> FMarks;
-    std::vector<uint8_t> FSent;
+    std::vector<uint8_t> FSent; // or a com-port reply's value
     TCommTime FWhen;
     TSentPiece FPiece;
 };
@@ -122,6 +127,19 @@ public:
     static constexpr size_t MostBlocksWaiting = 256;
     static constexpr size_t FewBlocksWaiting = 128;
     static constexpr std::chrono::milliseconds RoomWait{20};
+    // The same for the poster of a socket, where nothing but this program holds the sender back:
+    // while more than MostBlocksWaiting blocks or MostNoticesWaiting notices of any kind wait for
+    // the owner, it waits, without giving up, until the owner is down to FewBlocksWaiting and
+    // FewNoticesWaiting, or StopEvent is signalled (then false). The bytes meanwhile wait in the
+    // socket, and TCP's flow control slows the sender: nothing is lost and memory stays bounded.
+    bool WaitForOwner(int StopEvent);
+    static constexpr size_t MostNoticesWaiting = 1024;
+    static constexpr size_t FewNoticesWaiting = 512;
+    // A network port's com-port reply, with its whole value.
+    bool PostComPortReply(uint32_t Open, uint8_t Code, std::vector<uint8_t> Value);
+    // A network port's NOTIFY-MODEMSTATE (a ComPortReply notice): only the newest state matters,
+    // so one that follows another still waiting replaces it, keeping the change bits of both.
+    bool PostModemState(uint32_t Open, uint32_t Param);
 
     // Owner thread: delivers at once, in their order, the notices not yet delivered that Wanted
     // picks; the others keep their places and turns.
@@ -140,12 +158,13 @@ private:
     static constexpr size_t MostNoticesForLater = 16;
 
     bool Post(TCommNotice Notice, TWake When = TWake::Now);
+    bool OwnerCaughtUp() const;
     std::unique_ptr<uint8_t[]> NewBlock(size_t Size);
     bool ClaimWake(bool Wanted);
     void PostWake();
     void DeliverWaiting();
     void Deliver(const TCommNotice& Notice);
-    void BlockTaken();
+    void NoticeTaken(bool Block);
     void WakeIfWaiting();
     void KeepSpare(TCommNotice& Notice);
     void ReturnSpent();
@@ -163,7 +182,8 @@ private:
     // Qt's own queue lock is invisible to ThreadSanitizer; this counter makes the hand-over of a
     // wake event to the owner thread visible to it (release on post, acquire on delivery).
     std::atomic<uint64_t> FWakesPosted{0};
-    std::atomic<size_t> FBlocksWaiting{0}; // posted and not yet taken for delivery
+    std::atomic<size_t> FBlocksWaiting{0};  // posted and not yet taken for delivery
+    std::atomic<size_t> FNoticesWaiting{0}; // the same, of every kind
     std::atomic<bool> FRoomWanted{false};
     std::condition_variable FRoom;
     bool FPosterGaveUp = false; // the poster's own: waits no more until the owner caught up

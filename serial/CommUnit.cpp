@@ -302,6 +302,7 @@ void TComm::ClosePort() {
     if (FPortHandle == 0) {
         return;
     }
+    EndNetBreak();
     StopReadThread();
     StopWriteThread();
     ReleaseOpenResources();
@@ -391,11 +392,21 @@ void TComm::ReleaseOpenResources() {
     FComPortWire.clear();
     FPendingConfirms.clear();
     FUnconfirmed.clear();
+    FServerSettings.clear();
+    FComPortAnswer = TComPortAnswer::Waiting;
+    FHeldSends.clear(); // cut off with the queued sends
+    FHeldBytes = 0;
+    if (FAnswerTimer != nullptr) {
+        FAnswerTimer->stop();
+    }
 }
 
 bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
     if (!FTxThread || Length == 0) {
         return false;
+    }
+    if (FNet && FNet->Telnet && FComPortAnswer == TComPortAnswer::Waiting) {
+        return HoldSend(Data, Length);
     }
     TWriteThread::TBlock Block;
     try {
@@ -404,6 +415,14 @@ bool TComm::SendBytes(const uint8_t* Data, uint16_t Length) {
         return false;
     }
     return FTxThread->Post(std::move(Block));
+}
+
+size_t TComm::SendQueuedBytes() const {
+    return (FTxThread ? FTxThread->QueuedBytes() : 0) + FHeldBytes;
+}
+
+uint64_t TComm::BytesWritten() const {
+    return FTxThread ? FTxThread->WrittenBytes() : 0;
 }
 
 bool TComm::ReceiveUnderWay(int64_t LastByteMonoNs) const {
@@ -469,7 +488,7 @@ void TComm::HandleNotice(const TCommNotice& Notice) {
         HandleModemLines(DecodeModemLines(Notice.Param()));
         break;
     case TNoticeKind::ComPortReply:
-        HandleComPortReply(Notice.Param());
+        HandleComPortReply(Notice.Param(), Notice.ReplyValue());
         break;
     case TNoticeKind::DataSent:
         if (ICommTrafficTap* Tap = CommTrafficTap()) {

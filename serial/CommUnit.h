@@ -53,6 +53,7 @@
 #include "CommLineControl.h"
 #include "CommTermios.h"
 #include "CommThreadLink.h"
+#include "NetPortName.h"
 
 enum class TParity : uint8_t { None, Odd, Even, Mark, Space };
 enum class TStopBits : uint8_t { _1, _1_5, _2 };
@@ -81,10 +82,18 @@ public:
         : std::runtime_error(Message), FSystemReason(std::move(Reason)), FErrorCode(ErrorCode) {}
     const std::string& SystemReason() const { return FSystemReason; }
     int SystemErrorCode() const { return FErrorCode; }
+    // A network port's failure, told apart for a window to say it in its own words (Kind None
+    // for any other port).
+    const TNetFailure& NetFailure() const { return FNetFailure; }
+    ECommsError& WithNetFailure(TNetFailure Failure) {
+        FNetFailure = std::move(Failure);
+        return *this;
+    }
 
 private:
     std::string FSystemReason;
     int FErrorCode = 0;
+    TNetFailure FNetFailure;
 };
 
 // OpenPort's refusal of a tty that is the controlling terminal of a running session (a shell's
@@ -102,6 +111,16 @@ public:
 };
 
 class TComm;
+
+// A line setting an RFC 2217 server set otherwise than asked: the setting's name (as in
+// UnconfirmedSettings), the com-port command's code and the value the server reported.
+struct TServerSetting {
+    std::string Setting;
+    uint8_t Code = 0;
+    std::vector<uint8_t> Value;
+};
+// The server's value as text: "9600", "8", "none".."space", "1", "2", "1.5".
+std::string ServerSettingValue(const TServerSetting& Setting);
 
 using TReceiveDataEvent =
     std::function<void(TComm* Sender, const uint8_t* Buffer, uint16_t BufferLength)>;
@@ -125,6 +144,12 @@ public:
     // is 0 or when the write thread has ended.
     bool SendBytes(const uint8_t* Data, uint16_t Length);
 
+    // The bytes SendBytes took that are not written yet (0 while closed), and the bytes written
+    // since the open: a port that takes nothing (a server that never reads, a line held by CTS)
+    // shows here.
+    size_t SendQueuedBytes() const;
+    uint64_t BytesWritten() const;
+
     // The open descriptor; 0 while closed.
     int PortHandle() const;
     // Whether bytes read after the CLOCK_MONOTONIC time LastByteMonoNs, or bytes read and not
@@ -139,6 +164,15 @@ public:
     // ("baud rate, parity"); empty when it confirmed all of them.
     std::string UnconfirmedSettings() const;
     static constexpr std::chrono::milliseconds SettingConfirmTime{1000};
+    // The same names one by one, in the order their time ran out.
+    const std::vector<std::string>& UnconfirmedList() const { return FUnconfirmed; }
+    // The settings an RFC 2217 server answered with another value than was asked: what it set.
+    const std::vector<struct TServerSetting>& ServerSettings() const { return FServerSettings; }
+    // How an RFC 2217 server answered the com-port option since the open: not yet, agreed,
+    // refused, or not at all within SettingConfirmTime (a server that speaks no Telnet). Until it
+    // answers, for at most that time, sends wait, so that the line settings go first.
+    enum class TComPortAnswer : uint8_t { Waiting, Agreed, Refused, None };
+    TComPortAnswer ComPortAnswer() const { return FComPortAnswer; }
     // The modem lines an RFC 2217 server last reported (NOTIFY-MODEMSTATE bits, TelnetCodec.h).
     uint8_t NetModemState() const { return FNetModemState; }
 
@@ -258,11 +292,16 @@ private:
     // Network ports (CommNetwork.cpp).
     void OpenNetwork();
     int ConnectNetwork(const struct TNetPortName& Name);
-    void HandleComPortReply(uint32_t Param);
+    void HandleComPortReply(uint32_t Param, const std::vector<uint8_t>& Value);
+    void ConfirmComPortCommand(uint8_t Asked, const std::vector<uint8_t>& Value);
     void SendComPortSettings(bool WithPurge);
     void QueueComPortCommand(uint8_t Code, std::vector<uint8_t> Value, const char* Setting);
     void FlushComPortCommands();
     void CheckConfirms();
+    void EndNetBreak();
+    void WaitForComPortAnswer();
+    void ComPortAnswered(TComPortAnswer Answer);
+    bool HoldSend(const uint8_t* Data, uint16_t Length);
     void ReapConnectors();
     void HandleReceived(const class TCommNotice& Notice);
     void ApplyTimeouts();
@@ -308,8 +347,13 @@ private:
     // Connectors given up (cancelled, or past their time in a name lookup): joined once done.
     std::vector<std::unique_ptr<class TNetConnector>> FRetiredConnectors;
     bool FComPortAgreed = false; // the server agreed to the com-port option
+    TComPortAnswer FComPortAnswer = TComPortAnswer::Waiting;
+    std::vector<std::vector<uint8_t>> FHeldSends; // sends before the server answered
+    size_t FHeldBytes = 0;
+    class QTimer* FAnswerTimer = nullptr;
     struct TPendingConfirm {
         uint8_t Code;
+        std::vector<uint8_t> Value;
         const char* Setting;
         std::chrono::steady_clock::time_point Due;
     };
@@ -317,6 +361,7 @@ private:
     std::vector<uint8_t> FComPortWire;          // commands queued and not yet handed to the thread
     class TNetLineControl* FNetLines = nullptr; // FLines of an RFC 2217 port
     std::vector<std::string> FUnconfirmed;
+    std::vector<TServerSetting> FServerSettings;
     class QTimer* FConfirmTimer = nullptr;
     uint8_t FNetModemState = 0;
 

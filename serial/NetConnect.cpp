@@ -99,15 +99,19 @@ int TNetConnector::TakeSocket() {
 
 void TNetConnector::Run() {
     if (!Connect() && FReason.empty()) {
-        Fail("The connect was cancelled", ECANCELED);
+        Fail("The connect was cancelled", ECANCELED, TNetFailure::TKind::Cancelled);
     }
     FDone.store(true, std::memory_order_release);
     SignalStop(FDoneEvent);
 }
 
-void TNetConnector::Fail(std::string Reason, int Error) {
+void TNetConnector::Fail(std::string Reason, int Error, TNetFailure::TKind Kind,
+                         std::string SystemText) {
     FReason = std::move(Reason);
     FError = Error;
+    const bool ByName =
+        Kind == TNetFailure::TKind::NameNotFound || Kind == TNetFailure::TKind::LookupFailed;
+    FFailure = TNetFailure{Kind, ByName ? FName.Host : HostPort(FName), std::move(SystemText)};
 }
 
 int TNetConnector::MsLeft() const {
@@ -124,7 +128,8 @@ bool TNetConnector::Connect() {
         return false;
     }
     if (MsLeft() == 0) {
-        Fail("No answer from " + HostPort(FName) + ": timed out after 3 s", ETIMEDOUT);
+        Fail("No answer from " + HostPort(FName) + ": timed out after 3 s", ETIMEDOUT,
+             TNetFailure::TKind::TimedOut);
         return false;
     }
     if (Found.Error != 0 || Found.Addresses.empty()) {
@@ -132,7 +137,8 @@ bool TNetConnector::Connect() {
                              Found.Error == EAI_FAIL || Found.Addresses.empty();
         Fail(Unknown ? "Name not found: " + FName.Host
                      : "Name lookup of " + FName.Host + " failed: " + gai_strerror(Found.Error),
-             0);
+             0, Unknown ? TNetFailure::TKind::NameNotFound : TNetFailure::TKind::LookupFailed,
+             Unknown ? std::string() : std::string(gai_strerror(Found.Error)));
         return false;
     }
     for (const TNetAddress& Address : Found.Addresses) {
@@ -146,13 +152,28 @@ bool TNetConnector::Connect() {
     return false;
 }
 
+// With no traffic, a server that went away without a word (powered off, its cable pulled) would
+// never be noticed: the system probes an idle connection, and after the probes go unanswered the
+// read fails and the port reports the loss.
+void KeepAlive(int Socket) {
+    const int On = 1;
+    (void)setsockopt(Socket, SOL_SOCKET, SO_KEEPALIVE, &On, sizeof On);
+    (void)setsockopt(Socket, IPPROTO_TCP, TCP_KEEPIDLE, &NetKeepAliveIdle, sizeof NetKeepAliveIdle);
+    (void)setsockopt(Socket, IPPROTO_TCP, TCP_KEEPINTVL, &NetKeepAliveInterval,
+                     sizeof NetKeepAliveInterval);
+    (void)setsockopt(Socket, IPPROTO_TCP, TCP_KEEPCNT, &NetKeepAliveProbes,
+                     sizeof NetKeepAliveProbes);
+}
+
 bool TNetConnector::ConnectTo(const TNetAddress& Address) {
     FReason.clear(); // an earlier address's refusal
     FError = 0;
     const int Socket =
         socket(Address.Address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (Socket < 0) {
-        Fail(std::string("No socket: ") + std::strerror(errno), errno);
+        const int Error = errno;
+        Fail(std::string("No socket: ") + std::strerror(Error), Error, TNetFailure::TKind::NoSocket,
+             std::strerror(Error));
         return false;
     }
     if (connect(Socket, reinterpret_cast<const sockaddr*>(&Address.Address), Address.Length) != 0 &&
@@ -162,7 +183,10 @@ bool TNetConnector::ConnectTo(const TNetAddress& Address) {
             Fail(Error == ECONNREFUSED
                      ? "Connection refused by " + HostPort(FName)
                      : "No connection to " + HostPort(FName) + ": " + std::strerror(Error),
-                 Error);
+                 Error,
+                 Error == ECONNREFUSED ? TNetFailure::TKind::Refused
+                                       : TNetFailure::TKind::NoConnection,
+                 std::strerror(Error));
         }
         close(Socket);
         return false;
@@ -170,6 +194,7 @@ bool TNetConnector::ConnectTo(const TNetAddress& Address) {
     // Small frames go at once rather than waiting to be joined with the next ones.
     const int On = 1;
     (void)setsockopt(Socket, IPPROTO_TCP, TCP_NODELAY, &On, sizeof On);
+    KeepAlive(Socket);
     if (ClosedAtOnce(Socket)) {
         close(Socket);
         return false;
@@ -192,11 +217,12 @@ bool TNetConnector::WaitConnected(int Socket) {
             return false;
         }
         if (Fds[0].revents != 0) {
-            Fail("The connect was cancelled", ECANCELED);
+            Fail("The connect was cancelled", ECANCELED, TNetFailure::TKind::Cancelled);
             return false;
         }
         if (Ready == 0) {
-            Fail("No answer from " + HostPort(FName) + ": timed out after 3 s", ETIMEDOUT);
+            Fail("No answer from " + HostPort(FName) + ": timed out after 3 s", ETIMEDOUT,
+                 TNetFailure::TKind::TimedOut);
             return false;
         }
         int Error = 0;
@@ -228,13 +254,13 @@ bool TNetConnector::ClosedAtOnce(int Socket) {
             return false;
         }
         if (Ready < 0 || Fds[0].revents != 0) {
-            Fail("The connect was cancelled", ECANCELED);
+            Fail("The connect was cancelled", ECANCELED, TNetFailure::TKind::Cancelled);
             return true;
         }
         if ((Fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
             Fail("The server at " + HostPort(FName) +
                      " closed the connection at once: it may serve one client at a time",
-                 ECONNRESET);
+                 ECONNRESET, TNetFailure::TKind::ClosedAtOnce);
             return true;
         }
     }

@@ -33,6 +33,13 @@ using TNetLookup = std::function<TNetLookupResult(const std::string& Host, uint1
 void SetNetLookup(TNetLookup Lookup);
 TNetLookupResult SystemLookup(const std::string& Host, uint16_t Port);
 
+// TCP keepalive of a network port's connection: seconds idle before the first probe, seconds
+// between probes, and the unanswered probes after which the connection counts as lost.
+constexpr int NetKeepAliveIdle = 10;
+constexpr int NetKeepAliveInterval = 3;
+constexpr int NetKeepAliveProbes = 3;
+void KeepAlive(int Socket);
+
 class TNetConnector {
 public:
     static constexpr std::chrono::milliseconds ConnectTime{3000};
@@ -53,6 +60,7 @@ public:
     int TakeSocket();
     const std::string& FailReason() const { return FReason; }
     int FailError() const { return FError; }
+    const TNetFailure& Failure() const { return FFailure; }
 
 private:
     void Run();
@@ -61,7 +69,7 @@ private:
     bool WaitConnected(int Socket);
     bool ClosedAtOnce(int Socket);
     int MsLeft() const;
-    void Fail(std::string Reason, int Error);
+    void Fail(std::string Reason, int Error, TNetFailure::TKind Kind, std::string SystemText = {});
 
     TNetPortName FName;
     std::chrono::steady_clock::time_point FDeadline;
@@ -71,5 +79,6 @@ private:
     int FSocket = -1;    // written by the thread before FDone
     std::string FReason; // written by the thread before FDone
     int FError = 0;
+    TNetFailure FFailure; // written by the thread before FDone
     std::thread FThread;
 };

@@ -55,8 +55,11 @@ void TNetLineControl::StopModemWatch() {
     FLast.reset();
 }
 
+// RFC 2217's mask reports every change until a client sets another (EveryModemChange), so nothing
+// is sent: a command that asks for the default again only costs bytes some servers mishandle
+// (sredird passes the doubled 0xFF of its value on to its device as 0xF0).
 void TNetLineControl::AskForModemLines() {
-    FSend(SetModemStateMask, {EveryModemChange}, nullptr); // servers differ in confirming it
+    static_assert(EveryModemChange == 0xFF, "a mask other than the default must be sent");
 }
 
 void TNetLineControl::ServerModemState(uint8_t State) {

@@ -43,13 +43,25 @@ bool PlainHost(const std::string& Host) {
     return true;
 }
 
+// Blanks around a name are no part of it: a name pasted or typed with one still opens.
+std::string Trimmed(const std::string& Name) {
+    const char* const Blanks = " \t\r\n";
+    const size_t First = Name.find_first_not_of(Blanks);
+    if (First == std::string::npos) {
+        return {};
+    }
+    return Name.substr(First, Name.find_last_not_of(Blanks) - First + 1);
+}
+
 } // namespace
 
 bool IsNetPortName(const std::string& Name) {
-    return StartsWithIgnoringCase(Name, Rfc2217Scheme) || StartsWithIgnoringCase(Name, TcpScheme);
+    const std::string Bare = Trimmed(Name);
+    return StartsWithIgnoringCase(Bare, Rfc2217Scheme) || StartsWithIgnoringCase(Bare, TcpScheme);
 }
 
-std::optional<TNetPortName> ParseNetPortName(const std::string& Name) {
+std::optional<TNetPortName> ParseNetPortName(const std::string& Untrimmed) {
+    const std::string Name = Trimmed(Untrimmed);
     TNetPortName Parsed;
     std::string Rest;
     if (StartsWithIgnoringCase(Name, Rfc2217Scheme)) {

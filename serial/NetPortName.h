@@ -18,3 +18,25 @@ struct TNetPortName {
 bool IsNetPortName(const std::string& Name);
 // The parts of a well-formed name; nothing for a local name or a malformed one.
 std::optional<TNetPortName> ParseNetPortName(const std::string& Name);
+
+// Why a network port did not open, for a window to say it in its own language: the kind, the
+// server as "HOST:PORT" where it matters, and the system's own text (strerror, gai_strerror)
+// where one came with the failure.
+struct TNetFailure {
+    enum class TKind : uint8_t {
+        None,
+        NotAName,
+        NoDescriptor,
+        TimedOut,
+        Cancelled,
+        NameNotFound,
+        LookupFailed,
+        NoSocket,
+        Refused,
+        NoConnection,
+        ClosedAtOnce
+    };
+    TKind Kind = TKind::None;
+    std::string Place;
+    std::string SystemText;
+};

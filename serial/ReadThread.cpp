@@ -79,7 +79,9 @@ void TReadThread::Run() {
     uint8_t Buffer[ReadChunkSize];
     size_t Count = 0; // bytes at the start of Buffer: the next block's, carried over
     for (;;) {
-        FLink.Notifier->WaitForRoom();
+        if (!WaitForRoom()) {
+            break; // stopped while the owner or the server was behind
+        }
         const TBlockEnd End = ReadBlock(Buffer, Count);
         if (End == TBlockEnd::Stopped || End == TBlockEnd::InvalidHandle) {
             break; // the stop wins over bytes read; an invalid descriptor is not reported
@@ -109,6 +111,22 @@ void TReadThread::Run() {
     }
     FLink.Notifier->WakeOwner(); // for blocks posted for later before the end
     FlushInput(FLink.Port);
+}
+
+// A tty's sender is held back by its own buffers once the program stops reading for a while, so
+// the wait there gives up soon (WaitForRoom). On a socket nothing but this program holds the
+// sender back, so the thread stops reading until the owner has caught up and the server has taken
+// the answers it was sent: TCP then slows the server, and no byte is lost. False on the stop.
+bool TReadThread::WaitForRoom() {
+    if (FLink.Net == nullptr) {
+        FLink.Notifier->WaitForRoom();
+        return true;
+    }
+    if (!FLink.Notifier->WaitForOwner(FLink.StopEvent)) {
+        return false;
+    }
+    TWriteThread* Writer = FLink.Net->Writer.load();
+    return Writer == nullptr || Writer->WaitForControlRoom(FLink.StopEvent);
 }
 
 // The owner may handle the block before this thread runs again: by then the block counts as
@@ -202,7 +220,8 @@ bool TReadThread::HearServer(uint8_t* Buffer, size_t& Count) {
         return true;
     }
     TTelnetState& State = FLink.Net->Decoder;
-    const bool AgreedBefore = State.Us[Telnet::OptComPort] == TTelnetState::TSide::Yes;
+    using TSide = TTelnetState::TSide;
+    const TSide Before = State.Us[Telnet::OptComPort];
     TTelnetDecoded Decoded = TelnetDecode(State, Buffer, Count);
     Count = Decoded.Count;
     if (!Decoded.Answer.empty()) {
@@ -211,13 +230,20 @@ bool TReadThread::HearServer(uint8_t* Buffer, size_t& Count) {
         }
     }
     bool Posted = true;
-    if (!AgreedBefore && State.Us[Telnet::OptComPort] == TTelnetState::TSide::Yes) {
+    const TSide Now = State.Us[Telnet::OptComPort];
+    if (Before != TSide::Yes && Now == TSide::Yes) {
         Posted = FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ComPortReply, 0);
+    } else if (Before == TSide::Asked && Now == TSide::No) {
+        Posted = FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ComPortReply, 1 << 8);
     }
     for (const TComPortReply& Reply : Decoded.Replies) {
         const uint32_t First = Reply.Value.empty() ? 0 : Reply.Value.front();
-        Posted = Posted && FLink.Notifier->PostSignal(FLink.Open, TNoticeKind::ComPortReply,
-                                                      Reply.Code | (First << 8));
+        const uint32_t Param = Reply.Code | (First << 8);
+        if (Reply.Code == Telnet::ServerOffset + Telnet::NotifyModemState) {
+            Posted = Posted && FLink.Notifier->PostModemState(FLink.Open, Param);
+            continue;
+        }
+        Posted = Posted && FLink.Notifier->PostComPortReply(FLink.Open, Reply.Code, Reply.Value);
     }
     return Posted;
 }

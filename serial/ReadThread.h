@@ -46,6 +46,7 @@ private:
     enum class TBlockEnd { Full, TimedOut, Stopped, DeviceGone, InvalidHandle, Failed };
 
     void Run();
+    bool WaitForRoom();
     TBlockEnd ReadBlock(uint8_t* Buffer, size_t& Count);
     TBlockEnd ReadAvailable(uint8_t* Buffer, size_t& Count);
     bool TakeWhatIsThere() const;

@@ -20,15 +20,27 @@ void Say(std::vector<uint8_t>& Answer, uint8_t Verb, uint8_t Option) {
     Answer.insert(Answer.end(), {IAC, Verb, Option});
 }
 
+// An option we never take: refused once, however often it is asked for. A server
+// that keeps asking after the refusal breaks the protocol (RFC 1143 has an option that is off
+// answered only when it changes), and answering each request again would let it fill our output
+// as fast as it can send.
+void Refuse(TSide& Side, uint8_t Verb, uint8_t Option, std::vector<uint8_t>& Answer) {
+    if (Side != TSide::Refused) {
+        Say(Answer, Verb, Option);
+        Side = TSide::Refused;
+    }
+}
+
 // The server offers (WILL) or withdraws (WONT) an option it would perform.
 void HearHim(TTelnetState& State, bool Will, uint8_t Option, std::vector<uint8_t>& Answer) {
     TSide& Side = State.Him[Option];
-    if (Will) {
-        if (!WeAccept(Option)) {
-            Say(Answer, DONT, Option); // never ours, so this answer cannot start a loop
-            Side = TSide::No;
-            return;
+    if (!WeAccept(Option)) {
+        if (Will) {
+            Refuse(Side, DONT, Option, Answer);
         }
+        return; // withdrawn: it was off all along
+    }
+    if (Will) {
         if (Side == TSide::No) {
             Say(Answer, DO, Option);
         }
@@ -44,12 +56,13 @@ void HearHim(TTelnetState& State, bool Will, uint8_t Option, std::vector<uint8_t
 // The server asks (DO) or forbids (DONT) an option on our side.
 void HearAsked(TTelnetState& State, bool Do, uint8_t Option, std::vector<uint8_t>& Answer) {
     TSide& Side = State.Us[Option];
-    if (Do) {
-        if (!WeOffer(Option)) {
-            Say(Answer, WONT, Option);
-            Side = TSide::No;
-            return;
+    if (!WeOffer(Option)) {
+        if (Do) {
+            Refuse(Side, WONT, Option, Answer);
         }
+        return; // forbidden: it was off all along
+    }
+    if (Do) {
         if (Side == TSide::No) {
             Say(Answer, WILL, Option);
         }

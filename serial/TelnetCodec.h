@@ -7,8 +7,9 @@
 // completes it.
 //
 // Our side asks for BINARY both ways and SUPPRESS-GO-AHEAD both ways, and offers COM-PORT-OPTION;
-// any other option either side asks for is refused. An answer is sent only when the state of an
-// option changes, so two sides that agree never loop.
+// any other option either side asks for is refused, once. An answer is sent only when the state
+// of an option changes, so two sides that agree never loop, and a server that asks again and
+// again cannot make us answer again and again.
 
 #include <array>
 #include <cstddef>
@@ -72,7 +73,8 @@ struct TComPortReply {
 
 struct TTelnetState {
     enum class TStep : uint8_t { Data, Command, Option, Sub, SubIac };
-    enum class TSide : uint8_t { No, Yes, Asked };
+    // Refused: off, and our refusal has been sent (never sent again).
+    enum class TSide : uint8_t { No, Yes, Asked, Refused };
     TStep Step = TStep::Data;
     uint8_t Verb = 0;             // WILL, WONT, DO or DONT waiting for its option
     std::vector<uint8_t> SubBody; // the sub-negotiation so far, option first

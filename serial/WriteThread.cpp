@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -52,6 +53,17 @@ bool TWriteThread::Queue(TQueued Item) {
         if (FEnded) {
             return false;
         }
+        if (Item.Control) {
+            if (FControlBytes + Item.Bytes.size() > 4 * MostControlBytes) {
+                return false;
+            }
+            FControlBytes += Item.Bytes.size();
+        } else {
+            if (FQueuedBytes.load() + Item.Bytes.size() > MostQueuedBytes) {
+                return false;
+            }
+            FQueuedBytes.fetch_add(Item.Bytes.size());
+        }
         FQueue.push_back(std::move(Item));
     }
     const uint64_t One = 1;
@@ -78,6 +90,17 @@ void TWriteThread::Run() {
             End = TEnd::Stopped;
         } else {
             End = WriteQueued(*Block);
+            if (!Block->Control) {
+                if (End == TEnd::Done) {
+                    FWrittenBytes.fetch_add(Block->Bytes.size());
+                }
+                FQueuedBytes.fetch_sub(Block->Bytes.size());
+            }
+            if (Block->Awaited && End == TEnd::Done) {
+                std::lock_guard Lock(FLock);
+                FAwaitedWritten = true;
+                FControlRoom.notify_all();
+            }
             // Protocol bytes are no send of the owner's: they alone make no empty notice.
             NotifyEmpty = NotifyEmpty || !Block->Control;
             if (End != TEnd::Done && End != TEnd::Stopped) {
@@ -114,7 +137,45 @@ std::optional<TWriteThread::TQueued> TWriteThread::Take() {
     }
     TQueued Block = std::move(FQueue.front());
     FQueue.pop_front();
+    if (Block.Control) {
+        FControlBytes -= Block.Bytes.size();
+        if (FControlBytes <= MostControlBytes / 2) {
+            FControlRoom.notify_all();
+        }
+    }
     return Block;
+}
+
+bool TWriteThread::WriteControlNow(TBlock Block, std::chrono::milliseconds Limit) {
+    std::unique_lock Lock(FLock);
+    if (FEnded) {
+        return false;
+    }
+    FAwaitedWritten = false;
+    FControlBytes += Block.size();
+    FQueue.push_front(TQueued{std::move(Block), true, true});
+    const uint64_t One = 1;
+    (void)write(FWakeEvent, &One, sizeof One);
+    return FControlRoom.wait_for(Lock, Limit, [this] { return FAwaitedWritten || FEnded; }) &&
+           FAwaitedWritten;
+}
+
+// The stop is an eventfd, which a condition variable cannot wait on: it is looked at between
+// short waits, and only while the queue is over its bound.
+bool TWriteThread::WaitForControlRoom(int StopEvent) {
+    std::unique_lock Lock(FLock);
+    if (FControlBytes <= MostControlBytes) {
+        return true;
+    }
+    for (;;) {
+        if (FEnded || FControlBytes <= MostControlBytes / 2) {
+            return true;
+        }
+        if (IsStopSignalled(StopEvent)) {
+            return false;
+        }
+        FControlRoom.wait_for(Lock, std::chrono::milliseconds(20));
+    }
 }
 
 // Sleeps until the stop, a post, or the device going away. The port is polled with no events:
@@ -289,4 +350,7 @@ void TWriteThread::Finish() {
     std::lock_guard Lock(FLock);
     FEnded = true;
     FQueue.clear();
+    FControlBytes = 0;
+    FQueuedBytes.store(0);
+    FControlRoom.notify_all();
 }

@@ -12,6 +12,10 @@
 #include "CommTimes.h"
 #include "CommTrafficTap.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -33,12 +37,31 @@ public:
     // Waits for the end of the thread; one never released ends without running its body.
     void Join();
 
-    // Owner thread. Queues the block behind the others; false once the thread has ended.
+    // Owner thread. Queues the block behind the others; false once the thread has ended, and
+    // when the blocks not yet written would hold more than MostQueuedBytes (a port that takes
+    // nothing cannot make the queue grow without bound).
     bool Post(TBlock Block);
+    static constexpr size_t MostQueuedBytes = 16 * 1024 * 1024;
+    // Any thread: the owner's bytes posted and not yet written (the block being written
+    // included), and those written in full since the start.
+    size_t QueuedBytes() const { return FQueuedBytes.load(); }
+    uint64_t WrittenBytes() const { return FWrittenBytes.load(); }
     // Any thread. Queues bytes of the network protocol (already framed): they are written as they
     // are, ahead of nothing and behind the blocks queued before, and are neither recorded nor
     // reported as sent.
     bool PostControl(TBlock Block);
+    // The read thread of a network port, before it reads on: while more protocol bytes than
+    // MostControlBytes wait to be written (a server that asks and never reads our answers), it
+    // waits until they are down to half of that, the thread has ended or StopEvent is signalled,
+    // so that the server is held back by TCP instead of filling this program's memory. False on
+    // the stop. PostControl refuses bytes beyond four times the bound, which only a poster that
+    // does not wait reaches.
+    bool WaitForControlRoom(int StopEvent);
+    static constexpr size_t MostControlBytes = 64 * 1024;
+    // Owner thread, before a close: writes protocol bytes ahead of every queued block (behind the
+    // one being written) and waits until they are written, the thread has ended or Limit has
+    // passed. True when they were written.
+    bool WriteControlNow(TBlock Block, std::chrono::milliseconds Limit);
 
 private:
     enum class TEnd { Done, Work, Stopped, DeviceGone, InvalidHandle, Failed };
@@ -47,6 +70,7 @@ private:
     struct TQueued {
         TBlock Bytes;
         bool Control = false;
+        bool Awaited = false; // WriteControlNow waits for it
     };
     bool Queue(TQueued Item);
     std::optional<TQueued> Take();
@@ -72,8 +96,13 @@ private:
 
     TThreadLink FLink;
     int FWakeEvent = -1; // counts posts; wakes the idle thread
-    std::mutex FLock;    // guards FQueue and FEnded
+    std::mutex FLock;    // guards FQueue, FControlBytes and FEnded
     std::deque<TQueued> FQueue;
+    size_t FControlBytes = 0; // protocol bytes in FQueue
+    bool FAwaitedWritten = false;
+    std::atomic<size_t> FQueuedBytes{0};
+    std::atomic<uint64_t> FWrittenBytes{0};
+    std::condition_variable FControlRoom;
     bool FEnded = false;
     int FWriteError = 0; // the thread's own: the errno of the block that failed
     THeldThread FThread; // last: joined before the members its body uses go

@@ -16,6 +16,8 @@ QString OpenFailureAdvice(int ErrorCode, const std::string& Reason);
 // The same for any failure of the open command: only the port object's failures carry a reason,
 // and its refusal of a session's terminal says what that terminal is.
 QString OpenFailureAdvice(const std::exception& Error);
+// Why a network port did not open, in the window's language.
+QString NetFailureAdvice(const struct TNetFailure& Failure);
 
 // Whether the device node that a port name points to exists now; a link counts only when its
 // target exists, as a link under /dev/serial/by-id does while its adapter is plugged in.

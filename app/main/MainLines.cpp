@@ -36,8 +36,9 @@ const char* const NewLines[] = {"", "\r", "\n", "\r\n"};
 
 QString ConsoleAdvice() {
     return QCoreApplication::translate(
-        "TfrmMain", "The kernel's console uses this port: a raw open at another speed garbles it, "
-                    "and what is sent reaches it. It is opened only by a click on 打开.");
+        "TfrmMain",
+        "内核的控制台在使用这个串口：以另一速率直接打开会让它乱码，发送的内容也会到达它。"
+        "只有点击“打开”才会打开它。");
 }
 
 QLabel* MakeLamp(const char* Name, QWidget* Parent) {
@@ -184,8 +185,12 @@ void TfrmMain::ShowRs485Refusal(const TComm* Port) {
         const QSignalBlocker Quiet(chkRS485); // the port's answer, not a person's new choice
         chkRS485->setChecked(false);
     }
-    SetPlainToolTip(chkRS485, tr("此串口不支持 RS-485 模式：") +
-                                  QString::fromStdString(Port->Rs485Refusal()));
+    // A network port has no RS-485 mode at all; a tty's refusal is the system's own text.
+    QString Reason = QString::fromLocal8Bit(Port->Rs485Refusal().c_str());
+    if (Port->IsNetworkPort())
+        Reason = Port->SendsLineSettings() ? tr("RFC 2217 不能设置 RS-485 模式")
+                                           : tr("原始 TCP 端口没有 RS-485 模式");
+    SetPlainToolTip(chkRS485, tr("此串口不支持 RS-485 模式：") + Reason);
 }
 
 void TfrmMain::ShowLamps(std::optional<TModemLines> Lines) {

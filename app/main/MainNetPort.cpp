@@ -11,6 +11,7 @@
 #include "NetPortName.h"
 #include "SettingsSectionUnit.h"
 #include "SysParametersUnit.h"
+#include "TelnetCodec.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -62,19 +63,78 @@ void TfrmMain::NoteNetPortUsed(const std::string& ComName) {
         FRecentNetPorts.resize(MostRecentNetPorts);
 }
 
-// What panel 0's tooltip adds for an open network port: a raw TCP port sends no line settings,
-// and an RFC 2217 server may leave some unconfirmed.
+namespace {
+
+// A setting's name as the port object gives it, in the window's words for a sentence.
+QString SettingName(const std::string& Setting) {
+    static const std::pair<const char*, const char*> Names[] = {
+        {"baud rate", QT_TRANSLATE_NOOP("NetPortSetting", "波特率")},
+        {"data bits", QT_TRANSLATE_NOOP("NetPortSetting", "数据位")},
+        {"parity", QT_TRANSLATE_NOOP("NetPortSetting", "校验位")},
+        {"stop bits", QT_TRANSLATE_NOOP("NetPortSetting", "停止位")},
+        {"flow control", QT_TRANSLATE_NOOP("NetPortSetting", "流控")}};
+    for (const auto& [Key, Name] : Names)
+        if (Setting == Key)
+            return QCoreApplication::translate("NetPortSetting", Name);
+    return QString::fromStdString(Setting); // DTR, RTS, BREAK: the lines' own names
+}
+
+// The server's value as the window's boxes write it (the parity list's own items).
+QString ServerValue(const TServerSetting& Setting) {
+    static const char* const ParityItems[] = {"None", "Odd", "Even", "Mark", "Space"};
+    if (Setting.Code == Telnet::SetParity && !Setting.Value.empty() && Setting.Value[0] >= 1 &&
+        Setting.Value[0] <= 5)
+        return QString::fromLatin1(ParityItems[Setting.Value[0] - 1]);
+    return QString::fromStdString(ServerSettingValue(Setting));
+}
+
+} // namespace
+
+// What panel 0's tooltip adds for an open port: the line settings of a network port, and the
+// ticks of auto-send that found the last send still queued (AutoSendAdvice).
+//
+// A network port's line settings: a raw TCP port sends none;
+// an RFC 2217 server may not answer the option at all, refuse it, set a setting otherwise than
+// asked, or leave some unconfirmed.
 QString TfrmMain::NetPortAdvice() const {
+    const QString Net = NetSettingsAdvice();
+    const QString Sends = AutoSendAdvice();
+    if (Net.isEmpty() || Sends.isEmpty())
+        return Net + Sends;
+    return Net + QLatin1Char('\n') + Sends;
+}
+
+QString TfrmMain::NetSettingsAdvice() const {
+    using TAnswer = TComm::TComPortAnswer;
     const TComm* Port = Meter != nullptr ? Meter->Comm() : nullptr;
     if (Port == nullptr || !Port->IsNetworkPort())
         return QString();
     if (!Port->SendsLineSettings())
-        return tr("Raw TCP: line settings cannot be sent; the far end keeps its own.");
-    const std::string Unconfirmed = Port->UnconfirmedSettings();
-    if (Unconfirmed.empty())
-        return QString();
-    return tr("The server did not confirm: %1 (sent all the same)")
-        .arg(QString::fromStdString(Unconfirmed));
+        return tr("原始 TCP：无法发送线路设置，远端保持它自己的设置。");
+    if (Port->ComPortAnswer() == TAnswer::None)
+        return tr("服务器没有回应 Telnet 选项协商，线路设置没有发送：它可能不是 RFC 2217 服务器，"
+                  "可改用 tcp://");
+    if (Port->ComPortAnswer() == TAnswer::Refused)
+        return tr("服务器拒绝了 RFC 2217 的串口选项，线路设置没有发送。");
+    QStringList Lines;
+    for (const TServerSetting& Setting : Port->ServerSettings())
+        Lines << tr("%1：服务器设为 %2").arg(SettingName(Setting.Setting), ServerValue(Setting));
+    QStringList Unconfirmed;
+    for (const std::string& Setting : Port->UnconfirmedList())
+        Unconfirmed << SettingName(Setting);
+    if (!Unconfirmed.isEmpty())
+        Lines << tr("服务器未确认：%1（仍已发送）").arg(Unconfirmed.join(tr("、")));
+    return Lines.join(QLatin1Char('\n'));
+}
+
+// A connect may take seconds (a slow name lookup, a server far away): the panel says it runs,
+// and a click on "打开" meanwhile gives it up.
+void TfrmMain::ShowConnecting(const std::string& ComName) {
+    if (!IsNetPortName(ComName))
+        return;
+    ShowPortStateLive([this, ComName] {
+        ShowPortState(ComName + " " + Utf8ToGbk(tr("正在连接…").toStdString()));
+    });
 }
 
 void TfrmMain::CommSettingsUnconfirmed(QObject* Sender) {

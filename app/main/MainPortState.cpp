@@ -26,21 +26,20 @@ namespace {
 
 QString PtyClosedLine() {
     return QCoreApplication::translate(
-        "TfrmMain", "The program that made this pseudo-terminal closed it; its number may now "
-                    "belong to another program, so it is not opened again by itself.");
+        "TfrmMain",
+        "创建这个伪终端的程序已将它关闭；它的编号现在可能属于另一个程序，所以不会自动再打开。");
 }
 
 QString AnotherDeviceLine(const std::string& Mark) {
-    return QCoreApplication::translate("TfrmMain",
-                                       "Another device is at this name now (%1); waiting for the "
-                                       "one that was unplugged. Click 打开 to use it.")
+    return QCoreApplication::translate(
+               "TfrmMain",
+               "这个名称下现在是另一个设备（%1）；正在等待拔下的那个。点击“打开”即可使用它。")
         .arg(QString::fromStdString(Mark));
 }
 
 QString NothingSentLine() {
     return QCoreApplication::translate(
-        "TfrmMain", "Nothing was sent: while the window waits, a send opens the port only on the "
-                    "device that was unplugged.");
+        "TfrmMain", "什么也没有发送：窗口等待期间，发送只会在拔下的那个设备上打开串口。");
 }
 
 std::string Gbk(const QString& Text) {

@@ -5,6 +5,7 @@
 #include "LanguageUnit.h"
 
 #include "CodePageUnit.h"
+#include "CommUnit.h"
 #include "ConvertUnit.h"
 #include "MeterUnit.h"
 #include "RadioGroupUnit.h"
@@ -34,11 +35,43 @@ bool IsBlankText(const std::string& Text) {
                        [](char C) { return static_cast<unsigned char>(C) <= 32; });
 }
 
-std::string EscapedEnding(const std::string& Ending) {
+// The bytes sent as the echo shows them: CR and LF as escapes, as the send list writes them.
+std::string EscapedLineBreaks(const std::string& Bytes) {
     std::string Escaped;
-    for (const char C : Ending)
-        Escaped += C == '\r' ? "\\r" : "\\n";
+    for (const char C : Bytes) {
+        if (C == '\r')
+            Escaped += "\\r";
+        else if (C == '\n')
+            Escaped += "\\n";
+        else
+            Escaped += C;
+    }
     return Escaped;
+}
+
+// With a line ending chosen, each line of the box ends with it, the last one too; a blank box
+// is the bare ending (what wakes a modem or stops a boot loader's countdown).
+std::string WithEnding(const std::string& Text, const std::string& Ending) {
+    if (IsBlankText(Text))
+        return Ending;
+    std::string Lines;
+    for (size_t At = 0; At < Text.size(); ++At) {
+        if (Text[At] == '\r' && At + 1 < Text.size() && Text[At + 1] == '\n') {
+            Lines += Ending;
+            ++At;
+        } else {
+            Lines += Text[At];
+        }
+    }
+    return Lines + Ending;
+}
+
+// An interval below 1 is treated like one that is not a number.
+int AutoSendInterval(const QString& Text) {
+    int32_t Interval = 0;
+    if (!TryStrToInt(Utf8ToGbk(Text.toStdString()), Interval) || Interval < 1)
+        return DefaultAutoSendInterval;
+    return Interval;
 }
 
 QString DefaultChooseOpenFile(QWidget* Owner, const QString& Filter) {
@@ -63,7 +96,8 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
     if (TransferHoldsPort())
         return;
     const std::string Text = SendBoxText();
-    if (IsBlankText(Text))
+    const bool Characters = rgSend->ItemIndex() != HexPosition;
+    if (IsBlankText(Text) && !(Characters && !NewLineBytes().empty()))
         return;
     TBytes Bytes;
     std::string Echo;
@@ -74,11 +108,9 @@ void TfrmMain::btnSendClick(QObject* /*Sender*/) {
         Bytes = HexToBytes(Text);
         Echo = Caption + SendEchoText(Text);
     } else if (const std::string Ending = NewLineBytes(); !Ending.empty()) {
-        // The ending goes behind the text; the echo shows it as escapes, as the send list writes
-        // it.
-        Bytes.assign(Text.begin(), Text.end());
-        Bytes.insert(Bytes.end(), Ending.begin(), Ending.end());
-        Echo = Caption + Text + EscapedEnding(Ending);
+        const std::string Lines = WithEnding(Text, Ending);
+        Bytes.assign(Lines.begin(), Lines.end());
+        Echo = Caption + EscapedLineBreaks(Lines);
     } else {
         Bytes.assign(Text.begin(), Text.end());
         Echo = BytesToText(Bytes);
@@ -117,23 +149,47 @@ void TfrmMain::mmoSendKeyDown(QObject* /*Sender*/, uint16_t& Key, Qt::KeyboardMo
         btnSendClick(btnSend);
 }
 
+// The first tick comes after the interval the edit holds now, not the one of the last tick.
 void TfrmMain::chkAutoSendClick(QObject* /*Sender*/) {
-    if (chkAutoSend->isChecked())
+    if (chkAutoSend->isChecked()) {
+        FAutoSendSkips = 0;
+        tmrAutoSend->setInterval(AutoSendInterval(lbledtAutoSend->text()));
         tmrAutoSend->start();
-    else
+    } else {
         tmrAutoSend->stop();
+    }
+}
+
+// A port that takes nothing (a server that never reads, a line held by CTS) would otherwise
+// have each tick queue another copy without bound, and the count grow for bytes never written.
+bool TfrmMain::LastSendStillQueued() {
+    const TComm* Port = Meter != nullptr ? Meter->Comm() : nullptr;
+    if (Port == nullptr || Port->SendQueuedBytes() == 0)
+        return false;
+    ++FAutoSendSkips;
+    if (PortShownOpen())
+        ShowPortStateLive([this, Name = Port->CommName()] {
+            ShowPortState(Name + Utf8ToGbk(tr("串口已打开").toStdString()), NetPortAdvice());
+        });
+    return true;
+}
+
+QString TfrmMain::AutoSendAdvice() const {
+    if (FAutoSendSkips == 0)
+        return QString();
+    const TComm* Port = Meter != nullptr ? Meter->Comm() : nullptr;
+    const uint64_t Written = Port != nullptr ? Port->BytesWritten() : 0;
+    return tr("自动发送跳过 %1 次：上一次发送还在排队；已写出 %2 字节")
+        .arg(FAutoSendSkips)
+        .arg(Written);
 }
 
 void TfrmMain::tmrAutoSendTimer(QObject* /*Sender*/) {
     tmrAutoSend->stop();
-    int32_t Interval = 0;
-    // An interval below 1 is treated like one that is not a number.
-    if (!TryStrToInt(Utf8ToGbk(lbledtAutoSend->text().toStdString()), Interval) || Interval < 1)
-        Interval = DefaultAutoSendInterval;
-    tmrAutoSend->setInterval(Interval);
+    tmrAutoSend->setInterval(AutoSendInterval(lbledtAutoSend->text()));
     // While the window waits for an unplugged device the tick sends nothing; it goes on ticking
     // so that sending resumes once the port is open again.
-    if (!WaitingForDevice())
+    if (!WaitingForDevice() && !LastSendStillQueued())
         btnSendClick(btnSend);
     // Not reached when the send failed: auto-send then stays off until the box is ticked again.
     // The send may have waited for the port with the event loop running; a click that unticked

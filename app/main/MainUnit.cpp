@@ -170,8 +170,11 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         LogFailure = std::current_exception();
     }
     btnZeroClick(btnZero);
+    // The open follows once the window is on the screen: Qt maps it only after this, and a
+    // network port's connect may take seconds, during which the window would be nowhere to type.
     if (!KeepConsoleClosed(Gbk(cbbCOMName->currentText())))
-        btnOpenClick(btnOpen);
+        QMetaObject::invokeMethod(
+            this, [this] { RunGuarded([this] { btnOpenClick(btnOpen); }); }, Qt::QueuedConnection);
     if (FTrafficSettings && FTrafficSettings->Open)
         btnTrafficClick(btnTraffic);
     if (FPlotSettings && FPlotSettings->Open)
@@ -278,6 +281,8 @@ void TfrmMain::OpenPortBranch() {
     // the wait that fails is no row of the traffic record: the loss was one already.
     Port->DeviceCheck = WaitedDeviceCheck(Settings.ComName);
     Port->RecordOpenFailure = FLostPortName.empty();
+    if (FLostPortName.empty())
+        ShowConnecting(Settings.ComName);
     try {
         Port->OpenPort();
     } catch (...) {

@@ -215,6 +215,8 @@ public:
     size_t MostKeptRecvText = size_t{64} << 20;
     int64_t RecvCount = 0; // bytes received since the counters were zeroed
     int64_t SendCount = 0; // bytes handed to the port since the counters were zeroed
+    // Auto-send ticks that found the last send still queued and sent nothing.
+    int64_t AutoSendSkips() const { return FAutoSendSkips; }
 
     // Controls, each also named by its objectName.
     QToolBar* ToolBar1;
@@ -405,6 +407,11 @@ private:
     void SaveRecentNetPorts();
     void NoteNetPortUsed(const std::string& ComName);
     QString NetPortAdvice() const;
+    void ShowConnecting(const std::string& ComName);
+    QString AutoSendAdvice() const;
+    bool LastSendStillQueued();
+    QString NetSettingsAdvice() const;
+    int64_t FAutoSendSkips = 0; // ticks that found the last send still queued
     void CommSettingsUnconfirmed(QObject* Sender);
     void RetryNetPort();
     void StartWaitingForNetPort();

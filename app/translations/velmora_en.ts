@@ -2,6 +2,88 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>NetPortSetting</name>
+    <message>
+        <source>波特率</source>
+        <translation>baud rate</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>data bits</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>stop bits</translation>
+    </message>
+    <message>
+        <source>流控</source>
+        <translation>flow control</translation>
+    </message>
+</context>
+<context>
+    <name>PortState</name>
+    <message>
+        <source>没有权限：把你的用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录</source>
+        <translation>Permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER), then log in again</translation>
+    </message>
+    <message>
+        <source>设备忙：另一个程序占用着这个串口</source>
+        <translation>Device or resource busy: another program holds the port</translation>
+    </message>
+    <message>
+        <source>没有这个设备：串口列表列出的是现在存在的串口</source>
+        <translation>No such device: the port list shows the ports present now</translation>
+    </message>
+    <message>
+        <source>不是网络端口名：应为 rfc2217://主机:端口 或 tcp://主机:端口，IPv6 地址写在方括号内</source>
+        <translation>Not a network port name: rfc2217://HOST:PORT or tcp://HOST:PORT, an IPv6 address in brackets</translation>
+    </message>
+    <message>
+        <source>没有可用于连接的描述符：%1</source>
+        <translation>No descriptor for the connection: %1</translation>
+    </message>
+    <message>
+        <source>%1 没有应答：3 秒后超时</source>
+        <translation>No answer from %1: timed out after 3 s</translation>
+    </message>
+    <message>
+        <source>连接已取消</source>
+        <translation>The connect was cancelled</translation>
+    </message>
+    <message>
+        <source>找不到主机名：%1</source>
+        <translation>Name not found: %1</translation>
+    </message>
+    <message>
+        <source>查找主机名 %1 失败：%2</source>
+        <translation>Name lookup of %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>无法建立套接字：%1</source>
+        <translation>No socket: %1</translation>
+    </message>
+    <message>
+        <source>%1 拒绝连接</source>
+        <translation>Connection refused by %1</translation>
+    </message>
+    <message>
+        <source>无法连接到 %1：%2</source>
+        <translation>No connection to %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 的服务器立即关闭了连接：它可能一次只服务一个客户端</source>
+        <translation>The server at %1 closed the connection at once: it may serve one client at a time</translation>
+    </message>
+    <message>
+        <source>这是一个正在运行的会话（shell 或登录）的终端，不是串口。</source>
+        <translation>This is the terminal of a running session (a shell or a login), not a serial port.</translation>
+    </message>
+</context>
+<context>
     <name>ReplyFile</name>
     <message>
         <source>“动作”应为 发送、备注、开始记录、停止记录 或 停止发送列表</source>
@@ -527,18 +609,6 @@
         <translation>Browse...</translation>
     </message>
     <message>
-        <source>The program that made this pseudo-terminal closed it; its number may now belong to another program, so it is not opened again by itself.</source>
-        <translation>The program that made this pseudo-terminal closed it; its number may now belong to another program, so it is not opened again by itself.</translation>
-    </message>
-    <message>
-        <source>Another device is at this name now (%1); waiting for the one that was unplugged. Click 打开 to use it.</source>
-        <translation>Another device is at this name now (%1); waiting for the one that was unplugged. Click Open to use it.</translation>
-    </message>
-    <message>
-        <source>Nothing was sent: while the window waits, a send opens the port only on the device that was unplugged.</source>
-        <translation>Nothing was sent: while the window waits, a send opens the port only on the device that was unplugged.</translation>
-    </message>
-    <message>
         <source>系统控制台</source>
         <translation>system console</translation>
     </message>
@@ -587,10 +657,6 @@
         <translation>Close</translation>
     </message>
     <message>
-        <source>The kernel&apos;s console uses this port: a raw open at another speed garbles it, and what is sent reaches it. It is opened only by a click on 打开.</source>
-        <translation>The kernel&apos;s console uses this port: a raw open at another speed garbles it, and what is sent reaches it. It is opened only by a click on Open.</translation>
-    </message>
-    <message>
         <source>未知</source>
         <translation>unknown</translation>
     </message>
@@ -605,14 +671,6 @@
     <message>
         <source>此串口不支持 RS-485 模式：</source>
         <translation>This port does not support RS-485 mode: </translation>
-    </message>
-    <message>
-        <source>Raw TCP: line settings cannot be sent; the far end keeps its own.</source>
-        <translation>Raw TCP: line settings cannot be sent; the far end keeps its own.</translation>
-    </message>
-    <message>
-        <source>The server did not confirm: %1 (sent all the same)</source>
-        <translation>The server did not confirm: %1 (sent all the same)</translation>
     </message>
     <message>
         <source>脚本</source>
@@ -661,6 +719,62 @@
     <message>
         <source>请先打开串口</source>
         <translation>Open the port first</translation>
+    </message>
+    <message>
+        <source>内核的控制台在使用这个串口：以另一速率直接打开会让它乱码，发送的内容也会到达它。只有点击“打开”才会打开它。</source>
+        <translation>The kernel&apos;s console uses this port: a raw open at another speed garbles it, and what is sent reaches it. It is opened only by a click on 打开.</translation>
+    </message>
+    <message>
+        <source>RFC 2217 不能设置 RS-485 模式</source>
+        <translation>no RS-485 mode through RFC 2217</translation>
+    </message>
+    <message>
+        <source>原始 TCP 端口没有 RS-485 模式</source>
+        <translation>no RS-485 mode over raw TCP</translation>
+    </message>
+    <message>
+        <source>原始 TCP：无法发送线路设置，远端保持它自己的设置。</source>
+        <translation>Raw TCP: line settings cannot be sent; the far end keeps its own.</translation>
+    </message>
+    <message>
+        <source>服务器没有回应 Telnet 选项协商，线路设置没有发送：它可能不是 RFC 2217 服务器，可改用 tcp://</source>
+        <translation>The server did not answer the Telnet option negotiation, so no line settings were sent: it may not be an RFC 2217 server; try tcp://</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了 RFC 2217 的串口选项，线路设置没有发送。</source>
+        <translation>The server refused RFC 2217&apos;s com-port option; no line settings were sent.</translation>
+    </message>
+    <message>
+        <source>%1：服务器设为 %2</source>
+        <translation>%1: the server set %2</translation>
+    </message>
+    <message>
+        <source>服务器未确认：%1（仍已发送）</source>
+        <translation>The server did not confirm: %1 (sent all the same)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>正在连接…</source>
+        <translation>connecting…</translation>
+    </message>
+    <message>
+        <source>创建这个伪终端的程序已将它关闭；它的编号现在可能属于另一个程序，所以不会自动再打开。</source>
+        <translation>The program that made this pseudo-terminal closed it; its number may now belong to another program, so it is not opened again by itself.</translation>
+    </message>
+    <message>
+        <source>这个名称下现在是另一个设备（%1）；正在等待拔下的那个。点击“打开”即可使用它。</source>
+        <translation>Another device is at this name now (%1); waiting for the one that was unplugged. Click 打开 to use it.</translation>
+    </message>
+    <message>
+        <source>什么也没有发送：窗口等待期间，发送只会在拔下的那个设备上打开串口。</source>
+        <translation>Nothing was sent: while the window waits, a send opens the port only on the device that was unplugged.</translation>
+    </message>
+    <message>
+        <source>自动发送跳过 %1 次：上一次发送还在排队；已写出 %2 字节</source>
+        <translation>auto-send skipped %1 times: the last send was still queued; %2 bytes written</translation>
     </message>
 </context>
 <context>

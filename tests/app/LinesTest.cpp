@@ -141,27 +141,39 @@ TEST_F(LinesTest, CharacterSendsEndWithTheChosenEnding) {
         const char* What;
         int NewLine;
         int Mode; // 0 characters, 1 hex
+        QString Box;
         std::string Bytes;
         std::string Echo;
     };
+    const QString At = QStringLiteral("AT");
+    const QString TwoLines = QStringLiteral("ab\ncd");
     const TCase Cases[] = {
-        {"none, as before", 0, 0, "AT", "AT"},
-        {"CR", 1, 0, "AT\r", "已发送：AT\\r"},
-        {"LF", 2, 0, "AT\n", "已发送：AT\\n"},
-        {"CR LF", 3, 0, "AT\r\n", "已发送：AT\\r\\n"},
-        {"not on hex sends", 3, 1, "\x01\x02", "已发送：01,02"},
+        {"none, as before", 0, 0, At, "AT", "AT"},
+        {"CR", 1, 0, At, "AT\r", "已发送：AT\\r"},
+        {"LF", 2, 0, At, "AT\n", "已发送：AT\\n"},
+        {"CR LF", 3, 0, At, "AT\r\n", "已发送：AT\\r\\n"},
+        {"not on hex sends", 3, 1, QStringLiteral("01 02"), "\x01\x02", "已发送：01,02"},
+        {"lines with none: CR LF between them, as before", 0, 0, TwoLines, "ab\r\ncd", "ab\r\ncd"},
+        {"lines with LF: LF between them too", 2, 0, TwoLines, "ab\ncd\n", "已发送：ab\\ncd\\n"},
+        {"lines with CR", 1, 0, TwoLines, "ab\rcd\r", "已发送：ab\\rcd\\r"},
+        {"an empty box sends the bare ending", 1, 0, QString(), "\r", "已发送：\\r"},
+        {"a blank box too", 3, 0, QStringLiteral("  \n"), "\r\n", "已发送：\\r\\n"},
     };
     StartWindow();
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.What);
         Window->cbbNewLine->setCurrentIndex(Case.NewLine);
         Window->rgSend->SetItemIndex(Case.Mode);
-        Window->mmoSend->setPlainText(Case.Mode == 0 ? QStringLiteral("AT")
-                                                     : QStringLiteral("01 02"));
+        Window->mmoSend->setPlainText(Case.Box);
         Window->btnSend->click();
         EXPECT_EQ(Device.Receive(Case.Bytes.size()), Case.Bytes);
         EXPECT_EQ(Utf8(Window->edtCheck->text()), Case.Echo);
     }
+    // With no ending, a blank box still sends nothing.
+    Window->cbbNewLine->setCurrentIndex(0);
+    Window->mmoSend->setPlainText(QStringLiteral(" "));
+    Window->btnSend->click();
+    EXPECT_EQ(Device.ReceiveWithin(100ms), "");
     // The timed send takes the same way.
     Window->rgSend->SetItemIndex(0);
     Window->cbbNewLine->setCurrentIndex(1);

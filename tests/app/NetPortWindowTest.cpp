@@ -16,12 +16,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
+#include <cstring>
 #include <netdb.h>
+#include <thread>
 
 namespace {
 
@@ -177,7 +186,7 @@ TEST_F(NetPortWindowTest, FailedOpenShowsTheLocalTextsAndTheReason) {
     WriteConfig("tcp://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
     StartWindow();
     EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
-    EXPECT_NE(Tip().find("Connection refused by 127.0.0.1:"), std::string::npos) << Tip();
+    EXPECT_NE(Tip().find(" 拒绝连接"), std::string::npos) << Tip();
 }
 
 TEST_F(NetPortWindowTest, RawTcpTooltipSaysNoLineSettings) {
@@ -186,7 +195,7 @@ TEST_F(NetPortWindowTest, RawTcpTooltipSaysNoLineSettings) {
     WriteConfig(Server.Url());
     StartWindow();
     EXPECT_EQ(Panel(0), Server.Url() + "串口已打开");
-    EXPECT_NE(Tip().find("Raw TCP: line settings cannot be sent"), std::string::npos) << Tip();
+    EXPECT_NE(Tip().find("原始 TCP：无法发送线路设置"), std::string::npos) << Tip();
     // No lines either: the lamps cannot tell, and BREAK sends nothing.
     PumpFor(200ms);
     EXPECT_EQ(Lamps(), "未知未知未知未知");
@@ -202,8 +211,8 @@ TEST_F(NetPortWindowTest, TooltipNamesTheSettingsTheServerDidNotConfirm) {
     });
     WriteConfig(Server.Url());
     StartWindow();
-    ASSERT_TRUE(PumpUntil([&] { return Tip().find("did not confirm") != std::string::npos; }));
-    EXPECT_NE(Tip().find("baud rate, data bits, parity, stop bits"), std::string::npos) << Tip();
+    ASSERT_TRUE(PumpUntil([&] { return Tip().find("服务器未确认") != std::string::npos; }));
+    EXPECT_NE(Tip().find("波特率、数据位、校验位、停止位"), std::string::npos) << Tip();
     EXPECT_EQ(Window->btnOpen->text(), QStringLiteral("关闭"));
 }
 
@@ -220,17 +229,172 @@ TEST_F(NetPortWindowTest, NamesUsedFollowTheLocalPortsAndAreKept) {
     EXPECT_NE(ReadFile(ConfigPath).find("Recent1=" + Server.Url()), std::string::npos);
 }
 
+// The start-up open of a network port whose name lookup is slow runs once the window is on the
+// screen: meanwhile it takes the user's input (a window not yet shown gets no key at all).
+TEST_F(NetPortWindowTest, WindowIsOnTheScreenWhileTheStartUpConnectRuns) {
+    SetNetLookup(Slow.Seam());
+    WriteConfig("rfc2217://localhost:2217");
+    bool Visible = false;
+    bool Connecting = false;
+    bool Typed = false;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (!Slow.Started())
+            return;
+        Watch.stop();
+        Visible = Window->windowHandle() != nullptr && Window->windowHandle()->isVisible();
+        Connecting = PanelSays("rfc2217://localhost:2217 正在连接…");
+        Window->mmoSend->setFocus();
+        QKeyEvent Key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(Window->windowHandle(), &Key);
+        Typed = Window->mmoSend->toPlainText() == QStringLiteral("a");
+        Slow.Release();
+    });
+    Watch.start(5);
+    StartWindow();
+    ASSERT_TRUE(PumpUntil([&] { return Slow.Released(); }));
+    EXPECT_TRUE(Visible);
+    EXPECT_TRUE(Connecting) << Panel(0);
+    EXPECT_TRUE(Typed) << Utf8(Window->mmoSend->toPlainText());
+}
+
 TEST_F(NetPortWindowTest, ClosingTheWindowDuringAConnectReturnsAtOnce) {
     SetNetLookup(Slow.Seam());
     WriteConfig("rfc2217://localhost:2217");
-    QTimer::singleShot(0, [&] {
-        PumpUntil([&] { return Slow.Started(); });
-        Window->close();
+    // Looked at from the loop the connect runs, which the start-up open's connect is.
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (Slow.Started()) {
+            Watch.stop();
+            Window->close();
+        }
     });
+    Watch.start(5);
     StartWindow(); // its open waits for the connect while the loop runs; the close ends it
     EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
-    EXPECT_NE(Tip().find("cancelled"), std::string::npos) << Tip();
+    EXPECT_NE(Tip().find("连接已取消"), std::string::npos) << Tip();
     EXPECT_FALSE(Slow.Released()); // the lookup was not waited for
+}
+
+// Every tooltip and panel text of the Chinese window, line by line, that is a sentence with no
+// Chinese in it: an English text left in the Chinese interface. The system's own texts
+// (strerror, gai_strerror) are the system's language, not the program's, and are taken out
+// first; names, addresses and single words (DTR, None, rfc2217://...) are no sentence.
+std::vector<std::string> LatinSentences(const TfrmMain& Window) {
+    std::vector<QString> System;
+    for (int Code = 1; Code < 134; ++Code)
+        System.push_back(QString::fromLocal8Bit(std::strerror(Code)));
+    for (const int Code : {EAI_AGAIN, EAI_FAIL, EAI_NONAME, EAI_SERVICE, EAI_SYSTEM})
+        System.push_back(QString::fromLocal8Bit(gai_strerror(Code)));
+    // The port's name is the user's own text, shown whole in the port box's tooltip.
+    System.push_back(Window.cbbCOMName->currentText());
+    std::sort(System.begin(), System.end(),
+              [](const QString& A, const QString& B) { return A.size() > B.size(); });
+    QStringList Texts;
+    for (const QWidget* Widget : Window.findChildren<QWidget*>()) {
+        Texts << PlainToolTip(Widget);
+        if (const auto* Label = qobject_cast<const QLabel*>(Widget);
+            Label != nullptr && Label->parent() == Window.statHint)
+            Texts << Label->text();
+    }
+    std::vector<std::string> Found;
+    for (const QString& Text : Texts)
+        for (QString Line : Text.split(QLatin1Char('\n'))) {
+            for (const QString& Own : System)
+                Line.remove(Own);
+            const bool Chinese = std::any_of(Line.begin(), Line.end(),
+                                             [](QChar C) { return C.unicode() >= 0x2E80; });
+            static const QRegularExpression Word(QStringLiteral("[A-Za-z]{2,}"));
+            if (!Chinese && Line.count(Word) >= 3)
+                Found.push_back(Utf8(Line));
+        }
+    return Found;
+}
+
+// Auto-send onto a server that never reads: a tick that finds the last send still queued skips,
+// and the tooltip counts the skips and tells what was written. Memory stays bounded and the
+// count of sent bytes grows only by what the port took.
+TEST_F(NetPortWindowTest, AutoSendOntoAStalledPortSkipsWhileTheLastSendIsQueued) {
+    TLoopbackServer Server([](int, const std::atomic<bool>& Stop) {
+        while (!Stop.load())
+            std::this_thread::sleep_for(5ms);
+    });
+    WriteConfig(Server.Url("tcp"));
+    StartWindow();
+    ASSERT_EQ(Window->btnOpen->text(), QStringLiteral("关闭"));
+    Window->rgSend->SetItemIndex(0); // characters
+    Window->mmoSend->setPlainText(QString(8000, QLatin1Char('x')));
+    Window->lbledtAutoSend->setText(QStringLiteral("1"));
+    Window->chkAutoSend->click();
+    EXPECT_EQ(Window->tmrAutoSend->interval(), 1); // the first tick too takes the edit's
+    ASSERT_TRUE(PumpUntil([&] { return Window->AutoSendSkips() >= 200; }))
+        << Window->AutoSendSkips();
+    Window->chkAutoSend->click();
+    const TComm& Port = *Window->Meter->Comm();
+    EXPECT_LE(Port.SendQueuedBytes(), 8000u);
+    // The socket's buffers took what they could; each count is a send the port took.
+    EXPECT_LE(Window->SendCount, static_cast<int64_t>(Port.BytesWritten()) + 8000);
+    EXPECT_NE(Tip().find("自动发送跳过"), std::string::npos) << Tip();
+    EXPECT_NE(Tip().find("已写出 " + std::to_string(Port.BytesWritten()) + " 字节"),
+              std::string::npos)
+        << Tip();
+}
+
+// The window in Chinese shows no English sentence in any state of a network port: the ways an
+// open fails, a raw TCP port with RS-485 ticked, a server that leaves settings unconfirmed, sets
+// them otherwise, or speaks no Telnet.
+TEST_F(NetPortWindowTest, ChineseWindowShowsNoEnglishSentence) {
+    using namespace Telnet;
+    SetNetLookup([](const std::string& Host, uint16_t Port) {
+        if (Host == "no-such-host.invalid")
+            return TNetLookupResult{EAI_NONAME, {}};
+        return SystemLookup(Host, Port);
+    });
+    TLoopbackServer ClosesAtOnce([](int, const std::atomic<bool>&) {});
+    TLoopbackServer Silent(
+        [](int Client, const std::atomic<bool>& Stop) { SendThenRead(Client, Stop, {}); });
+    TLoopbackServer NeverConfirms([](int Client, const std::atomic<bool>& Stop) {
+        SendThenRead(Client, Stop, {IAC, DO, OptComPort});
+    });
+    TComPortServer SetsItsOwn([](uint8_t Code, const std::vector<uint8_t>& Value) {
+        return Code == SetBaudRate ? BaudRateValue(4800) : Value;
+    });
+    TSer2Net Raw(Device.SlavePath(), TSer2Net::TMode::Tcp);
+    ASSERT_TRUE(Raw.Start());
+    struct TCase {
+        std::string Name;
+        std::string Shows; // in the tooltip once the state is reached
+        bool Rs485 = false;
+    };
+    const TCase Cases[] = {
+        {"tcp://127.0.0.1:" + std::to_string(FreeLoopbackPort()), "拒绝连接"},
+        {"rfc2217://127.0.0.1", "不是网络端口名"},
+        {"rfc2217://no-such-host.invalid:2217", "找不到主机名"},
+        {ClosesAtOnce.Url("tcp"), "立即关闭了连接"},
+        {Raw.Url(), "原始 TCP", true},
+        {NeverConfirms.Url(), "服务器未确认"},
+        {SetsItsOwn.Url(), "波特率：服务器设为 4800"},
+        {Silent.Url(), "没有回应 Telnet"},
+    };
+    WriteConfig(Cases[0].Name);
+    StartWindow();
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name + " " + Case.Shows);
+        if (Window->btnOpen->text() == QStringLiteral("关闭"))
+            Window->btnOpen->click();
+        Window->cbbCOMName->setEditText(QString::fromStdString(Case.Name));
+        if (Case.Rs485 && !Window->chkRS485->isChecked())
+            Window->chkRS485->click();
+        Window->btnOpen->click();
+        EXPECT_TRUE(PumpUntil([&] { return Tip().find(Case.Shows) != std::string::npos; }))
+            << Tip();
+        if (Case.Rs485) {
+            EXPECT_FALSE(Window->chkRS485->isChecked());
+            EXPECT_EQ(Utf8(PlainToolTip(Window->chkRS485)),
+                      "此串口不支持 RS-485 模式：原始 TCP 端口没有 RS-485 模式");
+        }
+        EXPECT_EQ(LatinSentences(*Window), std::vector<std::string>{});
+    }
 }
 
 } // namespace

@@ -28,13 +28,12 @@
 namespace {
 
 const QString PermissionLine =
-    QStringLiteral("Permission denied: add your user to the dialout group "
-                   "(sudo usermod -aG dialout $USER), then log in again");
-const QString BusyLine = QStringLiteral("Device or resource busy: another program holds the port");
-const QString SessionLine = QStringLiteral(
-    "This is the terminal of a running session (a shell or a login), not a serial port.");
-const QString NoDeviceLine =
-    QStringLiteral("No such device: the port list shows the ports present now");
+    QStringLiteral("没有权限：把你的用户加入 dialout 组（sudo usermod -aG dialout $USER），"
+                   "然后重新登录");
+const QString BusyLine = QStringLiteral("设备忙：另一个程序占用着这个串口");
+const QString SessionLine =
+    QStringLiteral("这是一个正在运行的会话（shell 或登录）的终端，不是串口。");
+const QString NoDeviceLine = QStringLiteral("没有这个设备：串口列表列出的是现在存在的串口");
 
 class PortStateTest : public TWindowTest {
 protected:

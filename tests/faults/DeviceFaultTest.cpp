@@ -85,8 +85,7 @@ TEST_F(TDeviceWindowTest, DeviceGoneInTheMiddleOfASendBurst) {
     EXPECT_EQ(Window->SendCount, Counted);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
     EXPECT_EQ(PlainToolTip(StatusPanel(Window->statHint, 0)).toStdString(),
-              Panel(0) + "\nNothing was sent: while the window waits, a send opens the port only "
-                         "on the device that was unplugged.");
+              Panel(0) + "\n什么也没有发送：窗口等待期间，发送只会在拔下的那个设备上打开串口。");
     PumpFor(200ms);
     EXPECT_EQ(Hangups, 1);
 

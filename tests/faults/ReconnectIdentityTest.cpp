@@ -37,15 +37,13 @@ namespace {
 constexpr auto SeveralLooks = 1100ms;
 
 const std::string PtyClosedLine =
-    "The program that made this pseudo-terminal closed it; its number may now belong to another "
-    "program, so it is not opened again by itself.";
+    "创建这个伪终端的程序已将它关闭；它的编号现在可能属于另一个程序，所以不会自动再打开。";
 
-const std::string NothingSentLine = "Nothing was sent: while the window waits, a send opens the "
-                                    "port only on the device that was unplugged.";
+const std::string NothingSentLine =
+    "什么也没有发送：窗口等待期间，发送只会在拔下的那个设备上打开串口。";
 
 std::string AnotherDeviceLine(const std::string& Mark) {
-    return "Another device is at this name now (" + Mark +
-           "); waiting for the one that was unplugged. Click 打开 to use it.";
+    return "这个名称下现在是另一个设备（" + Mark + "）；正在等待拔下的那个。点击“打开”即可使用它。";
 }
 
 // The sends a user makes by hand: Enter in the send box, a send-list row's "发送".
@@ -182,9 +180,7 @@ TEST_F(ReconnectTest, OnlyTheSameAdapterIsOpenedAndFollowedToItsNewName) {
     EXPECT_FALSE(ShowsOpen());
     EXPECT_TRUE(Window->WaitingForDevice());
     EXPECT_EQ(Panel(0), Lost + "串口已断开");
-    EXPECT_EQ(Tip(), Panel(0) +
-                         "\nAnother device is at this name now (0403:6001 FT9XQ2LM); waiting for "
-                         "the one that was unplugged. Click 打开 to use it.");
+    EXPECT_EQ(Tip(), Panel(0) + "\n" + AnotherDeviceLine("0403:6001 FT9XQ2LM"));
     EXPECT_EQ(Other->Drain(), "") << "auto-send went to another adapter";
 
     std::unique_ptr<TPtyDevice> Back = PlugIn("ttyUSB1", InAnotherPort());

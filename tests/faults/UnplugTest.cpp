@@ -113,7 +113,7 @@ TEST_F(UnplugTest, OpenClickEndsTheWaiting) {
     ClickOpen();
     EXPECT_FALSE(Window->WaitingForDevice());
     EXPECT_EQ(Panel(0), "打开串口失败 Error opening serial port");
-    EXPECT_EQ(Tip(), Panel(0) + "\nNo such device: the port list shows the ports present now");
+    EXPECT_EQ(Tip(), Panel(0) + "\n没有这个设备：串口列表列出的是现在存在的串口");
 
     // Back now, but the user has taken over: nothing opens by itself.
     Device->Plug();

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 using namespace Telnet;
@@ -35,7 +38,8 @@ protected:
     void OpenAgreed() {
         Comm.SetCommName(Server.Url());
         Comm.OpenPort();
-        ASSERT_TRUE(ServerGets({SetModemStateMask, 0xFF})) << Server.Commands().size();
+        // The last command of an open; the modem-state mask stays RFC 2217's default (all bits).
+        ASSERT_TRUE(ServerGets({SetControl, ControlRtsOn})) << Server.Commands().size();
     }
 
     TComPortServer Server;
@@ -54,8 +58,7 @@ TEST_F(NetLines, OpenSendsTheLinesAfterTheSettingsAndAsksForTheModemLines) {
                                                    {SetStopSize, 1},
                                                    {SetControl, ControlNoFlow},
                                                    {SetControl, ControlDtrOff},
-                                                   {SetControl, ControlRtsOn},
-                                                   {SetModemStateMask, 0xFF}};
+                                                   {SetControl, ControlRtsOn}};
     EXPECT_EQ(Server.Commands(), Expected);
     // Until the server reports them, the lines are unknown, as on a port that cannot tell.
     EXPECT_EQ(Comm.ModemLines(), std::nullopt);
@@ -109,6 +112,18 @@ TEST_F(NetLines, BreakGoesOnAndOffAtTheServer) {
     EXPECT_EQ(Server.Commands(), Expected);
 }
 
+// A server that keeps its port between clients would hold the line in break after the close:
+// the close ends the break first, as a tty's does.
+TEST_F(NetLines, CloseDuringABreakEndsItAtTheServer) {
+    ASSERT_NO_FATAL_FAILURE(OpenAgreed());
+    ASSERT_TRUE(Comm.SendBreak(60000));
+    ASSERT_TRUE(ServerGets({SetControl, ControlBreakOn}));
+    const size_t Before = Server.Commands().size();
+    Comm.ClosePort();
+    EXPECT_FALSE(Comm.BreakOn());
+    EXPECT_TRUE(ServerGets({SetControl, ControlBreakOff}, Before)) << Server.Commands().size();
+}
+
 TEST_F(NetLines, ServerModemStateLightsTheLines) {
     ASSERT_NO_FATAL_FAILURE(OpenAgreed());
     Server.SendModemState(ModemCts | ModemDsr);
@@ -134,8 +149,81 @@ TEST_F(NetLines, UnconfirmedLinesAreNamedAndThePortStaysOpen) {
     ASSERT_TRUE(
         PumpUntil([&] { return Comm.UnconfirmedSettings().find("BREAK") != std::string::npos; }));
     EXPECT_EQ(Comm.UnconfirmedSettings(),
-              "purge, baud rate, data bits, parity, stop bits, flow control, DTR, RTS, BREAK");
+              "baud rate, data bits, parity, stop bits, flow control, DTR, RTS, BREAK");
     EXPECT_NE(Comm.PortHandle(), 0);
+}
+
+// A server that runs its line at settings of its own and says so in its replies, as sredird
+// does: each such setting is named with the server's value, and none counts as confirmed.
+TEST(NetReplies, SettingsTheServerSetOtherwiseAreNamedWithItsValue) {
+    TComPortServer Server(
+        [](uint8_t Code, const std::vector<uint8_t>& Value) -> std::optional<std::vector<uint8_t>> {
+            switch (Code) {
+            case SetBaudRate:
+                return BaudRateValue(9600);
+            case SetDataSize:
+                return std::vector<uint8_t>{8};
+            case SetParity:
+            case SetStopSize:
+                return std::vector<uint8_t>{1};
+            default:
+                return Value;
+            }
+        });
+    TComm Comm;
+    Comm.SetCommName(Server.Url());
+    Comm.SetBaudRate(12345);
+    Comm.SetByteSize(TByteSize::_7);
+    Comm.SetParity(TParity::Even);
+    Comm.SetStopBits(TStopBits::_2);
+    int Notes = 0;
+    Comm.OnSettingsUnconfirmed = [&](QObject*) { ++Notes; };
+    Comm.OpenPort();
+    ASSERT_TRUE(PumpUntil([&] { return Comm.ServerSettings().size() == 4; }))
+        << Comm.ServerSettings().size();
+    std::vector<std::string> Named;
+    for (const TServerSetting& Setting : Comm.ServerSettings())
+        Named.push_back(Setting.Setting + " " + ServerSettingValue(Setting));
+    EXPECT_EQ(Named, (std::vector<std::string>{"baud rate 9600", "data bits 8", "parity none",
+                                               "stop bits 1"}));
+    EXPECT_GT(Notes, 0);
+    PumpFor(TComm::SettingConfirmTime + 200ms);
+    EXPECT_EQ(Comm.UnconfirmedSettings(), ""); // answered, though otherwise
+    // Asked again with a value the server takes: the setting is no longer named.
+    Comm.SetBaudRate(9600);
+    EXPECT_TRUE(PumpUntil([&] { return Comm.ServerSettings().size() == 3; }));
+}
+
+// SET-CONTROL carries DTR, RTS, the break and the flow control: a reply confirms the request of
+// its own value only. This server, as ser2net on a pseudo-terminal, never answers DTR and RTS.
+TEST(NetReplies, ControlRepliesConfirmTheLineOfTheirValue) {
+    TComPortServer Server(
+        [](uint8_t Code, const std::vector<uint8_t>& Value) -> std::optional<std::vector<uint8_t>> {
+            const bool DtrOrRts = Code == SetControl && !Value.empty() &&
+                                  Value[0] >= ControlDtrOn && Value[0] <= ControlRtsOff;
+            if (DtrOrRts)
+                return std::nullopt;
+            return Value;
+        });
+    TComm Comm;
+    Comm.SetCommName(Server.Url());
+    Comm.SetOutx_XonXoffFlow(false);
+    Comm.SetInx_XonXoffFlow(false);
+    Comm.SetDtrControl(TDtrControl::DtrDisable);
+    Comm.OpenPort();
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<TComPortCommand> Got = Server.Commands();
+        return std::find(Got.begin(), Got.end(), TComPortCommand{SetControl, ControlRtsOn}) !=
+               Got.end();
+    }));
+    ASSERT_TRUE(Comm.SendBreak(10));
+    ASSERT_TRUE(PumpUntil([&] { return Comm.UnconfirmedSettings() == "DTR, RTS"; }))
+        << Comm.UnconfirmedSettings();
+    PumpFor(TComm::SettingConfirmTime + 200ms);
+    EXPECT_EQ(Comm.UnconfirmedSettings(), "DTR, RTS");
+    // A change of DTR sends the lines again: the list stays as it was meanwhile.
+    Comm.SetDtrControl(TDtrControl::DtrEnable);
+    EXPECT_EQ(Comm.UnconfirmedSettings(), "DTR, RTS");
 }
 
 TEST_F(NetLines, Rs485IsRefusedWithAReasonAndThePortOpens) {

@@ -23,6 +23,8 @@ const TNameCase NameCases[] = {
     {"tcp://localhost:65535", true, true, K::Tcp, "localhost", 65535},
     {"tcp://[::1]:23", true, true, K::Tcp, "::1", 23},
     {"rfc2217://[fe80::1]:1", true, true, K::Rfc2217, "fe80::1", 1},
+    {"rfc2217://127.0.0.1:2217 ", true, true, K::Rfc2217, "127.0.0.1", 2217}, // blank around
+    {" tcp://host:23\t", true, true, K::Tcp, "host", 23},
     {"tcp://::1:23", true, false, K::Tcp, "", 0}, // IPv6 needs brackets
     {"tcp://host:0", true, false, K::Tcp, "", 0}, // no port 0
     {"tcp://host:65536", true, false, K::Tcp, "", 0},

@@ -9,17 +9,20 @@
 #include "PtyDevice.h"
 #include "Ser2Net.h"
 #include "SlowLookup.h"
+#include "Sredird.h"
 #include "TelnetCodec.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <condition_variable>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -53,6 +56,23 @@ protected:
         return "";
     }
 
+    // Opens Url at 19200 baud, odd parity and 2 stop bits, and expects the device's line to get
+    // them: a pseudo-terminal keeps the speed, the stop bits and PARODD; it forces 8 bits, no
+    // PARENB.
+    void OpenAndSeeTheLineSet(const std::string& Url) {
+        Comm.SetCommName(Url);
+        Comm.SetBaudRate(19200);
+        Comm.SetParity(TParity::Odd);
+        Comm.SetStopBits(TStopBits::_2);
+        Comm.OpenPort();
+        TLineProbe Line;
+        EXPECT_TRUE(PumpUntil([&] {
+            return ProbeLine(Device.Slave(), Line) && Line.BaudRate == 19200 &&
+                   Line.StopBits == 2 && Line.ParityOdd;
+        })) << Line.BaudRate
+            << " " << Line.StopBits << " " << Line.ParityOdd;
+    }
+
     // Before the port object: its connector may still be in a lookup when a test ends, and the
     // port object waits for that when it goes.
     TSlowLookup Slow;
@@ -64,19 +84,9 @@ protected:
 TEST_F(NetPort, LineSettingsReachTheDeviceAtOpenAndAtEachChange) {
     TSer2Net Server(Device.SlavePath());
     ASSERT_TRUE(Server.Start());
-    Comm.SetCommName(Server.Url());
-    Comm.SetBaudRate(19200);
-    Comm.SetParity(TParity::Odd);
-    Comm.SetStopBits(TStopBits::_2);
-    Comm.OpenPort();
+    OpenAndSeeTheLineSet(Server.Url());
     EXPECT_TRUE(Comm.SendsLineSettings());
     TLineProbe Line;
-    // A pseudo-terminal keeps the speed, the stop bits and PARODD; it forces 8 bits, no PARENB.
-    EXPECT_TRUE(PumpUntil([&] {
-        return ProbeLine(Device.Slave(), Line) && Line.BaudRate == 19200 && Line.StopBits == 2 &&
-               Line.ParityOdd;
-    })) << Line.BaudRate
-        << " " << Line.StopBits << " " << Line.ParityOdd;
 
     Comm.SetBaudRate(57600);
     Comm.SetStopBits(TStopBits::_1);
@@ -87,10 +97,42 @@ TEST_F(NetPort, LineSettingsReachTheDeviceAtOpenAndAtEachChange) {
                Line.StickParity && Line.ParityOdd;
     })) << Line.BaudRate
         << " " << Line.StopBits << " " << Line.StickParity;
-    // ser2net confirms each command: nothing is left unconfirmed.
+    // ser2net confirms each line setting with the value asked for. DTR and RTS it cannot set on
+    // a pseudo-terminal, and leaves unconfirmed.
     PumpFor(TComm::SettingConfirmTime + 200ms);
-    EXPECT_EQ(Comm.UnconfirmedSettings(), "");
+    EXPECT_EQ(Comm.UnconfirmedSettings(), "DTR, RTS");
+    EXPECT_TRUE(Comm.ServerSettings().empty()) << Comm.ServerSettings().front().Setting << " "
+                                               << ServerSettingValue(Comm.ServerSettings().front());
     EXPECT_NE(Comm.PortHandle(), 0);
+}
+
+// sredird, a second RFC 2217 server: the line settings reach its device, it confirms them and the
+// break, and the device gets the user's bytes and nothing else (no stray byte at the open).
+TEST_F(NetPort, SredirdSetsTheLineAndPassesOnlyTheUsersBytes) {
+    TSredird Server(Device.SlavePath());
+    ASSERT_TRUE(Server.Start());
+    OpenAndSeeTheLineSet(Server.Url());
+    ASSERT_TRUE(Comm.SendBreak(20));
+    PumpFor(TComm::SettingConfirmTime + 200ms);
+    EXPECT_EQ(Comm.UnconfirmedSettings().find("BREAK"), std::string::npos)
+        << Comm.UnconfirmedSettings();
+    // A pseudo-terminal clears PARENB (it keeps PARODD): sredird reads the line back and reports
+    // no parity, which is named; the rest it set as asked.
+    std::vector<std::string> Named;
+    for (const TServerSetting& Setting : Comm.ServerSettings())
+        Named.push_back(Setting.Setting + " " + ServerSettingValue(Setting));
+    EXPECT_EQ(Named, std::vector<std::string>{"parity none"});
+
+    const std::string Sent = std::string("AT\r\xFF\x00", 5) + Pattern(200, 4);
+    ASSERT_TRUE(Comm.SendBytes(reinterpret_cast<const uint8_t*>(Sent.data()),
+                               static_cast<uint16_t>(Sent.size())));
+    std::string Got = Device.Receive(Sent.size());
+    Got += Device.ReceiveWithin(200ms);
+    EXPECT_TRUE(Got == Sent) << Got.size() << " bytes: " << testing::PrintToString(Got);
+    const std::string Back = "OK\r\n";
+    ASSERT_TRUE(Device.Send(Back));
+    ASSERT_TRUE(WaitForBytes(Back.size()));
+    EXPECT_EQ(Log.AllReceived(), BytesOf(Back));
 }
 
 TEST_F(NetPort, BytesPassExactBothWays) {
@@ -160,6 +202,23 @@ TEST_F(NetPort, ServerKilledIsAHangupBehindEveryByteRead) {
     EXPECT_TRUE(WaitForBytes(Last.size() + 5));
 }
 
+// A server gone without a word is found by TCP's probes of an idle connection.
+TEST_F(NetPort, IdleConnectionIsProbed) {
+    TLoopbackServer Server(
+        [](int Client, const std::atomic<bool>& Stop) { SendThenRead(Client, Stop, {}); });
+    Comm.SetCommName(Server.Url("tcp"));
+    Comm.OpenPort();
+    const auto Option = [&](int Level, int Name) {
+        int Value = -1;
+        socklen_t Length = sizeof Value;
+        getsockopt(Comm.PortHandle(), Level, Name, &Value, &Length);
+        return Value;
+    };
+    EXPECT_EQ(Option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(Option(IPPROTO_TCP, TCP_KEEPIDLE), 10);
+    EXPECT_EQ(Option(IPPROTO_TCP, TCP_KEEPCNT), 3);
+}
+
 TEST_F(NetPort, SecondClientOfABusyServerFailsAsClosedAtOnce) {
     TSer2Net Server(Device.SlavePath());
     ASSERT_TRUE(Server.Start());
@@ -221,13 +280,79 @@ TEST_F(NetPort, ServerThatNeverConfirmsLeavesThePortOpenAndNamesTheSettings) {
     Comm.OpenPort();
     // The line settings and the control lines have deadlines of their own: on a slow machine
     // their notes come one after the other, and the list grows to name them all.
-    const std::string All =
-        "purge, baud rate, data bits, parity, stop bits, flow control, DTR, RTS";
+    const std::string All = "baud rate, data bits, parity, stop bits, flow control, DTR, RTS";
     ASSERT_TRUE(PumpUntil([&] { return Notes > 0 && Comm.UnconfirmedSettings() == All; }))
         << Comm.UnconfirmedSettings();
     EXPECT_NE(Comm.PortHandle(), 0);
     EXPECT_TRUE(WaitForBytes(2));
     EXPECT_EQ(Log.AllReceived(), BytesOf("ok"));
+}
+
+// A server some way off agrees late: a send right after the open waits, so that the purge and
+// the line settings reach its device first.
+// A server that sends First after Delay, then keeps all that comes, as it came.
+class TRecordingServer {
+public:
+    TRecordingServer(std::vector<uint8_t> First, std::chrono::milliseconds Delay)
+        : FServer(
+              [this, First = std::move(First), Delay](int Client, const std::atomic<bool>& Stop) {
+                  std::this_thread::sleep_for(Delay);
+                  (void)send(Client, First.data(), First.size(), MSG_NOSIGNAL);
+                  char Buffer[4096];
+                  while (!Stop.load()) {
+                      pollfd Wait{Client, POLLIN, 0};
+                      if (poll(&Wait, 1, 5) <= 0)
+                          continue;
+                      const ssize_t Count = recv(Client, Buffer, sizeof Buffer, 0);
+                      if (Count <= 0)
+                          return;
+                      std::lock_guard Guard(FLock);
+                      FGot.append(Buffer, static_cast<size_t>(Count));
+                  }
+              }) {}
+    std::string Url() const { return FServer.Url(); }
+    std::string Got() {
+        std::lock_guard Guard(FLock);
+        return FGot;
+    }
+
+private:
+    std::mutex FLock;
+    std::string FGot;
+    TLoopbackServer FServer; // last: its thread ends before the members it uses go
+};
+
+TEST_F(NetPort, BytesSentAtOnceGoAfterTheSettings) {
+    using namespace Telnet;
+    TRecordingServer Server({IAC, DO, OptComPort, IAC, DO, OptBinary, IAC, WILL, OptBinary}, 300ms);
+    Comm.SetCommName(Server.Url());
+    Comm.OpenPort();
+    const std::string Data = "at once";
+    ASSERT_TRUE(Comm.SendBytes(reinterpret_cast<const uint8_t*>(Data.data()),
+                               static_cast<uint16_t>(Data.size())));
+    ASSERT_TRUE(PumpUntil([&] { return Server.Got().find(Data) != std::string::npos; }));
+    const std::string Wire = Server.Got();
+    const size_t Baud =
+        Wire.find(std::string{char(IAC), char(SB), char(OptComPort), char(SetBaudRate)});
+    ASSERT_NE(Baud, std::string::npos);
+    EXPECT_LT(Baud, Wire.find(Data));
+    EXPECT_EQ(Comm.ComPortAnswer(), TComm::TComPortAnswer::Agreed);
+}
+
+// A server that speaks no Telnet never answers the option: after a second the port says so, the
+// sends held meanwhile go out, and no setting is said to have been sent.
+TEST_F(NetPort, ServerThatNeverAnswersTheOptionIsToldApart) {
+    TRecordingServer Server({}, 0ms);
+    int Notes = 0;
+    Comm.OnSettingsUnconfirmed = [&](QObject*) { ++Notes; };
+    Comm.SetCommName(Server.Url());
+    Comm.OpenPort();
+    ASSERT_TRUE(Comm.SendBytes(reinterpret_cast<const uint8_t*>("ping"), 4));
+    ASSERT_TRUE(PumpUntil([&] { return Notes > 0; }));
+    EXPECT_EQ(Comm.ComPortAnswer(), TComm::TComPortAnswer::None);
+    EXPECT_TRUE(PumpUntil([&] { return Server.Got().find("ping") != std::string::npos; }));
+    PumpFor(TComm::SettingConfirmTime + 200ms);
+    EXPECT_EQ(Comm.UnconfirmedSettings(), "");
 }
 
 TEST_F(NetPort, FailedOpensSayWhy) {

@@ -85,20 +85,24 @@ bool TSer2Net::Start() {
                static_cast<char*>(nullptr));
         _exit(127);
     }
+    return WaitUntilListening(FPid, FPort, "ser2net");
+}
+
+bool WaitUntilListening(pid_t& Pid, uint16_t Port, const char* Program) {
     const auto Deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < Deadline) {
-        if (ListensOn(FPort))
+        if (ListensOn(Port))
             return true;
         int Status = 0;
-        if (waitpid(FPid, &Status, WNOHANG) == FPid) {
-            FPid = -1;
-            ADD_FAILURE() << "ser2net ended at once (exit status " << Status
+        if (waitpid(Pid, &Status, WNOHANG) == Pid) {
+            Pid = -1;
+            ADD_FAILURE() << Program << " ended at once (exit status " << Status
                           << "); it must be installed: tools/install-deps.sh";
             return false;
         }
         std::this_thread::sleep_for(5ms);
     }
-    ADD_FAILURE() << "ser2net does not listen on 127.0.0.1:" << FPort;
+    ADD_FAILURE() << Program << " does not listen on 127.0.0.1:" << Port;
     return false;
 }
 
@@ -157,8 +161,9 @@ std::ostream& operator<<(std::ostream& Out, const TComPortCommand& Command) {
     return Out << "{" << int(Command.Code) << ", " << int(Command.Value) << "}";
 }
 
-TComPortServer::TComPortServer()
-    : FServer([this](int Client, const std::atomic<bool>& Stop) { Serve(Client, Stop); }) {}
+TComPortServer::TComPortServer(TAnswer Answer)
+    : FAnswer(std::move(Answer)),
+      FServer([this](int Client, const std::atomic<bool>& Stop) { Serve(Client, Stop); }) {}
 
 std::vector<TComPortCommand> TComPortServer::Commands() {
     std::lock_guard Lock(FLock);
@@ -203,7 +208,16 @@ void TComPortServer::Serve(int Client, const std::atomic<bool>& Stop) {
         // The client's sub-negotiations read as a server's do: only the codes differ.
         const TTelnetDecoded Decoded = TelnetDecode(Decoder, Buffer, static_cast<size_t>(Got));
         std::lock_guard Lock(FLock);
-        for (const TComPortReply& Reply : Decoded.Replies)
+        for (const TComPortReply& Reply : Decoded.Replies) {
             FCommands.push_back({Reply.Code, Reply.Value.empty() ? uint8_t{0} : Reply.Value[0]});
+            if (!FAnswer)
+                continue;
+            if (const std::optional<std::vector<uint8_t>> Value =
+                    FAnswer(Reply.Code, Reply.Value)) {
+                const std::vector<uint8_t> Answer =
+                    ComPortCommand(static_cast<uint8_t>(Reply.Code + ServerOffset), *Value);
+                FOutgoing.insert(FOutgoing.end(), Answer.begin(), Answer.end());
+            }
+        }
     }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/types.h>
@@ -70,6 +71,9 @@ void SendThenRead(int Client, const std::atomic<bool>& Stop, const std::vector<u
 uint16_t FreeLoopbackPort();
 // Whether some socket listens on 127.0.0.1 (or any address) at Port.
 bool ListensOn(uint16_t Port);
+// Waits until the started Program (process Pid) listens at Port; adds a test failure and returns
+// false when it ends first (Pid is then -1) or does not listen within 10 s.
+bool WaitUntilListening(pid_t& Pid, uint16_t Port, const char* Program);
 
 // A com-port command as a server got it: its code and first value byte.
 struct TComPortCommand {
@@ -80,10 +84,14 @@ struct TComPortCommand {
 std::ostream& operator<<(std::ostream& Out, const TComPortCommand& Command);
 
 // An RFC 2217 server played by the test, for one client: it agrees to the options, keeps every
-// com-port command the client sends and confirms none, and sends what the test gives it.
+// com-port command the client sends and confirms none (or answers as Answer says), and sends what
+// the test gives it.
 class TComPortServer {
 public:
-    TComPortServer();
+    // The value a command is answered with; nullopt: no answer.
+    using TAnswer = std::function<std::optional<std::vector<uint8_t>>(
+        uint8_t Code, const std::vector<uint8_t>& Value)>;
+    explicit TComPortServer(TAnswer Answer = nullptr);
     std::string Url() const { return FServer.Url(); }
     std::vector<TComPortCommand> Commands();
     void ClearCommands();
@@ -96,5 +104,6 @@ private:
     std::mutex FLock;
     std::vector<TComPortCommand> FCommands;
     std::vector<uint8_t> FOutgoing;
+    TAnswer FAnswer;
     TLoopbackServer FServer; // last: its thread ends before the members it uses go
 };
