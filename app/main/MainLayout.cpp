@@ -4,6 +4,8 @@
 
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "TermSettingsUnit.h"
+#include "TerminalWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -177,6 +179,9 @@ void TfrmMain::BuildToolBar() {
     btnPlot = AddButton("btnPlot", QT_TR_NOOP("波形"),
                         ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
     SetKeptText(btnPlot, "toolTip", this, QT_TR_NOOP("把收到的数值画成曲线"));
+    btnTerminal = AddButton("btnTerminal", QT_TR_NOOP("终端"),
+                            ToolIcon("utilities-terminal", QStyle::SP_ComputerIcon));
+    SetKeptText(btnTerminal, "toolTip", this, QT_TR_NOOP("在端口上打开一个终端"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);

@@ -5,6 +5,8 @@
 #include "CommPortName.h"
 #include "LinesSettingsUnit.h"
 #include "PlotWindowUnit.h"
+#include "TermSettingsUnit.h"
+#include "TerminalWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -77,6 +79,8 @@ void TfrmMain::ConnectHandlers() {
     connect(btnSendList, &QToolButton::clicked, this,
             Guard(&TfrmMain::btnSendListClick, btnSendList));
     connect(btnPlot, &QToolButton::clicked, this, Guard(&TfrmMain::btnPlotClick, btnPlot));
+    connect(btnTerminal, &QToolButton::clicked, this,
+            Guard(&TfrmMain::btnTerminalClick, btnTerminal));
     connect(btnExit, &QToolButton::clicked, this, Guard(&TfrmMain::btnExitClick, btnExit));
     connect(btnOpen, &QPushButton::clicked, this, Guard(&TfrmMain::btnOpenClick, btnOpen));
     connect(btnSend, &QPushButton::clicked, this, Guard(&TfrmMain::btnSendClick, btnSend));
@@ -142,6 +146,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     LoadTraffic();
     LoadRecentNetPorts();
     LoadPlot();
+    LoadTerminal();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -166,6 +171,8 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         btnTrafficClick(btnTraffic);
     if (FPlotSettings && FPlotSettings->Open)
         btnPlotClick(btnPlot);
+    if (FTermSettings && FTermSettings->Open)
+        btnTerminalClick(btnTerminal);
     if (LogFailure)
         std::rethrow_exception(LogFailure);
 }
@@ -208,6 +215,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     // The traffic window's section goes into the same file: a file that could not be written
     // was reported once already.
     SavePlot(SettingsSaved); // before the traffic record its feed listens to
+    SaveTerminal(SettingsSaved);
     SaveTraffic(SettingsSaved);
     delete SysParameters;
     SysParameters = nullptr;

@@ -136,6 +136,11 @@ public:
     }
     // Values are being taken from the received bytes (the plot is in use).
     bool PlotFeedRuns() const { return FWaveFeed != nullptr; }
+    // The console "终端" (MainTerminal.cpp): opened, or raised when it is open.
+    void btnTerminalClick(QObject* Sender);
+    class TfrmTerminal* TerminalWindow() const { return FTermWindow.get(); }
+    // The console's feed, once the console is in use; a file transfer holds it (SetHeld).
+    class TTermFeed* TerminalFeed() const { return FTermFeed.get(); }
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
     void LogAtStart(const std::string& FileName) {
@@ -170,6 +175,7 @@ public:
     QToolButton* btnTraffic;
     QToolButton* btnSendList;
     QToolButton* btnPlot;
+    QToolButton* btnTerminal;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -367,6 +373,15 @@ private:
     std::unique_ptr<class TfrmPlot> FPlotWindow;
     std::unique_ptr<struct TWaveSettings> FPlotSettings;
     bool FPlotUsed = false; // the window was opened: [Plot] is saved
+    // The console (MainTerminal.cpp): once in use, its feed takes the bytes as they are read.
+    void LoadTerminal();
+    void MakeTermFeed();
+    void SaveTerminal(bool SaveSettings);
+    std::unique_ptr<class TTermEmulator> FTerm;
+    std::unique_ptr<class TTermFeed> FTermFeed;
+    std::unique_ptr<class TfrmTerminal> FTermWindow;
+    std::unique_ptr<struct TTermSettings> FTermSettings;
+    bool FTermUsed = false; // the window was opened: [Terminal] is saved
 
     // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
     // texts made from the window's state, made again when the language changes.

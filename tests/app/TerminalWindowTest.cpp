@@ -1,0 +1,158 @@
+// The console "终端": its button after "波形"; no tap listens until it is used; it shows the
+// device's output as it is read, sends keys, keeps [Terminal] and reopens at start; and it runs
+// a real bash over socat on a pseudo-terminal.
+
+#include "CommReceiveTap.h"
+#include "IniFileUnit.h"
+#include "TerminalViewUnit.h"
+#include "TerminalWindowUnit.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class TerminalWindow : public TWindowTest {
+protected:
+    TfrmTerminal& OpenTerminal() {
+        Run(&TfrmMain::btnTerminalClick);
+        TfrmTerminal* Term = Window->TerminalWindow();
+        EXPECT_NE(Term, nullptr);
+        return *Term;
+    }
+    static std::string ScreenText(TfrmTerminal& Term) {
+        return Term.View()->VisibleText().toStdString();
+    }
+    static void Type(TfrmTerminal& Term, const QString& Text) {
+        for (const QChar Char : Text) {
+            QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(Char));
+            QApplication::sendEvent(Term.View(), &Press);
+        }
+    }
+    static void PressKey(TfrmTerminal& Term, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+        QKeyEvent Press(QEvent::KeyPress, Key, Mods);
+        QApplication::sendEvent(Term.View(), &Press);
+    }
+};
+
+TEST_F(TerminalWindow, ButtonFollowsPlotAndNothingListensUntilUsed) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    auto* Plot = Window->findChild<QToolButton*>("btnPlot");
+    auto* Button = Window->findChild<QToolButton*>("btnTerminal");
+    ASSERT_NE(Button, nullptr);
+    EXPECT_EQ(Utf8(Button->text()), "终端");
+    QToolBar* Bar = Window->findChild<QToolBar*>();
+    ASSERT_NE(Bar, nullptr);
+    const QList<QAction*> Actions = Bar->actions();
+    int PlotAt = -1;
+    int TermAt = -1;
+    for (int Index = 0; Index < Actions.size(); ++Index) {
+        if (Bar->widgetForAction(Actions[Index]) == Plot)
+            PlotAt = Index;
+        if (Bar->widgetForAction(Actions[Index]) == Button)
+            TermAt = Index;
+    }
+    EXPECT_EQ(TermAt, PlotAt + 1);
+    EXPECT_FALSE(CommReceiveTapped());
+    CloseWindow();
+    EXPECT_EQ(TIniFile(ConfigPath).ReadString("Terminal", "Encoding", "none"), "none");
+}
+
+TEST_F(TerminalWindow, ShowsOutputAsReadSendsKeysAndReopensWithItsSettings) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    TfrmTerminal& Term = OpenTerminal();
+    EXPECT_TRUE(CommReceiveTapped());
+    Term.cbbEncoding->setCurrentIndex(1);
+    // The main window's block waits for 15 ms of quiet; the console does not.
+    ASSERT_TRUE(Device.Send("\x1b[32m温度\x1b[0m 25.0℃\r\nnext"));
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(Term).find("next") != std::string::npos; }));
+    EXPECT_EQ(ScreenText(Term).substr(0, std::string("温度 25.0℃\nnext").size()),
+              "温度 25.0℃\nnext");
+    Type(Term, "ls");
+    PressKey(Term, Qt::Key_Return);
+    PressKey(Term, Qt::Key_Up);
+    PressKey(Term, Qt::Key_C, Qt::ControlModifier);
+    PressKey(Term, Qt::Key_Backspace);
+    EXPECT_EQ(Device.Receive(8), "ls\r\x1b[A\x03\x7f");
+    // The device asks where the cursor is: the answer goes back over the port.
+    ASSERT_TRUE(Device.Send("\x1b[6n"));
+    EXPECT_EQ(Device.Receive(6), "\x1b[2;5R");
+    // Held, the console takes nothing (a file transfer has the port).
+    Window->TerminalFeed()->SetHeld(true);
+    ASSERT_TRUE(Device.Send("hidden"));
+    PumpFor(100ms);
+    Window->TerminalFeed()->SetHeld(false);
+    EXPECT_EQ(ScreenText(Term).find("hidden"), std::string::npos);
+    Term.chkTimestamps->setChecked(true);
+    CloseWindow();
+    EXPECT_EQ(TIniFile(ConfigPath).ReadInteger("Terminal", "Open", 0), 1);
+    EXPECT_EQ(TIniFile(ConfigPath).ReadInteger("Terminal", "Encoding", 0), 1);
+    StartWindow();
+    ASSERT_NE(Window->TerminalWindow(), nullptr);
+    EXPECT_TRUE(Window->TerminalWindow()->isVisible());
+    EXPECT_EQ(Window->TerminalWindow()->cbbEncoding->currentIndex(), 1);
+    EXPECT_TRUE(Window->TerminalWindow()->chkTimestamps->isChecked());
+}
+
+// A real shell on a pseudo-terminal that socat makes: the prompt, a command typed, colours.
+TEST_F(TerminalWindow, RunsBashOverSocat) {
+    if (access("/usr/bin/socat", X_OK) != 0 || access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "socat or bash missing";
+    const std::string Link = Path("ttyBash");
+    const pid_t Socat = fork();
+    ASSERT_GE(Socat, 0);
+    if (Socat == 0) {
+        setenv("PS1", "bash$ ", 1);
+        setenv("TERM", "xterm", 1);
+        const std::string Pty = "PTY,link=" + Link + ",raw,echo=0";
+        execl("/usr/bin/socat", "socat", Pty.c_str(),
+              "EXEC:bash --norc --noprofile -i,pty,setsid,ctty,stderr",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const bool Made = PumpUntil([&] { return access(Link.c_str(), F_OK) == 0; }, 5s);
+    if (Made) {
+        WriteConfig(Link, 115200);
+        StartWindow();
+        TfrmTerminal& Term = OpenTerminal();
+        Term.cbbEncoding->setCurrentIndex(1);
+        PressKey(Term, Qt::Key_Return);
+        EXPECT_TRUE(PumpUntil([&] { return ScreenText(Term).find("bash$") != std::string::npos; }));
+        Type(Term, "echo h''i");
+        PressKey(Term, Qt::Key_Return);
+        EXPECT_TRUE(
+            PumpUntil([&] { return ScreenText(Term).find("\nhi\n") != std::string::npos; }));
+        Type(Term, "printf '\\033[31mRED\\033[0m\\033[3;10HXY\\n'");
+        PressKey(Term, Qt::Key_Return);
+        EXPECT_TRUE(PumpUntil([&] { return ScreenText(Term).find("RED") != std::string::npos; }));
+        PumpFor(100ms);
+        const std::string Screen = ScreenText(Term);
+        EXPECT_NE(Screen.find("XY"), std::string::npos) << Screen;
+        Type(Term, "clear");
+        PressKey(Term, Qt::Key_Return);
+        EXPECT_TRUE(PumpUntil([&] { return ScreenText(Term).find("RED") == std::string::npos; }))
+            << ScreenText(Term);
+        CloseWindow();
+    }
+    kill(Socat, SIGTERM);
+    int Status = 0;
+    waitpid(Socat, &Status, 0);
+    ASSERT_TRUE(Made) << "socat made no pseudo-terminal";
+}
+
+} // namespace
