@@ -256,6 +256,9 @@ TTermEmulator::TTermEmulator(int Rows, int Cols)
     vterm_screen_set_callbacks(FScreen, &ScreenCallbacks, this);
     vterm_screen_enable_altscreen(FScreen, 1);
     vterm_screen_reset(FScreen, 1);
+    // libvterm 0.1.4 repeats the last character (REP, "ESC [ b") forever when none was
+    // printed yet: one blank printed and taken back gives it a character to repeat.
+    vterm_input_write(FTerm, " \r", 2);
     FDecoder.SetEncoding(TTermEncoding::Gbk);
 }
 

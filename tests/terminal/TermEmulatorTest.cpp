@@ -159,6 +159,10 @@ TEST_F(TermEmulatorTest, BadInputStaysWithinTheBound) {
     Term.Feed("\x1bP" + std::string(1 << 20, 'd') + "\x1b\\", 1);
     Term.Feed(std::string(1 << 20, '\x07'), 1);
     Term.Reset();
+    // A repeat with nothing printed before it (libvterm would loop for ever).
+    TTermEmulator Fresh(5, 20);
+    Fresh.Feed("\x1b[b\x1b[5b", 1);
+    EXPECT_EQ(Fresh.LineText(0), "");
     for (int Piece = 0; Piece < 10; ++Piece)
         Term.Feed(std::string(1 << 20, 'L'), 1); // a 10 MB line without a line end
     EXPECT_LE(Term.ScrollbackRows(), 1000);
