@@ -270,7 +270,54 @@ void TTermEmulator::Feed(std::string_view Bytes, int64_t TimeNs) {
     FFeedTime = TimeNs;
     FText.clear();
     FDecoder.Decode(Bytes, FText);
+    LimitParameters(FText);
     FeedText(FText);
+}
+
+// libvterm 0.1.4 writes past its array of control-sequence parameters when a sequence has more
+// than 16 (a device's garbage can crash the program): the parameters past the 15th separator are
+// left out, and the sequence still ends where it ended. This looks only at where a control
+// sequence's parameters lie; libvterm reads the sequences.
+void TTermEmulator::LimitParameters(std::string& Text) {
+    constexpr int MostSeparators = 15;
+    size_t Kept = 0;
+    for (size_t At = 0; At < Text.size(); ++At) {
+        const auto Byte = static_cast<unsigned char>(Text[At]);
+        bool Keep = true;
+        switch (FSeqState) {
+        case TSeqState::Text:
+            FSeqState = Byte == 0x1B ? TSeqState::Escape : Byte == 0xC2 ? TSeqState::C1Lead
+                                                                        : TSeqState::Text;
+            break;
+        case TSeqState::Escape:
+        case TSeqState::C1Lead:
+            if ((FSeqState == TSeqState::Escape && Byte == '[') ||
+                (FSeqState == TSeqState::C1Lead && Byte == 0x9B)) {
+                FSeqState = TSeqState::Csi;
+                FSeparators = 0;
+            } else {
+                FSeqState = Byte == 0x1B ? TSeqState::Escape : TSeqState::Text;
+            }
+            break;
+        case TSeqState::Csi:
+        case TSeqState::CsiCut:
+            if (Byte == 0x1B) {
+                FSeqState = TSeqState::Escape;
+            } else if (Byte == 0x18 || Byte == 0x1A || Byte >= 0x40) {
+                FSeqState = TSeqState::Text; // the final byte, or a cancel
+            } else if (Byte >= 0x30) { // a parameter byte
+                if (Byte == ':' || Byte == ';')
+                    ++FSeparators;
+                if (FSeparators > MostSeparators)
+                    FSeqState = TSeqState::CsiCut;
+                Keep = FSeqState != TSeqState::CsiCut;
+            }
+            break;
+        }
+        if (Keep)
+            Text[Kept++] = Text[At];
+    }
+    Text.resize(Kept);
 }
 
 // Line feeds are fed one by one, so that the line a feed ends is known before it moves on.

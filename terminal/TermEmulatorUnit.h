@@ -141,4 +141,9 @@ private:
     bool FCursorVisible = true;
     bool FAltScreen = false;
     std::string FText; // decoded text, reused
+    // Where the text fed so far ends inside a control sequence (see LimitParameters).
+    enum class TSeqState : uint8_t { Text, Escape, C1Lead, Csi, CsiCut };
+    TSeqState FSeqState = TSeqState::Text;
+    int FSeparators = 0;
+    void LimitParameters(std::string& Text);
 };

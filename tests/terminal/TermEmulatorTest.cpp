@@ -163,6 +163,15 @@ TEST_F(TermEmulatorTest, BadInputStaysWithinTheBound) {
     TTermEmulator Fresh(5, 20);
     Fresh.Feed("\x1b[b\x1b[5b", 1);
     EXPECT_EQ(Fresh.LineText(0), "");
+    // More parameters than libvterm has room for (it would write past them), split anywhere.
+    const std::string Many = "\x1b[0;" + std::string(40, ':') + "32mG\x1b[" +
+                             std::string(30, ';') + "1;31mR";
+    for (size_t Cut = 0; Cut < Many.size(); Cut += 7) {
+        TTermEmulator Split(5, 20);
+        Split.Feed(Many.substr(0, Cut), 1);
+        Split.Feed(Many.substr(Cut), 1);
+        EXPECT_EQ(Split.LineText(0), "GR");
+    }
     for (int Piece = 0; Piece < 10; ++Piece)
         Term.Feed(std::string(1 << 20, 'L'), 1); // a 10 MB line without a line end
     EXPECT_LE(Term.ScrollbackRows(), 1000);
