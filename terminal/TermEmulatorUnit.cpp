@@ -286,8 +286,9 @@ void TTermEmulator::LimitParameters(std::string& Text) {
         bool Keep = true;
         switch (FSeqState) {
         case TSeqState::Text:
-            FSeqState = Byte == 0x1B ? TSeqState::Escape : Byte == 0xC2 ? TSeqState::C1Lead
-                                                                        : TSeqState::Text;
+            FSeqState = Byte == 0x1B   ? TSeqState::Escape
+                        : Byte == 0xC2 ? TSeqState::C1Lead
+                                       : TSeqState::Text;
             break;
         case TSeqState::Escape:
         case TSeqState::C1Lead:
@@ -305,7 +306,7 @@ void TTermEmulator::LimitParameters(std::string& Text) {
                 FSeqState = TSeqState::Escape;
             } else if (Byte == 0x18 || Byte == 0x1A || Byte >= 0x40) {
                 FSeqState = TSeqState::Text; // the final byte, or a cancel
-            } else if (Byte >= 0x30) { // a parameter byte
+            } else if (Byte >= 0x30) {       // a parameter byte
                 if (Byte == ':' || Byte == ';')
                     ++FSeparators;
                 if (FSeparators > MostSeparators)

@@ -3,6 +3,7 @@
 #include "ErrorBoxUnit.h"
 #include "LanguageUnit.h"
 #include "SysUtilsUnit.h"
+#include "TerminalAccessibleUnit.h"
 #include "TerminalViewUnit.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ TfrmTerminal::TfrmTerminal(TTermEmulator& Term, TTermFeed& Feed,
     : QWidget(Parent, Qt::Window), FTerm(Term), FFeed(Feed), FSend(std::move(Send)),
       tmrLog(new QTimer(this)) {
     setObjectName("frmTerminal");
+    InstallTerminalAccessibility();
     SetKeptText(this, "windowTitle", this, QT_TR_NOOP("终端"));
     SetKeptText(this, "accessibleName", this, QT_TR_NOOP("终端"));
     BuildControls();

@@ -8,6 +8,7 @@
 #include "TerminalWindowUnit.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,6 +108,55 @@ TEST_F(TerminalWindow, ShowsOutputAsReadSendsKeysAndReopensWithItsSettings) {
     EXPECT_TRUE(Window->TerminalWindow()->isVisible());
     EXPECT_EQ(Window->TerminalWindow()->cbbEncoding->currentIndex(), 1);
     EXPECT_TRUE(Window->TerminalWindow()->chkTimestamps->isChecked());
+}
+
+// A screen reader reads the visible rows through the accessible text: an ESP-IDF colour log and
+// Chinese text in either encoding, each line's time in front; a tool's inserted text is typed.
+TEST_F(TerminalWindow, ScreenReaderReadsTheRowsAndTypes) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    TfrmTerminal& Term = OpenTerminal();
+    QAccessibleInterface* Screen = QAccessible::queryAccessibleInterface(Term.View());
+    ASSERT_NE(Screen, nullptr);
+    EXPECT_EQ(Screen->role(), QAccessible::Terminal);
+    EXPECT_FALSE(Screen->text(QAccessible::Name).isEmpty());
+    QAccessibleTextInterface* Text = Screen->textInterface();
+    ASSERT_NE(Text, nullptr);
+    const auto ReadBack = [&] { return Text->text(0, Text->characterCount()).toStdString(); };
+    struct TCase {
+        int Encoding;
+        std::string Bytes;
+        std::string Shown;
+    } Cases[] = {
+        {1,
+         "\x1b[0;32mI (123) boot: ESP-IDF v5.1\x1b[0m\r\n\x1b[0;31mE (130) wifi: fail\x1b[0m\r\n",
+         "I (123) boot: ESP-IDF v5.1\nE (130) wifi: fail\n"},
+        {1, "\xE6\xB8\xA9\xE5\xBA\xA6 25.0\xE2\x84\x83\r\n", "温度 25.0℃\n"},
+        {0, "\xCE\xC2\xB6\xC8 25.0\xA1\xE6\r\n", "温度 25.0℃\n"},
+    };
+    for (const TCase& Case : Cases) {
+        Term.Clear();
+        Term.cbbEncoding->setCurrentIndex(Case.Encoding);
+        ASSERT_TRUE(Device.Send(Case.Bytes));
+        EXPECT_TRUE(PumpUntil([&] { return ReadBack().rfind(Case.Shown, 0) == 0; })) << ReadBack();
+        // One line a row, blank rows kept.
+        const std::string All = ReadBack();
+        const int Rows = Term.View()->height() / Term.View()->CellSize().height();
+        EXPECT_EQ(std::count(All.begin(), All.end(), '\n'), Rows - 1);
+    }
+    int Start = 0;
+    int End = 0;
+    EXPECT_EQ(Text->textAtOffset(1, QAccessible::LineBoundary, &Start, &End).toStdString(),
+              "温度 25.0℃");
+    EXPECT_EQ(Text->cursorPosition(), Text->text(0, -1).indexOf(QLatin1Char('\n')) + 1);
+    Term.chkTimestamps->setChecked(true);
+    const std::string Timed = ReadBack();
+    ASSERT_GT(Timed.size(), 13u);
+    EXPECT_EQ(Timed[2], ':');
+    EXPECT_EQ(Timed.substr(13, std::string("温度").size()), "温度");
+    Screen->editableTextInterface()->insertText(0, QStringLiteral("ok"));
+    EXPECT_EQ(Device.Receive(2), "ok");
 }
 
 // A real shell on a pseudo-terminal that socat makes: the prompt, a command typed, colours.
