@@ -165,7 +165,7 @@ TEST_F(TermEmulatorTest, BadInputStaysWithinTheBound) {
     EXPECT_EQ(Fresh.LineText(0), "");
     // More parameters than libvterm has room for (it would write past them), split anywhere.
     const std::string Many =
-        "\x1b[0;" + std::string(40, ':') + "32mG\x1b[" + std::string(30, ';') + "1;31mR";
+        "\x1b[0;" + std::string(40, ':') + "32mG\x1b\a[" + std::string(30, ';') + "1;31mR";
     for (size_t Cut = 0; Cut < Many.size(); Cut += 7) {
         TTermEmulator Split(5, 20);
         Split.Feed(Many.substr(0, Cut), 1);
