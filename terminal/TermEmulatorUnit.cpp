@@ -296,9 +296,10 @@ void TTermEmulator::LimitParameters(std::string& Text) {
                 (FSeqState == TSeqState::C1Lead && Byte == 0x9B)) {
                 FSeqState = TSeqState::Csi;
                 FSeparators = 0;
-            } else if (FSeqState == TSeqState::Escape && Byte < 0x20 && Byte != 0x18 &&
-                       Byte != 0x1A) {
-                // a control inside the escape is carried out and the escape goes on
+            } else if (FSeqState == TSeqState::Escape && Byte != 0x18 && Byte != 0x1A &&
+                       Byte != 0x1B && (Byte < 0x30 || Byte >= 0x80)) {
+                // libvterm carries out a control inside the escape, passes over intermediates
+                // and characters, and the escape goes on
             } else {
                 FSeqState = Byte == 0x1B ? TSeqState::Escape : TSeqState::Text;
             }

@@ -172,6 +172,13 @@ TEST_F(TermEmulatorTest, BadInputStaysWithinTheBound) {
         Split.Feed(Many.substr(Cut), 1);
         EXPECT_EQ(Split.LineText(0), "GR");
     }
+    // libvterm passes over intermediates and characters between ESC and [.
+    for (const std::string Lead : {"\x1b(\xEF\xBF\xBD[", "\x1b \x91[", "\x1b\x1b\x91["}) {
+        TTermEmulator Odd(5, 20);
+        Odd.SetEncoding(TTermEncoding::Utf8);
+        Odd.Feed(Lead + std::string(40, ':') + "mok", 1);
+        EXPECT_NE(Odd.LineText(0).find("ok"), std::string::npos);
+    }
     for (int Piece = 0; Piece < 10; ++Piece)
         Term.Feed(std::string(1 << 20, 'L'), 1); // a 10 MB line without a line end
     EXPECT_LE(Term.ScrollbackRows(), 1000);
