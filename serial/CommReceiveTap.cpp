@@ -34,11 +34,11 @@ void TCommReceiveTap::Listen(bool On) {
     Listeners.store(Registry.size(), std::memory_order_relaxed);
 }
 
-TTapBatch TCommReceiveTap::Take() {
+TTapBatch TCommReceiveTap::Take(bool HoldWake) {
     TTapBatch Batch;
     std::lock_guard Guard(FLock);
     std::swap(Batch, FPending);
-    FWakePending = false;
+    FWakePending = HoldWake;
     return Batch;
 }
 

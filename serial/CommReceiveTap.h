@@ -51,7 +51,10 @@ public:
     // The consumer's thread.
     void Listen(bool On);
     bool Listening() const { return FListening; }
-    TTapBatch Take();
+    // The bytes so far. Holding the wake, the read threads post none until the next Take
+    // without it: a consumer that looks again soon by itself (on a timer, while bytes keep
+    // coming) saves a wake a read.
+    TTapBatch Take(bool HoldWake = false);
 
     // A read thread, under the registry's lock.
     void Append(const TComm* Port, const uint8_t* Data, size_t Count, TCommTime When);

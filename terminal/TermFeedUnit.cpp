@@ -1,12 +1,16 @@
 #include "TermFeedUnit.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 TTermFeed::TTermFeed(TTermEmulator& Term, QObject* Parent)
-    : QObject(Parent), FTerm(Term), FTap([this] {
+    : QObject(Parent), FTerm(Term), tmrLook(new QTimer(this)), FTap([this] {
           QMetaObject::invokeMethod(
-              this, [this] { Drain(); }, Qt::QueuedConnection);
+              this, [this] { Look(); }, Qt::QueuedConnection);
       }) {
+    tmrLook->setSingleShot(true);
+    tmrLook->setInterval(LookMs);
+    connect(tmrLook, &QTimer::timeout, this, [this] { Look(); });
     FTap.Listen(true);
 }
 
@@ -24,7 +28,23 @@ void TTermFeed::SetHeld(bool Held) {
 }
 
 void TTermFeed::Drain() {
-    TTapBatch Batch = FTap.Take();
+    Feed(FTap.Take());
+    tmrLook->stop();
+}
+
+// Bytes came: they are fed, and the tap holds its wake while the timer looks again shortly. A
+// look that finds nothing lets the next read wake the feed (and feeds what came meanwhile).
+void TTermFeed::Look() {
+    TTapBatch Batch = FTap.Take(true);
+    if (Batch.Bytes.empty() && Batch.Dropped == 0) {
+        Feed(FTap.Take());
+        return;
+    }
+    Feed(Batch);
+    tmrLook->start();
+}
+
+void TTermFeed::Feed(const TTapBatch& Batch) {
     FDropped += Batch.Dropped;
     if (FHeld || Batch.Bytes.empty())
         return;

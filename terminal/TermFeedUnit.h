@@ -10,9 +10,15 @@
 
 #include <functional>
 
+class QTimer;
+
 class TTermFeed : public QObject {
     Q_OBJECT
 public:
+    // While bytes keep coming the feed looks for more this often by itself, instead of being
+    // woken for every read.
+    static constexpr int LookMs = 5;
+
     // Term must outlive the feed. The feed listens from the start.
     explicit TTermFeed(TTermEmulator& Term, QObject* Parent = nullptr);
     ~TTermFeed() override;
@@ -25,12 +31,17 @@ public:
     uint64_t DroppedBytes() const { return FDropped; }
     // Feeds what the tap holds now (also done by itself when bytes arrive).
     void Drain();
+    // The timer's look: takes what came, and keeps looking while something comes.
+    void Look();
 
     // Raised after bytes were fed.
     std::function<void()> OnFed;
 
 private:
+    void Feed(const TTapBatch& Batch);
+
     TTermEmulator& FTerm;
+    QTimer* tmrLook;
     TCommReceiveTap FTap;
     bool FHeld = false;
     uint64_t FDropped = 0;

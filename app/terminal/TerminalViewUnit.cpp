@@ -29,7 +29,12 @@ TTerminalView::TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget
     setAttribute(Qt::WA_InputMethodEnabled);
     setCursor(Qt::IBeamCursor);
     tmrDraw->setSingleShot(true);
-    connect(tmrDraw, &QTimer::timeout, this, [this] { update(); });
+    // The scroll bar follows at the frame's pace too: moved for every feed, it would be drawn
+    // for every feed.
+    connect(tmrDraw, &QTimer::timeout, this, [this] {
+        UpdateScrollBar();
+        update();
+    });
     tmrFlash->setSingleShot(true);
     tmrFlash->setInterval(FlashMs);
     connect(tmrFlash, &QTimer::timeout, this, [this] {
@@ -139,7 +144,6 @@ void TTerminalView::ScrollBy(int Lines) {
 // However fast output comes, one paint a frame: the first change after a quiet frame draws at
 // once, the rest wait for the frame's end.
 void TTerminalView::OutputChanged() {
-    UpdateScrollBar();
     if (tmrDraw->isActive())
         return;
     const qint64 Since = FSincePaint.elapsed();
@@ -239,41 +243,66 @@ void TTerminalView::PaintLine(QPainter& Painter, int Row, int64_t Line,
                 Marks[Col] = 3;
         }
     }
+    // Cells of the same look go out as one text: a drawText a run rather than a cell. A wide
+    // character is a run of its own, placed on its two cells.
     const int X0 = TimeColumnWidth();
-    for (size_t Col = 0; Col < Cells.size(); ++Col) {
-        const TTermCell& Cell = Cells[Col];
-        if (Cell.Width == 0)
-            continue;
-        QColor Fg = Colour(Cell.Fg, true);
-        QColor Bg = Colour(Cell.Bg, false);
-        if ((Cell.Flags & TTermCell::Reverse) != 0)
+    const QColor Background = Colour(DefaultColour, false);
+    QString Run;
+    size_t Col = 0;
+    while (Col < Cells.size()) {
+        const TTermCell& First = Cells[Col];
+        const uint8_t Mark = Marks[Col];
+        const bool Wide = First.Width == 2;
+        size_t End = Col + 1;
+        while (!Wide && End < Cells.size() && Cells[End].Width == 1 && Marks[End] == Mark &&
+               Cells[End].Flags == First.Flags && Cells[End].Fg == First.Fg &&
+               Cells[End].Bg == First.Bg)
+            ++End;
+        if (Wide && End < Cells.size() && Cells[End].Width == 0)
+            ++End;
+        QColor Fg = Colour(First.Fg, true);
+        QColor Bg = Colour(First.Bg, false);
+        if ((First.Flags & TTermCell::Reverse) != 0)
             std::swap(Fg, Bg);
-        if (Marks[Col] == 1)
+        if (Mark == 1)
             Bg = QColor(0xFF, 0xE0, 0x60), Fg = Qt::black;
-        else if (Marks[Col] == 2)
+        else if (Mark == 2)
             Bg = QColor(0xFF, 0x90, 0x20), Fg = Qt::black;
-        else if (Marks[Col] == 3)
+        else if (Mark == 3)
             std::swap(Fg, Bg);
-        const QRect Box(X0 + static_cast<int>(Col) * FCellWidth, Y, FCellWidth * Cell.Width,
-                        FCellHeight);
-        if (Bg != Colour(DefaultColour, false) || FFlashing)
+        const QRect Box(X0 + static_cast<int>(Col) * FCellWidth, Y,
+                        static_cast<int>(End - Col) * FCellWidth, FCellHeight);
+        if (Bg != Background || FFlashing)
             Painter.fillRect(Box, Bg);
-        if (Cell.Char == 0 || Cell.Char == U' ')
-            continue;
-        QFont Font = FFont;
-        if ((Cell.Flags & (TTermCell::Bold | TTermCell::Italic | TTermCell::Underline |
-                           TTermCell::Strike)) != 0) {
-            Font.setBold((Cell.Flags & TTermCell::Bold) != 0);
-            Font.setItalic((Cell.Flags & TTermCell::Italic) != 0);
-            Font.setUnderline((Cell.Flags & TTermCell::Underline) != 0);
-            Font.setStrikeOut((Cell.Flags & TTermCell::Strike) != 0);
-            Painter.setFont(Font);
+        Run.clear();
+        bool Blank = true;
+        for (size_t Index = Col; Index < End; ++Index) {
+            const char32_t Char = Cells[Index].Width == 0 ? 0 : Cells[Index].Char;
+            if (Cells[Index].Width == 0)
+                continue;
+            Blank = Blank && (Char == 0 || Char == U' ');
+            if (Char > 0xFFFF)
+                Run += QChar::fromUcs4(Char);
+            else
+                Run += QChar(Char == 0 ? U' ' : static_cast<char16_t>(Char));
         }
-        Painter.setPen(Fg);
-        const char32_t Char = Cell.Char;
-        Painter.drawText(Box.x(), Y + FAscent, QString::fromUcs4(&Char, 1));
-        if (Cell.Flags != 0)
-            Painter.setFont(FFont);
+        if (!Blank) {
+            const bool Styled = (First.Flags & (TTermCell::Bold | TTermCell::Italic |
+                                                TTermCell::Underline | TTermCell::Strike)) != 0;
+            if (Styled) {
+                QFont Font = FFont;
+                Font.setBold((First.Flags & TTermCell::Bold) != 0);
+                Font.setItalic((First.Flags & TTermCell::Italic) != 0);
+                Font.setUnderline((First.Flags & TTermCell::Underline) != 0);
+                Font.setStrikeOut((First.Flags & TTermCell::Strike) != 0);
+                Painter.setFont(Font);
+            }
+            Painter.setPen(Fg);
+            Painter.drawText(Box.x(), Y + FAscent, Run);
+            if (Styled)
+                Painter.setFont(FFont);
+        }
+        Col = End;
     }
 }
 
