@@ -129,6 +129,7 @@ struct TTermCallbacks {
     // a row erased whole loses its time, so that the next text on it takes a new one.
     static int Damage(VTermRect Rect, void* User) {
         TTermEmulator& Term = Self(User);
+        Term.Damaged(Rect.start_row, Rect.end_row - 1);
         for (int Row = std::max(0, Rect.start_row); Row < std::min(Rect.end_row, Term.FRows);
              ++Row) {
             int64_t& Time = Term.FScreenTimes[static_cast<size_t>(Row)];
@@ -152,6 +153,7 @@ struct TTermCallbacks {
     // Rows that move keep their times; rows pushed into the scrollback took theirs along.
     static int MoveRect(VTermRect Dest, VTermRect Src, void* User) {
         TTermEmulator& Term = Self(User);
+        Term.FDamage.Scrolled = true;
         if (Dest.start_col != 0 || Dest.end_col < Term.FCols)
             return 1;
         const int Shift = Src.start_row - Dest.start_row;
@@ -166,7 +168,12 @@ struct TTermCallbacks {
         return 1;
     }
 
-    static int MoveCursor(VTermPos, VTermPos, int, void*) { return 1; }
+    static int MoveCursor(VTermPos Pos, VTermPos OldPos, int, void* User) {
+        TTermEmulator& Term = Self(User);
+        Term.Damaged(Pos.row, Pos.row);
+        Term.Damaged(OldPos.row, OldPos.row);
+        return 1;
+    }
 
     static int SetTermProp(VTermProp Prop, VTermValue* Value, void* User) {
         TTermEmulator& Term = Self(User);
@@ -192,6 +199,7 @@ struct TTermCallbacks {
         Times.erase(Times.begin());
         Times.push_back(0);
         ++Term.FPushedRows;
+        Term.FDamage.Scrolled = true;
         Term.FScrollback.push_back(std::move(Row));
         Term.TrimScrollback();
         return 1;
@@ -358,6 +366,22 @@ void TTermEmulator::EndLine() {
     OnLineEnded(Text, Time != 0 ? Time : FFeedTime);
 }
 
+void TTermEmulator::Damaged(int First, int Last) {
+    if (FDamage.First > FDamage.Last) {
+        FDamage.First = First;
+        FDamage.Last = Last;
+        return;
+    }
+    FDamage.First = std::min(FDamage.First, First);
+    FDamage.Last = std::max(FDamage.Last, Last);
+}
+
+TTermEmulator::TDamage TTermEmulator::TakeDamage() {
+    const TDamage Taken = FDamage;
+    FDamage = TDamage{};
+    return Taken;
+}
+
 int TTermEmulator::CursorRow() const {
     VTermPos Pos;
     vterm_state_get_cursorpos(vterm_obtain_state(FTerm), &Pos);
@@ -384,6 +408,7 @@ void TTermEmulator::Resize(int Rows, int Cols) {
     FCols = Cols;
     FScreenTimes.resize(static_cast<size_t>(Rows), 0);
     FPushedRows = 0;
+    FDamage.Scrolled = true;
 }
 
 void TTermEmulator::SetScrollbackLimit(int Rows) {
@@ -467,6 +492,7 @@ void TTermEmulator::FunctionKey(int Number, bool Shift, bool Ctrl, bool Alt) {
 }
 
 void TTermEmulator::Clear() {
+    FDamage.Scrolled = true;
     FDropped += ScrollbackRows();
     FScrollback.clear();
     vterm_input_write(FTerm, "\x1b[2J\x1b[H", 7);
@@ -475,6 +501,7 @@ void TTermEmulator::Clear() {
 }
 
 void TTermEmulator::Reset() {
+    FDamage.Scrolled = true;
     vterm_screen_reset(FScreen, 1);
     FDecoder.Reset();
     std::fill(FScreenTimes.begin(), FScreenTimes.end(), 0);

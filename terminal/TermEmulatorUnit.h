@@ -83,6 +83,15 @@ public:
     bool CursorVisible() const { return FCursorVisible; }
     bool AltScreen() const { return FAltScreen; }
 
+    // What changed since the last take: the screen rows from First to Last (none when First >
+    // Last), or the whole screen when it scrolled (rows moved, or went into the scrollback).
+    struct TDamage {
+        int First = 0;
+        int Last = -1;
+        bool Scrolled = false;
+    };
+    TDamage TakeDamage();
+
     // Keys: xterm's sequences in the mode the device set, through OnOutput.
     enum class TKey {
         Up,
@@ -138,6 +147,8 @@ private:
     int64_t FFeedTime = 0;             // the time of the bytes being fed
     int64_t FLineStart = 0;            // the absolute row the current line began on
     int FPushedRows = 0;               // rows pushed by the scroll under way
+    TDamage FDamage;
+    void Damaged(int First, int Last);
     bool FCursorVisible = true;
     bool FAltScreen = false;
     std::string FText; // decoded text, reused

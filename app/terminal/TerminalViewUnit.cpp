@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -31,10 +32,7 @@ TTerminalView::TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget
     tmrDraw->setSingleShot(true);
     // The scroll bar follows at the frame's pace too: moved for every feed, it would be drawn
     // for every feed.
-    connect(tmrDraw, &QTimer::timeout, this, [this] {
-        UpdateScrollBar();
-        update();
-    });
+    connect(tmrDraw, &QTimer::timeout, this, [this] { Draw(); });
     tmrFlash->setSingleShot(true);
     tmrFlash->setInterval(FlashMs);
     connect(tmrFlash, &QTimer::timeout, this, [this] {
@@ -147,7 +145,25 @@ void TTerminalView::OutputChanged() {
     if (tmrDraw->isActive())
         return;
     const qint64 Since = FSincePaint.elapsed();
-    tmrDraw->start(static_cast<int>(std::max<qint64>(0, FrameMs - Since)));
+    const int Frame = FLastFrameScrolled ? ScrollFrameMs : FrameMs;
+    tmrDraw->start(static_cast<int>(std::max<qint64>(0, Frame - Since)));
+}
+
+// Only the rows that changed are drawn again, unless the screen scrolled or the view shows
+// older rows (which move as the scrollback grows).
+void TTerminalView::Draw() {
+    const TTermEmulator::TDamage Damage = FTerm.TakeDamage();
+    FLastFrameScrolled = Damage.Scrolled;
+    UpdateScrollBar();
+    if (Damage.Scrolled || !FFollow || FFlashing || !FHits.empty() || FSelStart) {
+        update();
+        return;
+    }
+    if (Damage.First > Damage.Last)
+        return;
+    const int First = std::max(0, Damage.First);
+    const int Last = std::min(FTerm.Rows() - 1, Damage.Last);
+    update(QRect(0, First * FCellHeight, width(), (Last - First + 1) * FCellHeight));
 }
 
 void TTerminalView::Bell() {
@@ -174,16 +190,18 @@ QColor TTerminalView::Colour(uint32_t Value, bool Foreground) const {
     return Foreground ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-void TTerminalView::paintEvent(QPaintEvent* /*Event*/) {
+void TTerminalView::paintEvent(QPaintEvent* Event) {
     ++FPaints;
     FSincePaint.restart();
     QPainter Painter(this);
-    Painter.fillRect(rect(),
+    Painter.fillRect(Event->rect(),
                      FFlashing ? Colour(DefaultColour, true) : Colour(DefaultColour, false));
     Painter.setFont(FFont);
     const int64_t Top = TopLine();
     std::vector<TTermCell> Cells;
-    for (int Row = 0; Row < FTerm.Rows(); ++Row)
+    const int FirstRow = std::max(0, Event->rect().top() / FCellHeight);
+    const int LastRow = std::min(FTerm.Rows() - 1, Event->rect().bottom() / FCellHeight);
+    for (int Row = FirstRow; Row <= LastRow; ++Row)
         PaintLine(Painter, Row, Top + Row, Cells);
     // The cursor, where the screen shows.
     const int64_t CursorLine = FTerm.ScrollbackRows() + FTerm.CursorRow();

@@ -20,6 +20,9 @@ class TTerminalView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int FrameMs = 16;
+    // While the screen scrolls frame after frame (a flood of lines, faster than anyone reads),
+    // the frames come at this pace: a whole-screen frame costs far more than a row's.
+    static constexpr int ScrollFrameMs = 40;
     static constexpr int FlashMs = 120;
 
     // Term must outlive the view.
@@ -88,6 +91,7 @@ private:
         int Col = 0;
         auto operator<=>(const TPoint&) const = default;
     };
+    void Draw();
     void UpdateMetrics();
     void UpdateScrollBar();
     void FitScreen();
@@ -119,4 +123,5 @@ private:
     std::optional<TPoint> FSelStart;
     TPoint FSelEnd;
     uint64_t FPaints = 0;
+    bool FLastFrameScrolled = false;
 };
