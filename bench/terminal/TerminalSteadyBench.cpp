@@ -12,10 +12,10 @@
 //     same port on its command line; the run checks that it opened it.
 // Prints "key value" lines; progress on stderr.
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,8 +119,8 @@ double RunCase(const TCase& Case, const std::string& Slave, int Master, double S
     unsigned Number = 0;
     std::string Pending;
     while (std::chrono::duration<double>(TClock::now() - Start).count() < Seconds) {
-        const double Due = std::chrono::duration<double>(TClock::now() - Start).count() *
-                           BytesPerSecond;
+        const double Due =
+            std::chrono::duration<double>(TClock::now() - Start).count() * BytesPerSecond;
         while (Sent + static_cast<double>(Pending.size()) < Due)
             Pending += LogLine(Number++);
         const ssize_t Wrote = write(Master, Pending.data(), Pending.size());
@@ -138,6 +138,7 @@ double RunCase(const TCase& Case, const std::string& Slave, int Master, double S
     }
     const double Elapsed = std::chrono::duration<double>(TClock::now() - Start).count();
     const double Cpu = CpuSeconds(Child) - CpuBefore;
+    Opened = Holds(Child, Slave); // at the end: a child not yet started holds what it inherited
     kill(Child, SIGTERM);
     int Status = 0;
     waitpid(Child, &Status, 0);
@@ -169,8 +170,10 @@ int main(int argc, char** argv) {
             Rate = std::atoi(argv[Index + 1]);
     }
     if (Program.empty()) {
-        std::fprintf(stderr, "usage: %s --program VELMORA [--gtkterm GTKTERM] [--seconds S] "
-                             "[--rate BAUD]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s --program VELMORA [--gtkterm GTKTERM] [--seconds S] "
+                     "[--rate BAUD]\n",
+                     argv[0]);
         return 2;
     }
     // The programs start in a scratch folder: a relative path would no longer name them.
@@ -199,16 +202,19 @@ int main(int argc, char** argv) {
         cfmakeraw(&Raw);
         tcsetattr(SlaveFd, TCSANOW, &Raw);
         fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+        // The program must open the port itself, not inherit it.
+        fcntl(Master, F_SETFD, FD_CLOEXEC);
+        fcntl(SlaveFd, F_SETFD, FD_CLOEXEC);
         const std::string Slave = Name;
         if (Case.Name == "gtkterm") {
             mkdir(Case.Home.c_str(), 0700);
             mkdir((Case.Home + "/.config").c_str(), 0700);
             WriteFile(Case.Home + "/.config/.gtktermrc", "[default]\nport = " + Slave +
-                                                            "\nspeed = " + std::to_string(Rate) +
-                                                            "\nbits = 8\nstopbits = 1\n"
-                                                            "parity = none\nflow = none\n");
-            Case.Command.insert(Case.Command.end(), {"--port", Slave, "--speed",
-                                                     std::to_string(Rate)});
+                                                             "\nspeed = " + std::to_string(Rate) +
+                                                             "\nbits = 8\nstopbits = 1\n"
+                                                             "parity = none\nflow = none\n");
+            Case.Command.insert(Case.Command.end(),
+                                {"--port", Slave, "--speed", std::to_string(Rate)});
         } else {
             WriteFile(Case.Command.back(), "[Param]\nComName=" + Slave + "\nBaudRate=" +
                                                std::to_string(Rate) + "\nParity=0\n" + Terminal);

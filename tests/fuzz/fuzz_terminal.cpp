@@ -8,6 +8,7 @@
 #include "TermEmulatorUnit.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
