@@ -109,8 +109,11 @@ void TTermDecoder::DecodeUtf8(unsigned char Byte, std::string& Out) {
             // Overlong forms, surrogates and code points past U+10FFFF show as soon as the
             // second byte tells, as the maximal part that could have been a character.
             if (--FNeeded == 0) {
+                // C1 controls (U+0080 to U+009F) show as bad bytes too: few devices send them
+                // in UTF-8, and libvterm 0.1.4 misreads strings begun with them.
                 const bool Bad = FPartial < FLowest || FPartial > 0x10FFFF ||
-                                 (FPartial >= 0xD800 && FPartial <= 0xDFFF);
+                                 (FPartial >= 0xD800 && FPartial <= 0xDFFF) ||
+                                 (FPartial >= 0x80 && FPartial <= 0x9F);
                 AppendUtf8(Out, Bad ? ReplacementChar : FPartial);
                 Reset();
             }

@@ -3,6 +3,7 @@
 // between two reads is held back until its last byte comes and then shows once, whole; a byte
 // that cannot start or continue a character becomes U+FFFD, and the byte that broke a
 // sequence is read again on its own, so an escape sequence right after bad bytes still works.
+// The C1 controls (U+0080 to U+009F) count as bad bytes.
 
 #include <cstdint>
 #include <string>

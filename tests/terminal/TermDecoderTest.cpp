@@ -36,6 +36,11 @@ TEST(TermDecoder, DecodesWholeAndSplitAtEveryByte) {
         {TTermEncoding::Utf8, "\xE6\xB8\x1b[0m", Fffd + "\x1b[0m"},
         {TTermEncoding::Gbk, "\xCE\x1b[0m", Fffd + "\x1b[0m"},
         {TTermEncoding::Gbk, "\x80\xFF\xCE\xC2", Fffd + Fffd + "温"},
+        // A C1 control in UTF-8 (here CSI) is no control.
+        {TTermEncoding::Utf8,
+         "\xC2\x9B"
+         "31m\xC2\x9C",
+         Fffd + "31m" + Fffd},
     };
     for (const TCase& Case : Cases) {
         for (size_t Piece = 1; Piece <= Case.Bytes.size(); ++Piece)
