@@ -69,6 +69,7 @@ public:
     std::function<bool(QWidget* Owner, int Lines)> ConfirmPaste;
 
     TTerminalView* View() const { return pnlScreen; }
+    const TTermEmulator& Term() const { return FTerm; }
     bool Logging() const { return FLog != nullptr; }
     TLogWriter* Log() const { return FLog.get(); }
     // The line box's lines sent, oldest first.

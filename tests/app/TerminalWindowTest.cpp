@@ -13,6 +13,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -159,6 +162,45 @@ TEST_F(TerminalWindow, ScreenReaderReadsTheRowsAndTypes) {
     EXPECT_EQ(Device.Receive(2), "ok");
 }
 
+// Find marks the hits and goes through them; export writes plain text; "记录到文件" appends each
+// line once it ends, with its date and time, through the traffic log's writer.
+TEST_F(TerminalWindow, FindsExportsAndLogsLines) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    TfrmTerminal& Term = OpenTerminal();
+    const std::string LogFile = Path("console.log");
+    const std::string ExportFile = Path("export.txt");
+    Term.ChooseLogFile = [&](QWidget*) { return QString::fromStdString(LogFile); };
+    Term.ChooseExportFile = [&](QWidget*) { return QString::fromStdString(ExportFile); };
+    Term.chkLog->setChecked(true);
+    ASSERT_TRUE(Term.Logging());
+    ASSERT_TRUE(Device.Send("\x1b[31mboot ok\x1b[0m\r\nError one\r\nerror two\r\npart"));
+    ASSERT_TRUE(PumpUntil([&] { return ScreenText(Term).find("part") != std::string::npos; }));
+    Term.edtFind->setText(QStringLiteral("error"));
+    Term.chkIgnoreCase->setChecked(true);
+    Run(&TfrmMain::btnTerminalClick); // raised, not made anew
+    Term.btnFindClick(Term.btnFind);
+    ASSERT_EQ(Term.Hits().size(), 2u);
+    const int First = Term.CurrentHit();
+    EXPECT_TRUE(Term.FindNext(false));
+    EXPECT_NE(Term.CurrentHit(), First);
+    EXPECT_NE(Utf8(Term.lblStatus->text()).find("/ 2"), std::string::npos);
+    Term.btnExportClick(Term.btnExport);
+    const std::string Exported = ReadFile(ExportFile);
+    EXPECT_EQ(Exported.substr(0, 33), "boot ok\nError one\nerror two\npart\n");
+    EXPECT_EQ(Exported.find('\x1b'), std::string::npos);
+    Term.Log()->Flush();
+    const std::string Logged = ReadFile(LogFile);
+    // Three lines ended; "part" has not.
+    ASSERT_EQ(std::count(Logged.begin(), Logged.end(), '\n'), 3) << Logged;
+    EXPECT_EQ(Logged.substr(23, 9), " boot ok\n");
+    EXPECT_EQ(Logged[4], '-');
+    EXPECT_EQ(Logged.find("part"), std::string::npos);
+    Term.chkLog->setChecked(false);
+    EXPECT_FALSE(Term.Logging());
+}
+
 // A real shell on a pseudo-terminal that socat makes: the prompt, a command typed, colours.
 TEST_F(TerminalWindow, RunsBashOverSocat) {
     if (access("/usr/bin/socat", X_OK) != 0 || access("/bin/bash", X_OK) != 0)
@@ -192,7 +234,22 @@ TEST_F(TerminalWindow, RunsBashOverSocat) {
         EXPECT_TRUE(PumpUntil([&] { return ScreenText(Term).find("RED") != std::string::npos; }));
         PumpFor(100ms);
         const std::string Screen = ScreenText(Term);
-        EXPECT_NE(Screen.find("XY"), std::string::npos) << Screen;
+        // Row 3, column 10, as xterm puts it; "RED" in red.
+        const QStringList Rows = Term.View()->VisibleText().split(QLatin1Char('\n'));
+        ASSERT_GT(Rows.size(), 2);
+        EXPECT_EQ(Rows[2].mid(9, 2).toStdString(), "XY") << Screen;
+        const int64_t RedLine = [&] {
+            for (int64_t Line = Term.Term().LineCount() - 1; Line >= 0; --Line) {
+                if (Term.Term().LineText(Line).rfind("RED", 0) == 0)
+                    return Line;
+            }
+            return int64_t{-1};
+        }();
+        ASSERT_GE(RedLine, 0) << Screen;
+        std::vector<TTermCell> Cells;
+        Term.Term().LineCells(RedLine, Cells);
+        ASSERT_NE(Cells[0].Fg, DefaultColour);
+        EXPECT_GT(Cells[0].Fg >> 16, (Cells[0].Fg >> 8) & 0xFF); // red, not green
         Type(Term, "clear");
         PressKey(Term, Qt::Key_Return);
         EXPECT_TRUE(PumpUntil([&] { return ScreenText(Term).find("RED") == std::string::npos; }))
