@@ -201,6 +201,49 @@ TEST_F(TerminalWindow, FindsExportsAndLogsLines) {
     EXPECT_FALSE(Term.Logging());
 }
 
+// The line box sends the line with the main window's ending and walks the lines sent; local echo
+// shows what is typed; a paste of several lines asks first and goes out with CR line ends.
+TEST_F(TerminalWindow, LineModeEchoAndPaste) {
+    TPtyDevice Device;
+    WriteConfig(Device.SlavePath());
+    StartWindow();
+    TfrmTerminal& Term = OpenTerminal();
+    Term.NewLine = [] { return std::string("\r\n"); };
+    Term.chkLineMode->setChecked(true);
+    EXPECT_TRUE(Term.edtLine->isVisible());
+    for (const char* Line : {"AT", "ATI"}) {
+        Term.edtLine->setText(QString::fromLatin1(Line));
+        Term.edtLineReturn(Term.edtLine);
+    }
+    EXPECT_EQ(Device.Receive(9), "AT\r\nATI\r\n");
+    QKeyEvent Up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(Term.edtLine, &Up);
+    EXPECT_EQ(Term.edtLine->text().toStdString(), "ATI");
+    QApplication::sendEvent(Term.edtLine, &Up);
+    EXPECT_EQ(Term.edtLine->text().toStdString(), "AT");
+    EXPECT_EQ(Term.History(), (std::vector<std::string>{"AT", "ATI"}));
+
+    Term.chkLineMode->setChecked(false);
+    Term.chkLocalEcho->setChecked(true);
+    Type(Term, "xy");
+    EXPECT_NE(ScreenText(Term).find("xy"), std::string::npos);
+    EXPECT_EQ(Device.Receive(2), "xy");
+
+    int Asked = 0;
+    Term.ConfirmPaste = [&](QWidget*, int Lines) {
+        Asked = Lines;
+        return false;
+    };
+    Term.Paste(QStringLiteral("ls\nrm -rf x\n"));
+    EXPECT_EQ(Asked, 2);
+    EXPECT_EQ(Device.ReceiveWithin(50ms), "");
+    Term.ConfirmPaste = [](QWidget*, int) { return true; };
+    Term.Paste(QStringLiteral("ls\r\npwd"));
+    EXPECT_EQ(Device.Receive(6), "ls\rpwd");
+    Term.Paste(QStringLiteral("one line"));
+    EXPECT_EQ(Device.Receive(8), "one line");
+}
+
 // A real shell on a pseudo-terminal that socat makes: the prompt, a command typed, colours.
 TEST_F(TerminalWindow, RunsBashOverSocat) {
     if (access("/usr/bin/socat", X_OK) != 0 || access("/bin/bash", X_OK) != 0)
