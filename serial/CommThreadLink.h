@@ -46,6 +46,7 @@ struct TThreadLink {
     struct TReadProgress* Progress = nullptr;
     // A network port's (a socket rather than a tty); null for a tty.
     TNetLink* Net = nullptr;
+    const class TComm* Owner = nullptr; // the port object, as the receive tap names it
 };
 
 // Bytes the read thread has read and the owner has not had yet: a frame being received may still

@@ -1,6 +1,7 @@
 #include "ReadThread.h"
 
 #include "CommNotifier.h"
+#include "CommReceiveTap.h"
 #include "CommUnit.h"
 #include "WriteThread.h"
 
@@ -90,6 +91,8 @@ void TReadThread::Run() {
         size_t BlockSize = Taken;
         const size_t MarkedErrors = Unmark(Buffer, BlockSize);
         const bool Heard = HearServer(Buffer, BlockSize);
+        if (!TapsEachRead() && CommReceiveTapped()) // the block's data bytes, once known
+            CommReceiveTapFeed(FLink.Owner, Buffer, BlockSize, TCommTime::Now());
         // A full block has more bytes right behind it: the window is woken for several at once.
         const TWake When = FLastBlockFull ? TWake::Later : TWake::Now;
         std::vector<TReadMark> Marks = TakeMarks(Taken, BlockSize, Count);
@@ -347,11 +350,21 @@ size_t TReadThread::ReadLimit() const {
     return Marked ? ReadBufferSize : ReadChunkSize;
 }
 
+// The receive tap hears each read as it comes, unless the bytes read are not yet the data: a
+// marked line's and a Telnet server's become data only block by block.
+bool TReadThread::TapsEachRead() const {
+    const bool Marked = FLink.InputMarked != nullptr && FLink.InputMarked->load();
+    return !Marked && (FLink.Net == nullptr || !FLink.Net->Telnet);
+}
+
 // One read call after poll reported the port; Full here means "go on reading".
 TReadThread::TBlockEnd TReadThread::ReadAvailable(uint8_t* Buffer, size_t& Count) {
     const ssize_t Got = read(FLink.Port, Buffer + Count, ReadLimit() - Count);
     if (Got > 0) {
         MarkRead(Count);
+        if (CommReceiveTapped() && TapsEachRead())
+            CommReceiveTapFeed(FLink.Owner, Buffer + Count, static_cast<size_t>(Got),
+                               TCommTime::Now());
         Count += static_cast<size_t>(Got);
         NoteHeld(Count);
         CommBytesRead.fetch_add(static_cast<uint64_t>(Got), std::memory_order_relaxed);

@@ -52,6 +52,7 @@ private:
     bool TakeWhatIsThere() const;
     std::optional<std::chrono::milliseconds> HoldBackWake();
     size_t ReadLimit() const;
+    bool TapsEachRead() const;
     // HeldAfter: the bytes the thread holds once the block is posted.
     bool PostBlock(const uint8_t* Data, size_t Count, TWake When, std::vector<TReadMark> Marks,
                    size_t HeldAfter);

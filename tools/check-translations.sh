@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$ts" "$work/velmora_en.ts"
 # The same sources as app/CMakeLists.txt gives lupdate: the program and the libraries it shows
 # texts of.
-find app routines settings serial portlayer traffic plot replies remote script transfer -name '*.cpp' -o -name '*.h' |
+find app routines settings serial portlayer traffic plot terminal replies remote script transfer -name '*.cpp' -o -name '*.h' |
   grep -v '^app/translations/' | sort >"$work/sources.lst"
 "$lupdate" -silent -locations none -source-language zh_CN "@$work/sources.lst" \
   -ts "$work/velmora_en.ts" >"$work/lupdate.log" 2>&1 || { cat "$work/lupdate.log"; exit 1; }

@@ -17,12 +17,12 @@ void TfrmMain::BuildKeys() {
     mmoRecv->setTabChangesFocus(true);
     mmoSend->setTabChangesFocus(true);
     // Letters of the English captions, none twice: "Clear coUnters", "CHecksum", "BREaK", ...
-    GiveMnemonics({{btnZero, 'U'},      {btnClear, 'L'},   {btnClearFile, 'F'}, {btnCheck, 'H'},
-                   {btnBmpDraw, 'M'},   {btnTraffic, 'T'}, {btnSendList, 'I'},  {btnPlot, 'P'},
-                   {btnReplies, 'Y'},   {btnScript, 'C'},  {btnTransfer, 'E'},  {btnExit, 'X'},
-                   {btnOpen, 'O'},      {btnSend, 'S'},    {btnBrowser, 'B'},   {chkAutoSend, 'A'},
-                   {chkWithSpace, 'W'}, {chkDTR, 'D'},     {chkRTS, 'R'},       {btnBreak, 'K'},
-                   {chkRS485, '4'}});
+    GiveMnemonics({{btnZero, 'U'},     {btnClear, 'L'},     {btnClearFile, 'F'}, {btnCheck, 'H'},
+                   {btnBmpDraw, 'M'},  {btnTraffic, 'T'},   {btnSendList, 'I'},  {btnPlot, 'P'},
+                   {btnTerminal, 'N'}, {btnReplies, 'Y'},   {btnScript, 'C'},    {btnTransfer, 'E'},
+                   {btnExit, 'X'},     {btnOpen, 'O'},      {btnSend, 'S'},      {btnBrowser, 'B'},
+                   {chkAutoSend, 'A'}, {chkWithSpace, 'W'}, {chkDTR, 'D'},       {chkRTS, 'R'},
+                   {btnBreak, 'K'},    {chkRS485, '4'}});
     // As the button does, and also while it is disabled (the Enter key sends then too).
     for (const QKeySequence& Keys :
          {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_Return),

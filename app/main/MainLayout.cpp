@@ -8,6 +8,8 @@
 #include "RepliesWindowUnit.h"
 #include "ReplyFileUnit.h"
 #include "ScriptWindowUnit.h"
+#include "TermSettingsUnit.h"
+#include "TerminalWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -190,6 +192,9 @@ void TfrmMain::BuildToolBar() {
     btnPlot = AddButton(ToolBar1, "btnPlot", QT_TR_NOOP("波形"),
                         ToolIcon("x-office-drawing", QStyle::SP_FileDialogContentsView));
     SetKeptText(btnPlot, "toolTip", this, QT_TR_NOOP("把收到的数值画成曲线"));
+    btnTerminal = AddButton(ToolBar1, "btnTerminal", QT_TR_NOOP("终端"),
+                            ToolIcon("utilities-terminal", QStyle::SP_ComputerIcon));
+    SetKeptText(btnTerminal, "toolTip", this, QT_TR_NOOP("在端口上打开一个终端"));
 
     auto* Gap = new QWidget(ToolBar1);
     Gap->setFixedWidth(ToolButtonWidth);
@@ -205,8 +210,8 @@ void TfrmMain::BuildToolBar() {
                         ToolIcon("application-exit", QStyle::SP_DialogCloseButton));
     BuildLanguageButton();
 
-    // The windows that act on the port have a row of their own under the first, which then
-    // keeps its buttons and still fits a screen 1024 pixels wide.
+    // The other windows that act on the port have a row of their own under the first, which
+    // then still fits a screen 1024 pixels wide.
     addToolBarBreak(Qt::TopToolBarArea);
     ToolBar2 = MakeToolBar(this, "ToolBar2");
     btnReplies = AddButton(ToolBar2, "btnReplies", QT_TR_NOOP("自动应答"),

@@ -8,6 +8,7 @@
 #include "CommUnit.h"
 #include "MeterUnit.h"
 #include "SendListUnit.h"
+#include "TermFeedUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TransferWindowUnit.h"
 
@@ -70,6 +71,8 @@ void TfrmMain::ApplyTransferHold(bool Hold) {
     if (frmSendList != nullptr)
         frmSendList->setEnabled(!Hold);
     SetRepliesHeld(Hold);
+    if (TerminalFeed() != nullptr)
+        TerminalFeed()->SetHeld(Hold);
 }
 
 void TfrmMain::EndTransferOnPortGone() {

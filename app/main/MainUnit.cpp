@@ -9,6 +9,8 @@
 #include "RepliesWindowUnit.h"
 #include "ReplyFileUnit.h"
 #include "ScriptWindowUnit.h"
+#include "TermSettingsUnit.h"
+#include "TerminalWindowUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficSettingsUnit.h"
 #include "TrafficTapUnit.h"
@@ -82,6 +84,8 @@ void TfrmMain::ConnectHandlers() {
     connect(btnSendList, &QToolButton::clicked, this,
             Guard(&TfrmMain::btnSendListClick, btnSendList));
     connect(btnPlot, &QToolButton::clicked, this, Guard(&TfrmMain::btnPlotClick, btnPlot));
+    connect(btnTerminal, &QToolButton::clicked, this,
+            Guard(&TfrmMain::btnTerminalClick, btnTerminal));
     connect(btnReplies, &QToolButton::clicked, this, Guard(&TfrmMain::btnRepliesClick, btnReplies));
     connect(btnScript, &QToolButton::clicked, this, Guard(&TfrmMain::btnScriptClick, btnScript));
     connect(btnTransfer, &QToolButton::clicked, this,
@@ -152,6 +156,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
     LoadRecentNetPorts();
     LoadPlot();
     LoadReplies();
+    LoadTerminal();
 }
 
 void TfrmMain::FormShow(QObject* /*Sender*/) {
@@ -179,6 +184,8 @@ void TfrmMain::FormShow(QObject* /*Sender*/) {
         btnTrafficClick(btnTraffic);
     if (FPlotSettings && FPlotSettings->Open)
         btnPlotClick(btnPlot);
+    if (FTermSettings && FTermSettings->Open)
+        btnTerminalClick(btnTerminal);
     RunScriptAtStart();
     if (LogFailure)
         std::rethrow_exception(LogFailure);
@@ -229,6 +236,7 @@ void TfrmMain::FormDestroy(QObject* /*Sender*/) {
     FTransferWindow.reset(); // a running transfer is cancelled while the port is still there
     SavePlot(SettingsSaved); // before the traffic record its feed listens to
     SaveReplies();           // so do the reply rules
+    SaveTerminal(SettingsSaved);
     SaveTraffic(SettingsSaved);
     try {
         SysParameters->EndSave();

@@ -189,6 +189,15 @@ public:
     // "closed", "open", "released", "waiting" (for an unplugged device) or "connecting" (a
     // network port).
     QString PortStateName() const;
+    // The console "终端" (MainTerminal.cpp): opened, or raised when it is open.
+    void btnTerminalClick(QObject* Sender);
+    class TfrmTerminal* TerminalWindow() const {
+        return FTermWindow.get();
+    }
+    // The console's feed, once the console is in use; a file transfer holds it (SetHeld).
+    class TTermFeed* TerminalFeed() const {
+        return FTermFeed.get();
+    }
     // --log FILE: the continuous log starts with the window, before its first open, into this
     // file rather than the one it wrote at the last exit; an empty name changes nothing.
     void LogAtStart(const std::string& FileName) {
@@ -232,6 +241,7 @@ public:
     QToolButton* btnScript;
     QToolButton* btnReplies;
     QToolButton* btnTransfer;
+    QToolButton* btnTerminal;
     QToolButton* btnExit;
     QWidget* Panel1;
     QWidget* Panel2;
@@ -448,6 +458,15 @@ private:
     std::unique_ptr<class TfrmPlot> FPlotWindow;
     std::unique_ptr<struct TWaveSettings> FPlotSettings;
     bool FPlotUsed = false; // the window was opened: [Plot] is saved
+    // The console (MainTerminal.cpp): once in use, its feed takes the bytes as they are read.
+    void LoadTerminal();
+    void MakeTermFeed();
+    void SaveTerminal(bool SaveSettings);
+    std::unique_ptr<class TTermEmulator> FTerm;
+    std::unique_ptr<class TTermFeed> FTermFeed;
+    std::unique_ptr<class TfrmTerminal> FTermWindow;
+    std::unique_ptr<struct TTermSettings> FTermSettings;
+    bool FTermUsed = false; // the window was opened: [Terminal] is saved
 
     // Scripts (MainScript.cpp): the window, the script asked for at start, [Script].
     void RunScriptAtStart();

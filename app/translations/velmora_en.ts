@@ -776,6 +776,14 @@
         <source>自动发送跳过 %1 次：上一次发送还在排队；已写出 %2 字节</source>
         <translation>auto-send skipped %1 times: the last send was still queued; %2 bytes written</translation>
     </message>
+    <message>
+        <source>终端</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>在端口上打开一个终端</source>
+        <translation>Open a terminal on the port</translation>
+    </message>
 </context>
 <context>
     <name>TfrmPlot</name>
@@ -1187,6 +1195,117 @@
     <message>
         <source>（最近超时：第 %1 条）</source>
         <translation> (last time-out: item %1)</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmTerminal</name>
+    <message>
+        <source>终端</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt *.log);;所有文件 (*)</source>
+        <translation>Text files (*.txt *.log);;All files (*)</translation>
+    </message>
+    <message>
+        <source>粘贴 %1 行到设备？</source>
+        <translation>Paste %1 lines to the device?</translation>
+    </message>
+    <message>
+        <source>编码</source>
+        <translation>Encoding</translation>
+    </message>
+    <message>
+        <source>退格键</source>
+        <translation>Backspace sends</translation>
+    </message>
+    <message>
+        <source>本地回显</source>
+        <translation>Local echo</translation>
+    </message>
+    <message>
+        <source>行模式</source>
+        <translation>Line mode</translation>
+    </message>
+    <message>
+        <source>时间戳</source>
+        <translation>Timestamps</translation>
+    </message>
+    <message>
+        <source>回滚行数</source>
+        <translation>Scrollback rows</translation>
+    </message>
+    <message>
+        <source>配色</source>
+        <translation>Colours</translation>
+    </message>
+    <message>
+        <source>跟随桌面</source>
+        <translation>Follow desktop</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>深色</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>清屏</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>复位终端</source>
+        <translation>Reset terminal</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>正则表达式</source>
+        <translation>Regular expression</translation>
+    </message>
+    <message>
+        <source>忽略大小写</source>
+        <translation>Ignore case</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Log to file</translation>
+    </message>
+    <message>
+        <source>回滚</source>
+        <translation>Scrollback</translation>
+    </message>
+    <message>
+        <source>终端屏幕</source>
+        <translation>Terminal screen</translation>
+    </message>
+    <message>
+        <source>查找：</source>
+        <translation>Find: </translation>
+    </message>
+    <message>
+        <source>%1 / %2 处</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>记录到文件失败：</source>
+        <translation>Logging failed: </translation>
+    </message>
+    <message>
+        <source>记录到 </source>
+        <translation>Logging to </translation>
     </message>
 </context>
 <context>

@@ -427,9 +427,10 @@ TEST_F(SendListClosedPortTest, TheButtonStandsBeforeTheSeparatorOfExit) {
     ASSERT_LT(List, static_cast<long>(Widgets.size()));
     EXPECT_EQ(Utf8(Window->btnSendList->text()), "多条发送");
     EXPECT_LT(At(Window->btnBmpDraw), List);
-    // Then "波形", the separator, then "退出".
+    // Then "波形", "终端", the separator, then "退出".
     EXPECT_EQ(At(Window->btnPlot), List + 1);
-    EXPECT_EQ(At(Window->btnExit), List + 3);
+    EXPECT_EQ(At(Window->btnTerminal), List + 2);
+    EXPECT_EQ(At(Window->btnExit), List + 4);
     EXPECT_EQ(Window->frmSendList, nullptr) << "made at the first click";
     Window->btnSendList->click();
     ASSERT_NE(Window->frmSendList, nullptr);

@@ -72,6 +72,7 @@ TEST_F(TrafficWindow, ButtonAfterThePlotOpensTheWindowAndRaisesItWhenOpen) {
                                                "btnTraffic 报文",
                                                "btnSendList 多条发送",
                                                "btnPlot 波形",
+                                               "btnTerminal 终端",
                                                "|",
                                                "btnExit 退出",
                                                "btnLanguage 语言 / Language"};
