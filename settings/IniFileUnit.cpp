@@ -74,9 +74,11 @@ struct ParsedLine {
 
 const std::string_view Bom = "\xEF\xBB\xBF";
 
-std::vector<Line> SplitLines(std::string_view Content) {
+// A byte order mark counts only at the file's start (FileStart); anywhere else it belongs to its
+// line, as the writer sees it.
+std::vector<Line> SplitLines(std::string_view Content, bool FileStart = true) {
     std::vector<Line> Lines;
-    size_t Start = Content.substr(0, Bom.size()) == Bom ? Bom.size() : 0;
+    size_t Start = FileStart && Content.substr(0, Bom.size()) == Bom ? Bom.size() : 0;
     while (Start < Content.size()) {
         size_t Feed = Content.find('\n', Start);
         if (Feed == std::string_view::npos) {
@@ -445,7 +447,7 @@ std::optional<std::string> TIniDocument::FindValue(const std::string& Section,
     if (!Body.Indexed) {
         const std::string_view Lines =
             std::string_view(FContent).substr(Body.Begin, Body.End - Body.Begin);
-        for (const Line& L : SplitLines(Lines)) {
+        for (const Line& L : SplitLines(Lines, false)) {
             const ParsedLine P = Parse(Lines, L);
             if (P.Kind == LineKind::Entry)
                 Body.Entries.try_emplace(Lower(P.Name), Unquote(P.Value));

@@ -36,6 +36,9 @@ TEST(IniDocumentTest, WritesGiveTheTextOfTheSameWritesOneByOne) {
         "top=1\n[Param]\nBaudRate=1\nBaudRate=2\n; note\n\n[Plot]\nOpen=0\n[param]\nLate=1\n",
         "[Traffic]\nOpen=1",
         "[A]\n[B]\nk=v\n[A]\nk=late\n",
+        // A byte order mark is one only at the file's start; elsewhere it belongs to its line.
+        "[Param]\n\xEF\xBB\xBF"
+        "ComName=COM2\nBaudRate=1\n",
     };
     const std::vector<std::vector<TWrite>> Sequences = {
         {{"Param", "ComName", "/dev/ttyACM0"}},
