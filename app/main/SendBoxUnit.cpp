@@ -26,10 +26,10 @@ bool IsLineBreak(QChar C) {
     return C == u'\n' || C == u'\r' || C == QChar::ParagraphSeparator;
 }
 
-// Cuts every block from First to Last (both included) that is longer than a piece.
-void CutLongBlocks(QTextDocument* Document, QTextBlock First, const QTextBlock& Last) {
-    const int LastNumber = Last.blockNumber();
-    for (QTextBlock Block = First; Block.isValid() && Block.blockNumber() <= LastNumber;) {
+// Cuts every block from First to the one that holds End (which follows the cuts) that is longer
+// than a piece.
+void CutLongBlocks(QTextDocument* Document, QTextBlock Block, const QTextCursor& End) {
+    while (Block.isValid() && Block.position() <= End.block().position()) {
         const QString Text = Block.text();
         if (Text.size() <= TSendBox::MaxPieceLength) {
             Block = Block.next();
@@ -103,6 +103,7 @@ void TSendBox::setPlainText(const QString& Text) {
     QTextCursor Cursor(document());
     InsertText(Cursor, Text);
     document()->setUndoRedoEnabled(true);
+    document()->setModified(false);
     moveCursor(QTextCursor::Start);
 }
 
@@ -125,7 +126,7 @@ void TSendBox::InsertText(QTextCursor& Cursor, const QString& Text) {
         Start = End + (CrLf ? 2 : 1);
     }
     // Cursor follows the separators the cuts insert before it.
-    CutLongBlocks(document(), First, Cursor.block());
+    CutLongBlocks(document(), First, Cursor);
     Cursor.endEditBlock();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The send box. Qt lays out a paragraph as a whole, again at every edit and every blink of the
-// cursor, so a pasted line of megabytes would stall the window. The box therefore never holds
-// a block longer than MaxPieceLength characters: a longer line is held as consecutive blocks
-// (pieces), and each piece after the first of a line carries a mark in its block format. The
-// mark travels with the block through edits and undo; the box's text joins a marked block to
-// the one before it without a line break, so what is sent, copied or checked is exactly the
-// text that was set, typed or pasted.
+// cursor, so a pasted line of megabytes would stall the window. Text set or pasted into the box
+// therefore never makes a block longer than MaxPieceLength characters (only typing can lengthen
+// a piece, by what is typed): a longer line is held as consecutive blocks (pieces), and each
+// piece after the first of a line carries a mark in its block format. The mark travels with the
+// block through edits and undo; the box's text joins a marked block to the one before it without
+// a line break, so what is sent, copied or checked is exactly the text that was set, typed or
+// pasted.
 //
 // On screen a cut looks like a wrapped line. Backspace, Delete and the arrow keys step over a
 // cut as if it were not there.

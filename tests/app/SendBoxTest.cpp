@@ -170,6 +170,14 @@ TEST(SendBox, EditsAtACutActOnTheLineAsIfItWereWhole) {
         EXPECT_EQ(At.Box.toPlainText(), Line) << "one undo takes the paste back";
     }
     {
+        // Long lines pasted into a piece: each of them cut, the last one with the piece's tail.
+        TBoxAt At(Line, PieceStart + 2);
+        const QString Lines = Line + u'\n' + Line + u'\n' + Line;
+        At.Paste(Lines);
+        EXPECT_EQ(At.Box.toPlainText(), QString(Line).insert(Cut + 2, Lines));
+        EXPECT_LE(LongestBlock(&At.Box), Max + 1) << "a block's length counts its separator";
+    }
+    {
         // A selection of five characters over a cut: deleted as one stretch, checked and copied
         // without the cut.
         TBoxAt At(Line, PieceStart - 3);
