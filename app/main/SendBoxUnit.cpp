@@ -130,10 +130,6 @@ void TSendBox::InsertText(QTextCursor& Cursor, const QString& Text) {
     Cursor.endEditBlock();
 }
 
-bool TSendBox::canInsertFromMimeData(const QMimeData* Source) const {
-    return Source->hasText() || QPlainTextEdit::canInsertFromMimeData(Source);
-}
-
 void TSendBox::insertFromMimeData(const QMimeData* Source) {
     if (!Source->hasText())
         return QPlainTextEdit::insertFromMimeData(Source);

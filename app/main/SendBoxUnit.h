@@ -34,7 +34,6 @@ public:
     QString SelectedText() const;
 
 protected:
-    bool canInsertFromMimeData(const QMimeData* Source) const override;
     void insertFromMimeData(const QMimeData* Source) override;
     QMimeData* createMimeDataFromSelection() const override;
     void keyPressEvent(QKeyEvent* Event) override;
