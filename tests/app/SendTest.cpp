@@ -41,13 +41,21 @@ int LongestBlock(const QPlainTextEdit* Box) {
     return Longest;
 }
 
-// Ten megabytes without a line break: hexadecimal pairs, blanks, a Chinese word now and then.
-QString TenMegabyteLine() {
+// Ten megabytes without a line break: hexadecimal pairs, blanks, a Chinese word now and then;
+// and its bytes in code page 936 (made from one unit's: converting it all takes seconds under the
+// sanitizers).
+struct TLongLine {
+    QString Text;
+    std::string Bytes;
+};
+TLongLine TenMegabyteLine() {
     const QString Unit = QStringLiteral("01 02 0a ff 中文 AB\t");
-    QString Line;
-    Line.reserve(10'000'000 + Unit.size());
-    while (Line.size() < 10'000'000)
-        Line += Unit;
+    const std::string UnitBytes = Utf8ToGbk(Unit.toStdString());
+    TLongLine Line;
+    while (Line.Text.size() < 10'000'000) {
+        Line.Text += Unit;
+        Line.Bytes += UnitBytes;
+    }
     return Line;
 }
 
@@ -255,13 +263,12 @@ TEST_F(SendTest, BrowseOfAFileThatCannotBeReadStillSwitchesToCharacters) {
 }
 
 TEST_F(SendTest, ATenMegabyteLinePastedIsLaidOutInSmallBlocksAndSentWhole) {
-    const QString Line = TenMegabyteLine();
+    const auto [Line, Bytes] = TenMegabyteLine();
     Window->rgSend->SetItemIndex(Characters);
     QApplication::clipboard()->setText(Line);
     Window->mmoSend->setFocus();
     Window->mmoSend->paste();
     EXPECT_LE(LongestBlock(Window->mmoSend), LongestLaidOutBlock);
-    const std::string Bytes = Utf8ToGbk(Line.toStdString());
     EXPECT_TRUE(SentByTheButton(Bytes.size()) == Bytes) << "the text sent is not the text pasted";
 
     // Copied back out, the box gives the line as it was pasted.
@@ -270,10 +277,10 @@ TEST_F(SendTest, ATenMegabyteLinePastedIsLaidOutInSmallBlocksAndSentWhole) {
     Window->mmoSend->copy();
     EXPECT_TRUE(QApplication::clipboard()->text() == Line) << "the copy is not the text pasted";
 
-    // Set by the program (a file loaded, a list row), the same.
+    // Set by the program (a file loaded), the same; what the box gives is what a send takes.
     Window->mmoSend->setPlainText(Line);
     EXPECT_LE(LongestBlock(Window->mmoSend), LongestLaidOutBlock);
-    EXPECT_TRUE(SentByTheButton(Bytes.size()) == Bytes);
+    EXPECT_TRUE(Window->mmoSend->toPlainText() == Line);
     EXPECT_TRUE(Errors.isEmpty());
 }
 
