@@ -8,6 +8,7 @@
 #include "CodePageUnit.h"
 #include "ConvertUnit.h"
 #include "PixelPlotUnit.h"
+#include "SendBoxUnit.h"
 #include "SysMethodUnit.h"
 
 #include <QLineEdit>
@@ -29,11 +30,10 @@ void ShowCheckResult(QLineEdit* Edit, const QObject* Window, const std::string& 
 } // namespace
 
 std::string TfrmMain::CheckInput() const {
-    const QTextCursor Cursor = mmoSend->textCursor();
-    if (!Cursor.hasSelection())
+    if (!mmoSend->textCursor().hasSelection())
         return SendBoxText();
     // A selection marks its line breaks with U+2029; they separate tokens like CR LF.
-    QString Selected = Cursor.selectedText();
+    QString Selected = mmoSend->SelectedText();
     Selected.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
     return Utf8ToGbk(Selected.toStdString());
 }

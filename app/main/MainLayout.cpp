@@ -343,7 +343,7 @@ QWidget* TfrmMain::BuildDataArea() {
     auto* SendLayout = new QGridLayout(SendGroup);
     SendLayout->setContentsMargins(4, 4, 4, 4);
     SendLayout->setSpacing(3);
-    mmoSend = Named(new QPlainTextEdit(SendGroup), "mmoSend");
+    mmoSend = Named(new TSendBox(SendGroup), "mmoSend");
     mmoSend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoSend->installEventFilter(this);
     SendLayout->addWidget(mmoSend, 0, 0);

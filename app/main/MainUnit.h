@@ -10,6 +10,7 @@
 #include "CommIdentity.h"
 #include "LanguageUnit.h"
 #include "MeterObserverUnit.h"
+#include "SendBoxUnit.h"
 #include "SendListFileUnit.h"
 #include "SendListSettingsUnit.h"
 #include "SysUtilsUnit.h"
@@ -262,7 +263,7 @@ public:
     QTimer* tmrCaptureRelease; // lets go of the capture file once the current blocks are handled
     QSplitter* Splitter1;
     QPlainTextEdit* mmoRecv;
-    QPlainTextEdit* mmoSend;
+    TSendBox* mmoSend;
     QPushButton* btnSend;
     QLineEdit* edtCheck;
     QLineEdit* lbledtBmpHeight;

@@ -1,24 +1,63 @@
-// Sending from the send box: both modes, the echo, the counter, Enter, auto-send, browse.
+// Sending from the send box: both modes, the echo, the counter, Enter, auto-send, browse; the box
+// with a very long line, which it lays out in small pieces and sends whole.
 
 #include "CodePageUnit.h"
 #include "MeterUnit.h"
 #include "RadioGroupUnit.h"
+#include "SendBoxUnit.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 namespace {
 
 constexpr int Characters = 0;
 constexpr int Hex = 1;
+
+// A paragraph this long is laid out again in well under a millisecond; one of millions of
+// characters takes half a second, at every blink of the cursor.
+constexpr int LongestLaidOutBlock = 4096;
+
+int LongestBlock(const QPlainTextEdit* Box) {
+    int Longest = 0;
+    for (QTextBlock Block = Box->document()->begin(); Block.isValid(); Block = Block.next())
+        Longest = std::max(Longest, Block.length());
+    return Longest;
+}
+
+// Ten megabytes without a line break: hexadecimal pairs, blanks, a Chinese word now and then;
+// and its bytes in code page 936 (made from one unit's: converting it all takes seconds under the
+// sanitizers).
+struct TLongLine {
+    QString Text;
+    std::string Bytes;
+};
+TLongLine TenMegabyteLine() {
+    const QString Unit = QStringLiteral("01 02 0a ff 中文 AB\t");
+    const std::string UnitBytes = Utf8ToGbk(Unit.toStdString());
+    TLongLine Line;
+    while (Line.Text.size() < 10'000'000) {
+        Line.Text += Unit;
+        Line.Bytes += UnitBytes;
+    }
+    return Line;
+}
 
 class SendTest : public TWindowTest {
 protected:
@@ -43,6 +82,10 @@ protected:
         QCoreApplication::sendEvent(QApplication::focusWidget(), &Press);
     }
     std::string Echo() const { return Utf8(Window->edtCheck->text()); }
+    std::string SentByTheButton(size_t Count) {
+        Window->btnSend->click();
+        return Device.Receive(Count, std::chrono::seconds(60));
+    }
 
     TPtyDevice Device;
 };
@@ -217,6 +260,133 @@ TEST_F(SendTest, BrowseOfAFileThatCannotBeReadStillSwitchesToCharacters) {
     EXPECT_EQ(Window->rgSend->ItemIndex(), Characters);
     EXPECT_EQ(Utf8(Window->lbledtFile->text()), Path("gone.txt"));
     EXPECT_EQ(Window->mmoSend->toPlainText(), QStringLiteral("01"));
+}
+
+TEST_F(SendTest, ATenMegabyteLinePastedIsLaidOutInSmallBlocksAndSentWhole) {
+    const auto [Line, Bytes] = TenMegabyteLine();
+    Window->rgSend->SetItemIndex(Characters);
+    QApplication::clipboard()->setText(Line);
+    Window->mmoSend->setFocus();
+    Window->mmoSend->paste();
+    EXPECT_LE(LongestBlock(Window->mmoSend), LongestLaidOutBlock);
+    EXPECT_TRUE(SentByTheButton(Bytes.size()) == Bytes) << "the text sent is not the text pasted";
+
+    // Copied back out, the box gives the line as it was pasted.
+    QApplication::clipboard()->clear();
+    Window->mmoSend->selectAll();
+    Window->mmoSend->copy();
+    EXPECT_TRUE(QApplication::clipboard()->text() == Line) << "the copy is not the text pasted";
+
+    // Set by the program (a file loaded), the same; what the box gives is what a send takes.
+    Window->mmoSend->setPlainText(Line);
+    EXPECT_LE(LongestBlock(Window->mmoSend), LongestLaidOutBlock);
+    EXPECT_TRUE(Window->mmoSend->toPlainText() == Line);
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+// A box holding Text, with the cursor at Position.
+struct TBoxAt {
+    TBoxAt(const QString& Text, int Position) {
+        Box.setPlainText(Text);
+        QTextCursor Cursor = Box.textCursor();
+        Cursor.setPosition(Position);
+        Box.setTextCursor(Cursor);
+    }
+    void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier,
+               const QString& Typed = QString()) {
+        QKeyEvent Press(QEvent::KeyPress, Key, Modifiers, Typed);
+        QCoreApplication::sendEvent(&Box, &Press);
+    }
+    void Paste(const QString& Text) {
+        QApplication::clipboard()->setText(Text);
+        Box.paste();
+    }
+    TSendBox Box;
+};
+
+TEST(SendBox, PiecesAreCutAfterABlankWhereOneIsNearAndNeverInASurrogatePair) {
+    const QString Emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    struct TCase {
+        const char* What;
+        QString Text;
+        std::vector<int> Cuts;
+    };
+    const TCase Cases[] = {
+        {"fits", QString(8, u'x'), {}},
+        {"no blank", QString(20, u'x'), {8, 16}},
+        {"after the last blank of the second half", QStringLiteral("ab cd ef gh"), {6}},
+        {"a blank in the first half is too early", QStringLiteral("a bcdefghij"), {8}},
+        {"a tab counts", QStringLiteral("abcde\tfghij"), {6}},
+        {"a surrogate pair stays whole", QString(7, u'x') + Emoji + QString(4, u'y'), {7}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        EXPECT_EQ(PieceCuts(Case.Text, 8), Case.Cuts);
+    }
+}
+
+// Whatever is done at a cut acts on the text as if the cut were not there.
+TEST(SendBox, EditsAtACutActOnTheLineAsIfItWereWhole) {
+    const int Max = TSendBox::MaxPieceLength;
+    QString Line;
+    for (int I = 0; Line.size() < 3 * Max; ++I)
+        Line += QChar(u'a' + I % 26);
+    // The first cut: no blank, so exactly one piece in; the cursor at the start of the second.
+    const int Cut = Max;
+    // The document position of line offset Cut at the start of the second piece.
+    const int PieceStart = Cut + 1;
+    {
+        TBoxAt At(Line, PieceStart);
+        ASSERT_EQ(At.Box.document()->blockCount(), 3);
+        At.Press(Qt::Key_Backspace);
+        EXPECT_EQ(At.Box.toPlainText(), QString(Line).remove(Cut - 1, 1)) << "Backspace";
+    }
+    {
+        TBoxAt At(Line, PieceStart - 1); // end of the first piece
+        At.Press(Qt::Key_Delete);
+        EXPECT_EQ(At.Box.toPlainText(), QString(Line).remove(Cut, 1)) << "Delete";
+    }
+    {
+        TBoxAt At(Line, PieceStart);
+        At.Press(Qt::Key_Left);
+        At.Press(Qt::Key_X, Qt::NoModifier, QStringLiteral("X"));
+        EXPECT_EQ(At.Box.toPlainText(), QString(Line).insert(Cut - 1, u'X')) << "Left, then a key";
+        At.Press(Qt::Key_Right);
+        At.Press(Qt::Key_Right);
+        At.Press(Qt::Key_Y, Qt::NoModifier, QStringLiteral("Y"));
+        EXPECT_EQ(At.Box.toPlainText(), QString(Line).insert(Cut - 1, u'X').insert(Cut + 2, u'Y'))
+            << "Right over the cut, then a key";
+    }
+    {
+        // Lines pasted into a piece: their breaks are real, the piece's tail ends the last line.
+        TBoxAt At(Line, PieceStart + 2);
+        At.Paste(QStringLiteral("1\r\n2\r3\n4"));
+        EXPECT_EQ(At.Box.toPlainText(),
+                  QString(Line).insert(Cut + 2, QStringLiteral("1\n2\n3\n4")));
+        At.Box.undo();
+        EXPECT_EQ(At.Box.toPlainText(), Line) << "one undo takes the paste back";
+    }
+    {
+        // Long lines pasted into a piece: each of them cut, the last one with the piece's tail.
+        TBoxAt At(Line, PieceStart + 2);
+        const QString Lines = Line + u'\n' + Line + u'\n' + Line;
+        At.Paste(Lines);
+        EXPECT_EQ(At.Box.toPlainText(), QString(Line).insert(Cut + 2, Lines));
+        EXPECT_LE(LongestBlock(&At.Box), Max + 1) << "a block's length counts its separator";
+    }
+    {
+        // A selection of five characters over a cut: deleted as one stretch, checked and copied
+        // without the cut.
+        TBoxAt At(Line, PieceStart - 3);
+        QTextCursor Cursor = At.Box.textCursor();
+        Cursor.setPosition(PieceStart + 3, QTextCursor::KeepAnchor);
+        At.Box.setTextCursor(Cursor);
+        EXPECT_EQ(At.Box.SelectedText(), Line.mid(Cut - 2, 5));
+        At.Box.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), Line.mid(Cut - 2, 5));
+        At.Press(Qt::Key_Backspace);
+        EXPECT_EQ(At.Box.toPlainText(), QString(Line).remove(Cut - 2, 5)) << "selection deleted";
+    }
 }
 
 } // namespace

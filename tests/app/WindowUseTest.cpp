@@ -52,7 +52,7 @@ protected:
 
 TEST_F(WindowUseTest, TabAndShiftTabLeaveTheReceiveAndSendBoxes) {
     StartWindow();
-    for (QPlainTextEdit* Box : {Window->mmoRecv, Window->mmoSend}) {
+    for (QPlainTextEdit* Box : {Window->mmoRecv, static_cast<QPlainTextEdit*>(Window->mmoSend)}) {
         SCOPED_TRACE(Box->objectName().toStdString());
         const QString Before = Box->toPlainText();
         Focus(Box);
