@@ -57,6 +57,14 @@ void TReplyEngine::SetHeld(bool Held) {
         DropPending();
 }
 
+bool TReplyEngine::AnyRuleActs() const {
+    for (size_t Index = 0; Index < FRules.size(); ++Index) {
+        if (FRules[Index].Selected && FReady[Index].Error.empty())
+            return true;
+    }
+    return false;
+}
+
 int TReplyEngine::RuleFor(const TTrafficFrame& Frame) const {
     if (Frame.Direction != TTrafficDirection::Received)
         return -1;

@@ -52,6 +52,9 @@ public:
     std::function<void()> OnChange;
     const std::string& LastFailure() const { return FLastFailure; } // GBK
 
+    // Whether some ticked rule can act.
+    bool AnyRuleActs() const;
+
     // The rule the frame calls for: the first ticked rule that can act and matches; -1 for none.
     int RuleFor(const TTrafficFrame& Frame) const;
 

@@ -1,6 +1,7 @@
 #include "ReplyRuleUnit.h"
 
 #include "CodePageUnit.h"
+#include "HexPatternUnit.h"
 
 #include <QCoreApplication>
 
@@ -13,10 +14,6 @@ constexpr std::string_view RegexPrefix = "re:";
 
 std::string Tr(const char* Source) {
     return Utf8ToGbk(QCoreApplication::translate("ReplyRule", Source).toStdString());
-}
-
-bool IsSeparator(char C) {
-    return C == ' ' || C == '\t' || C == '\r' || C == '\n';
 }
 
 } // namespace
@@ -64,35 +61,13 @@ TReplyMatcher::TReplyMatcher(const std::string& Match) {
 
 // Tokens of one or two hex digits, or ??, between blanks and line breaks.
 void TReplyMatcher::ReadHex(std::string_view Text) {
-    size_t Pos = 0;
-    while (Pos < Text.size()) {
-        if (IsSeparator(Text[Pos])) {
-            ++Pos;
-            continue;
-        }
-        size_t End = Pos;
-        while (End < Text.size() && !IsSeparator(Text[End]))
-            ++End;
-        const std::string_view Token = Text.substr(Pos, End - Pos);
-        Pos = End;
-        if (Token == "??") {
-            FHex.push_back(-1);
-            continue;
-        }
-        int Value = 0;
-        bool Good = Token.size() <= 2;
-        for (char C : Good ? Token : std::string_view()) {
-            const int Digit = HexDigitValue(C);
-            Good = Good && Digit >= 0;
-            Value = Value * 16 + Digit;
-        }
-        if (!Good) {
-            FHex.clear();
-            FError = Tr(QT_TRANSLATE_NOOP("ReplyRule", "不是十六进制字节或 ??：")) +
-                     std::string(Token.substr(0, 16));
-            return;
-        }
-        FHex.push_back(static_cast<int16_t>(Value));
+    try {
+        FHex = HexPattern(Text, THexTokens::Bytes);
+    } catch (const EHexPatternError& Bad) {
+        FHex.clear();
+        FError = Tr(QT_TRANSLATE_NOOP("ReplyRule", "不是十六进制字节或 ??：")) +
+                 Bad.Token().substr(0, 16);
+        return;
     }
     if (FHex.empty())
         FError = Tr(QT_TRANSLATE_NOOP("ReplyRule", "匹配为空"));
@@ -103,13 +78,7 @@ bool TReplyMatcher::Matches(std::string_view Frame) const {
         return false;
     switch (FKind) {
     case TKind::Hex:
-        if (Frame.size() != FHex.size())
-            return false;
-        for (size_t Index = 0; Index < Frame.size(); ++Index) {
-            if (FHex[Index] >= 0 && static_cast<uint8_t>(Frame[Index]) != FHex[Index])
-                return false;
-        }
-        return true;
+        return MatchesHexPattern(Frame, FHex);
     case TKind::Text:
         return Frame.find(FText) != std::string_view::npos;
     case TKind::Regex:

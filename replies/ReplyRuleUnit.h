@@ -65,7 +65,7 @@ private:
     void ReadHex(std::string_view Text);
 
     TKind FKind = TKind::Hex;
-    std::vector<int16_t> FHex; // a byte, or -1 for ??
+    std::vector<int> FHex; // HexPattern: a byte, or AnyByte for ??
     std::string FText;
     QRegularExpression FRegex;
     std::string FError;

@@ -25,13 +25,6 @@ uint32_t DataBits(const TComm* Port) {
     return 5 + static_cast<uint32_t>(Port->ByteSize());
 }
 
-// Start, data, parity and stop bits of one character; 1.5 stop bits go on the line as 2.
-uint32_t BitsPerCharacter(const TComm* Port) {
-    const uint32_t Parity = Port->Parity() == TParity::None ? 0 : 1;
-    const uint32_t Stop = Port->StopBits() == TStopBits::_1 ? 1 : 2;
-    return 1 + DataBits(Port) + Parity + Stop;
-}
-
 std::string LineText(const TComm* Port) {
     return " 波特率 " + std::to_string(Port->BaudRate()) + " 校验位 " +
            ParityNames[static_cast<size_t>(Port->Parity())] + " 数据位 " +
@@ -40,6 +33,13 @@ std::string LineText(const TComm* Port) {
 }
 
 } // namespace
+
+// 1.5 stop bits go on the line as 2.
+uint32_t BitsPerCharacter(const TComm* Port) {
+    const uint32_t Parity = Port->Parity() == TParity::None ? 0 : 1;
+    const uint32_t Stop = Port->StopBits() == TStopBits::_1 ? 1 : 2;
+    return 1 + DataBits(Port) + Parity + Stop;
+}
 
 TTrafficTap::TTrafficTap(TTrafficRecorder& Recorder, QObject* Owner)
     : QObject(Owner), FRecorder(Recorder), FQuietTimer(new QTimer(this)) {

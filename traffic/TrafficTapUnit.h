@@ -17,6 +17,9 @@
 
 class QTimer;
 
+// Start, data, parity and stop bits of one character of the port's line.
+uint32_t BitsPerCharacter(const TComm* Port);
+
 class TTrafficTap : public QObject, public ICommTrafficTap {
 public:
     explicit TTrafficTap(TTrafficRecorder& Recorder, QObject* Owner = nullptr);

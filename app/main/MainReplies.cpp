@@ -31,6 +31,7 @@ TReplyEngine& TfrmMain::MakeReplyEngine() {
             ReplyAction(Rule, Reply);
         };
         FReplyEngine->OnChange = [this] {
+            ApplyReadInterval();
             if (FRepliesWindow)
                 FRepliesWindow->EngineChanged();
         };

@@ -104,6 +104,7 @@ void TfrmMain::btnTrafficClick(QObject* /*Sender*/) {
     if (!FTrafficWindow) {
         TTrafficRecorder& Recorder = Traffic();
         FTrafficWindow = std::make_unique<TfrmTraffic>(Recorder, *FTrafficLog);
+        FTrafficWindow->OnModbusChange = [this] { ApplyReadInterval(); };
         if (FTrafficSettings && FTrafficSettings->Present)
             FTrafficWindow->ApplySettings(*FTrafficSettings);
     }

@@ -16,12 +16,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
-// While a transfer runs, a read ends after 1 ms of quiet instead of the window's 15 ms, so each
-// ACK reaches the protocol at once.
-constexpr uint32_t TransferReadInterval = 1;
-} // namespace
-
 void TfrmMain::btnTransferClick(QObject* /*Sender*/) {
     if (!FTransferWindow) {
         TTransferPort Port;
@@ -54,18 +48,11 @@ void TfrmMain::ApplyTransferHold(bool Hold) {
     if (Hold == FTransferHold)
         return;
     FTransferHold = Hold;
-    TComm* Port = Meter != nullptr ? Meter->Comm() : nullptr;
-    if (Hold) {
-        FHeldReadInterval = Port != nullptr ? Port->ReadIntervalTimeout() : 0;
-        if (Port != nullptr)
-            Port->SetReadIntervalTimeout(TransferReadInterval);
+    ApplyReadInterval();
+    if (Hold)
         tmrAutoSend->stop();
-    } else {
-        if (Port != nullptr && FHeldReadInterval != 0)
-            Port->SetReadIntervalTimeout(FHeldReadInterval);
-        if (chkAutoSend->isChecked())
-            tmrAutoSend->start();
-    }
+    else if (chkAutoSend->isChecked())
+        tmrAutoSend->start();
     // The send button is enabled while the port is open.
     btnSend->setEnabled(!Hold && Meter != nullptr && Meter->IsOpen());
     if (frmSendList != nullptr)

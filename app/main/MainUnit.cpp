@@ -284,7 +284,7 @@ void TfrmMain::OpenPortBranch() {
     HookHangup(Port);
     HookModemLines(Port);
     ApplyLinesToPort(Port);
-    Port->SetReadIntervalTimeout(15);
+    ApplyReadInterval();
     // While waiting, the open takes only the device found; it checks this one open. A try of
     // the wait that fails is no row of the traffic record: the loss was one already.
     Port->DeviceCheck = WaitedDeviceCheck(Settings.ComName);

@@ -163,6 +163,9 @@ public:
     // one place that holds and releases everything the transfer must hold.
     bool TransferHoldsPort() const { return FTransferHold; }
     void ApplyTransferHold(bool Hold);
+    // Sets the port's read interval from what listens to the line now (a transfer, reply rules
+    // on Modbus RTU frames, else the usual); called whenever one of those changes.
+    void ApplyReadInterval();
     // Values are being taken from the received bytes (the plot is in use).
     bool PlotFeedRuns() const { return FWaveFeed != nullptr; }
     // The reply rules' window "自动应答" (MainReplies.cpp): opened, or raised when it is open. The
@@ -493,7 +496,6 @@ private:
     void EndTransferOnPortGone();
     std::unique_ptr<class TfrmTransfer> FTransferWindow;
     bool FTransferHold = false;
-    uint32_t FHeldReadInterval = 0; // the port's read interval before the transfer
 
     // The interface's language (MainLanguage.cpp): the menu, [Interface] of Config.ini, and the
     // texts made from the window's state, made again when the language changes.

@@ -409,6 +409,8 @@ void TfrmTraffic::spnGapChange(int Value) {
 
 void TfrmTraffic::chkModbusClick() {
     FRecorder.SetModbus(chkModbus->isChecked());
+    if (OnModbusChange)
+        OnModbusChange();
     spnGap->setEnabled(!chkModbus->isChecked()); // the line's rate sets the gap then
     if (Model->rowCount() > 0)
         emit Model->dataChanged(Model->index(0, TTrafficModel::ColNote),

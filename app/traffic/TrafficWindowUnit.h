@@ -77,6 +77,8 @@ public:
     ~TfrmTraffic() override;
 
     void ApplySettings(const TTrafficSettings& Settings);
+    // "Modbus RTU" was switched: the owner's port may want another read interval.
+    std::function<void()> OnModbusChange;
     // The settings as they stand (Open and LogFile are the owner's).
     void CollectSettings(TTrafficSettings& Settings) const;
 

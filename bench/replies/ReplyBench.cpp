@@ -12,6 +12,7 @@
 #include "BenchPty.h"
 
 #include "CommUnit.h"
+#include "ReadIntervalUnit.h"
 #include "ReplyEngineUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TrafficTapUnit.h"
@@ -115,7 +116,6 @@ int main(int argc, char* argv[]) {
     Port.SetCommName(Program.Path);
     Port.SetOutx_XonXoffFlow(false);
     Port.SetInx_XonXoffFlow(false);
-    Port.SetReadIntervalTimeout(15);
     Engine.OnAction = [&](const TReplyRule&, const TBytes& Reply) {
         Port.SendBytes(Reply.data(), static_cast<uint16_t>(Reply.size()));
     };
@@ -145,6 +145,11 @@ int main(int argc, char* argv[]) {
 
     for (const bool Modbus : {false, true}) {
         Recorder.SetModbus(Modbus);
+        // As the main window sets it for ticked rules.
+        TReadIntervalNeeds Needs;
+        Needs.Rules = true;
+        Needs.ModbusFraming = Modbus;
+        Port.SetReadIntervalTimeout(ReadIntervalMs(Needs, Port));
         Recorder.SetLineShape(9600, 10);
         Engine.SetRules({ModbusRule()});
         const double GapUs = Recorder.FrameGapUs();
@@ -163,8 +168,9 @@ int main(int argc, char* argv[]) {
         Master.join();
         const TFigures Rule = Summarise(Ours);
         const TFigures Slave = Summarise(Theirs);
-        std::printf("frame gap %.2f ms (%s), %d rounds\n", GapUs / 1000,
-                    Modbus ? "Modbus RTU at 9600 baud" : "the default", Rounds);
+        std::printf("frame gap %.2f ms (%s), read interval %u ms, %d rounds\n", GapUs / 1000,
+                    Modbus ? "Modbus RTU at 9600 baud" : "the default", Port.ReadIntervalTimeout(),
+                    Rounds);
         std::printf("  rule: request to first reply byte median %.2f ms, 90%% %.2f, max %.2f, "
                     "lost %d\n",
                     Rule.Median / 1000, Rule.P90 / 1000, Rule.Max / 1000, Rule.Lost);

@@ -6,14 +6,17 @@
 
 #include "ChildProgram.h"
 #include "CodePageUnit.h"
+#include "CommUnit.h"
 #include "ErrorBoxUnit.h"
 #include "MainUnit.h"
+#include "MeterUnit.h"
 #include "PtyDevice.h"
 #include "RepliesModelUnit.h"
 #include "RepliesWindowUnit.h"
 #include "ReplyFileUnit.h"
 #include "SendListUnit.h"
 #include "TrafficRecorderUnit.h"
+#include "TrafficWindowUnit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -23,6 +26,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -211,6 +215,57 @@ TEST_F(Replies, ANoteTheLogAndTheSendListFollowTheirRules) {
     ASSERT_TRUE(Device.Send("Q"));
     EXPECT_TRUE(PumpUntil([&] { return !List->Sequence().Running(); }));
     EXPECT_EQ(List->Sequence().End(), TSequenceEnd::Stopped);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// Ticked rules on Modbus RTU frames need the request's bytes well within the Modbus gap, so the
+// port's read interval is shortened for them; a transfer shortens it further; else it stays.
+TEST_F(Replies, ThePortsReadIntervalFollowsTheRulesTheModbusFramingAndATransfer) {
+    TPtyDevice Device;
+    WriteFile(RulesPath(), "匹配,动作,数据\n01 03 ?? ??,发送,01 83 02\n");
+    WriteConfig(Device.SlavePath());
+    WriteFile(ConfigPath, ReadFile(ConfigPath) + "[Traffic]\nModbus=1\n");
+    StartWindow();
+    ASSERT_TRUE(Window->Meter->IsOpen());
+    Run(&TfrmMain::btnRepliesClick);
+    TRepliesModel& Model = *Window->RepliesWindow()->Model;
+    Run(&TfrmMain::btnTrafficClick);
+    QCheckBox* Modbus = Window->TrafficWindow()->chkModbus;
+    auto Tick = [&](bool On) {
+        Model.setData(Model.index(0, RuleSelectedColumn), On ? Qt::Checked : Qt::Unchecked,
+                      Qt::CheckStateRole);
+    };
+    auto Hold = [&](bool On) { Window->ApplyTransferHold(On); };
+    auto OpenAgain = [&] {
+        Run(&TfrmMain::btnOpenClick);
+        ASSERT_FALSE(Window->Meter->IsOpen());
+        Run(&TfrmMain::btnOpenClick);
+        ASSERT_TRUE(Window->Meter->IsOpen());
+    };
+    struct TStep {
+        const char* Name;
+        std::function<void()> Do;
+        uint32_t Interval;
+    };
+    const TStep Steps[] = {
+        {"rules and Modbus framing kept from the last run", [] {}, 2},
+        {"the rule unticked", [&] { Tick(false); }, 15},
+        {"the rule ticked", [&] { Tick(true); }, 2},
+        {"a transfer over the rules", [&] { Hold(true); }, 1},
+        {"the transfer's end", [&] { Hold(false); }, 2},
+        {"the port opened again", OpenAgain, 2},
+        {"Modbus framing off", [&] { Modbus->setChecked(false); }, 15},
+        {"a transfer without rules on Modbus", [&] { Hold(true); }, 1},
+        {"its end", [&] { Hold(false); }, 15},
+        {"Modbus framing on", [&] { Modbus->setChecked(true); }, 2},
+        {"the rule deleted", [&] { Window->ReplyEngine()->SetRules({}); }, 15},
+        {"the port opened again, no rules", OpenAgain, 15},
+    };
+    for (const TStep& Step : Steps) {
+        Step.Do();
+        ASSERT_NE(Window->Meter->Comm(), nullptr) << Step.Name;
+        EXPECT_EQ(Window->Meter->Comm()->ReadIntervalTimeout(), Step.Interval) << Step.Name;
+    }
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 }
 
