@@ -4,18 +4,11 @@
 // "shown" once 40 % of the file is across; ends after a minute so that a forgotten run does not
 // linger.
 
-#include "CommManagerUnit.h"
-#include "ErrorBoxUnit.h"
-#include "LanguageUnit.h"
-#include "MainUnit.h"
-#include "TrafficRecorderUnit.h"
-#include "TrafficTapUnit.h"
+#include "MainDriver.h"
 #include "TransferSessionUnit.h"
 #include "TransferWindowUnit.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -24,29 +17,18 @@
 
 namespace {
 
-constexpr int LifetimeMs = 60000;
 constexpr int StartTries = 100; // every 50 ms
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication Application(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s PORT FILE\n", argv[0]);
         return 64;
     }
-    InstallErrorHandler();
-    TTrafficRecorder Recorder;
-    TrafficRecorder = &Recorder;
-    TTrafficTap Tap(Recorder);
-    CommManager = new TCommManager(nullptr);
+    TMainDriver Driver(argc, argv);
     {
-        TfrmMain Main(QDir::currentPath().toStdString() + "/Config.ini");
-        Main.ChooseAtStart(QString::fromLocal8Bit(argv[1]), 115200);
-        // VELMORA_LANG=en: the windows in English, for the English screenshots.
-        if (const auto Language = LanguageFromCode(qEnvironmentVariable("VELMORA_LANG")))
-            Main.LanguageAtStart(*Language);
-        Main.show();
+        TfrmMain& Main = Driver.Show(argv[1], 115200);
         RunGuarded([&] { Main.btnTransferClick(&Main); });
         TfrmTransfer& Transfer = *Main.TransferWindow();
         Transfer.move(Main.x() + 300, Main.y() + 200);
@@ -78,11 +60,6 @@ int main(int argc, char** argv) {
             }
         });
         Watch.start(50);
-        QTimer::singleShot(LifetimeMs, &QCoreApplication::quit);
-        QApplication::exec();
+        return Driver.Run();
     }
-    delete CommManager;
-    CommManager = nullptr;
-    TrafficRecorder = nullptr;
-    return 0;
 }

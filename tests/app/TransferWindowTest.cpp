@@ -250,29 +250,24 @@ TEST_F(TransferWindow, ZmodemThroughLrzszBothWays) {
     const auto Back = FreshFolder("win-z-back");
     Transfer.rbRecv->setChecked(true);
     Transfer.edtFolder->setText(QString::fromStdString(Back));
-    {
-        TLrzszPeer Sz("sz", {"-b", "z.bin"}, Folder);
-        TRelay Relay(Device.Master(), Sz.Fd());
-        ASSERT_TRUE(Finish(Transfer));
-        EXPECT_EQ(Utf8(Transfer.LastOutcome()), "成功");
-        EXPECT_EQ(Sz.Wait(10'000), 0) << Sz.Errors();
-        EXPECT_EQ(ReadBytes(Back + "/z.bin"), Bytes);
-    }
-    // rz's own folder inside the chosen one is gone.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Back), {}), 1);
-    // Once more onto the same name: not asked, kept as "z.bin.1", the first one untouched.
+    // From sz twice onto the same name: the second is not asked about and is kept as
+    // "z.bin.1", the first untouched; each time rz's own folder inside the chosen one is gone.
     const auto Other = RandomBytes(3000, 14);
-    WriteBytes(Folder + "/z.bin", Other);
     Transfer.AskOverwrite = [](QWidget*, const QString&) {
         ADD_FAILURE() << "ZMODEM asked";
         return true;
     };
-    {
-        TLrzszPeer Sz("sz", {"-b", "z.bin"}, Folder);
-        TRelay Relay(Device.Master(), Sz.Fd());
-        ASSERT_TRUE(Finish(Transfer));
-        EXPECT_EQ(Utf8(Transfer.LastOutcome()), "成功");
-        EXPECT_EQ(Sz.Wait(10'000), 0) << Sz.Errors();
+    long Round = 0;
+    for (const auto* Sent : {&Bytes, &Other}) {
+        WriteBytes(Folder + "/z.bin", *Sent);
+        {
+            TLrzszPeer Sz("sz", {"-b", "z.bin"}, Folder);
+            TRelay Relay(Device.Master(), Sz.Fd());
+            ASSERT_TRUE(Finish(Transfer));
+            EXPECT_EQ(Utf8(Transfer.LastOutcome()), "成功");
+            EXPECT_EQ(Sz.Wait(10'000), 0) << Sz.Errors();
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Back), {}), ++Round);
     }
     EXPECT_EQ(ReadBytes(Back + "/z.bin"), Bytes);
     EXPECT_EQ(ReadBytes(Back + "/z.bin.1"), Other);
