@@ -25,13 +25,20 @@ TLrzszRunner::~TLrzszRunner() {
         QDir(FWorkDir).removeRecursively();
 }
 
+QString& TLrzszRunner::ProgramDir() {
+    static QString Dir = QStringLiteral("/usr/bin");
+    return Dir;
+}
+
 bool TLrzszRunner::Available(QString* Why) {
-    for (const char* Program : {"/usr/bin/sz", "/usr/bin/rz"})
-        if (!QFileInfo(QString::fromLatin1(Program)).isExecutable()) {
+    for (const char* Name : {"/sz", "/rz"}) {
+        const QString Program = ProgramDir() + QString::fromLatin1(Name);
+        if (!QFileInfo(Program).isExecutable()) {
             if (Why != nullptr)
-                *Why = QString::fromLatin1(Program);
+                *Why = Program;
             return false;
         }
+    }
     return true;
 }
 
@@ -65,7 +72,7 @@ void TLrzszRunner::Start(TMs /*Now*/) {
         if (Error == QProcess::FailedToStart)
             Ended(-1, true);
     });
-    FProcess->start(ProgramDir + (FSend ? QStringLiteral("/sz") : QStringLiteral("/rz")),
+    FProcess->start(ProgramDir() + (FSend ? QStringLiteral("/sz") : QStringLiteral("/rz")),
                     Arguments);
 }
 

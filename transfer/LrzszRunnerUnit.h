@@ -19,7 +19,7 @@ class QProcess;
 
 class TLrzszRunner : public QObject, public TTransferEngine {
 public:
-    // Send: sz with Files; receive: rz into Folder. Program overrides the program's path (tests).
+    // Send: sz with Files; receive: rz into Folder.
     TLrzszRunner(bool Send, QStringList Files, QString Folder, QObject* Parent = nullptr);
     ~TLrzszRunner() override;
     void Start(TMs Now) override;
@@ -27,13 +27,15 @@ public:
     void Poll(TMs) override {}
     void Cancel(TMs Now) override;
 
-    // Whether sz and rz are there; Why says what is missing.
+    // Whether sz and rz are in ProgramDir(); Why names the first one missing.
     static bool Available(QString* Why = nullptr);
+    // The folder sz and rz are run from: Debian's /usr/bin, never a search of PATH, so what runs
+    // does not depend on the environment; tests point it at a folder of their own.
+    static QString& ProgramDir();
     // Progress from a piece of lrzsz's standard error ("Bytes Sent:  1024/ 4096" and the like).
     static bool ParseProgress(const QString& Text, int64_t& Done, int64_t& Size, QString& Name);
 
     std::function<void()> OnOutput; // new bytes for the line, or the state changed
-    QString ProgramDir = QStringLiteral("/usr/bin");
 
 private:
     void ReadOutput();

@@ -4,17 +4,10 @@
 // the exchange has gone on for a while; ends after a minute so that a forgotten run does not
 // linger.
 
-#include "CommManagerUnit.h"
-#include "ErrorBoxUnit.h"
-#include "LanguageUnit.h"
-#include "MainUnit.h"
-#include "TrafficRecorderUnit.h"
-#include "TrafficTapUnit.h"
+#include "MainDriver.h"
 #include "TrafficWindowUnit.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -24,7 +17,6 @@ namespace {
 
 constexpr int SendEveryMs = 300;
 constexpr int SendsBeforeShown = 14;
-constexpr int LifetimeMs = 60000;
 
 // Reads, a write, a request with a wrong CRC (no answer), one outside the registers (exception).
 const char* const Requests[] = {"01 03 00 00 00 02 C4 0B", "01 06 00 01 12 34 D5 7D",
@@ -34,23 +26,13 @@ const char* const Requests[] = {"01 03 00 00 00 02 C4 0B", "01 06 00 01 12 34 D5
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication Application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s PORT\n", argv[0]);
         return 64;
     }
-    InstallErrorHandler();
-    TTrafficRecorder Recorder;
-    TrafficRecorder = &Recorder;
-    TTrafficTap Tap(Recorder);
-    CommManager = new TCommManager(nullptr);
+    TMainDriver Driver(argc, argv);
     {
-        TfrmMain Main(QDir::currentPath().toStdString() + "/Config.ini");
-        Main.ChooseAtStart(QString::fromLocal8Bit(argv[1]), 9600);
-        // VELMORA_LANG=en: the windows in English, for the English screenshots.
-        if (const auto Language = LanguageFromCode(qEnvironmentVariable("VELMORA_LANG")))
-            Main.LanguageAtStart(*Language);
-        Main.show();
+        TfrmMain& Main = Driver.Show(argv[1], 9600);
         Main.btnTrafficClick(&Main);
         TfrmTraffic& Traffic = *Main.TrafficWindow();
         Traffic.chkModbus->click();
@@ -69,11 +51,7 @@ int main(int argc, char** argv) {
             }
         });
         Sender.start(SendEveryMs);
-        QTimer::singleShot(LifetimeMs, &QCoreApplication::quit);
-        QApplication::exec();
+        Driver.Run();
     }
-    delete CommManager;
-    CommManager = nullptr;
-    TrafficRecorder = nullptr;
     return 0;
 }

@@ -4,6 +4,7 @@
 // holds its sends and its receive box; the traffic record gets a start row and an end row.
 
 #include "LrzszPeer.h"
+#include "LrzszRunnerUnit.h"
 #include "TrafficRecorderUnit.h"
 #include "TransferWindowUnit.h"
 #include "WindowFixture.h"
@@ -15,12 +16,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -247,16 +250,62 @@ TEST_F(TransferWindow, ZmodemThroughLrzszBothWays) {
     const auto Back = FreshFolder("win-z-back");
     Transfer.rbRecv->setChecked(true);
     Transfer.edtFolder->setText(QString::fromStdString(Back));
-    {
-        TLrzszPeer Sz("sz", {"-b", "z.bin"}, Folder);
-        TRelay Relay(Device.Master(), Sz.Fd());
-        ASSERT_TRUE(Finish(Transfer));
-        EXPECT_EQ(Utf8(Transfer.LastOutcome()), "成功");
-        EXPECT_EQ(Sz.Wait(10'000), 0) << Sz.Errors();
-        EXPECT_EQ(ReadBytes(Back + "/z.bin"), Bytes);
+    // From sz twice onto the same name: the second is not asked about and is kept as
+    // "z.bin.1", the first untouched; each time rz's own folder inside the chosen one is gone.
+    const auto Other = RandomBytes(3000, 14);
+    Transfer.AskOverwrite = [](QWidget*, const QString&) {
+        ADD_FAILURE() << "ZMODEM asked";
+        return true;
+    };
+    long Round = 0;
+    for (const auto* Sent : {&Bytes, &Other}) {
+        WriteBytes(Folder + "/z.bin", *Sent);
+        {
+            TLrzszPeer Sz("sz", {"-b", "z.bin"}, Folder);
+            TRelay Relay(Device.Master(), Sz.Fd());
+            ASSERT_TRUE(Finish(Transfer));
+            EXPECT_EQ(Utf8(Transfer.LastOutcome()), "成功");
+            EXPECT_EQ(Sz.Wait(10'000), 0) << Sz.Errors();
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Back), {}), ++Round);
     }
-    // rz's own folder inside the chosen one is gone.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Back), {}), 1);
+    EXPECT_EQ(ReadBytes(Back + "/z.bin"), Bytes);
+    EXPECT_EQ(ReadBytes(Back + "/z.bin.1"), Other);
+}
+
+// Without sz, "ZMODEM" is greyed and its tooltip names what is missing; choosing it anyway
+// (by the keyboard's index, say) gives the same reason and runs nothing: the folder's rz would
+// leave a mark.
+TEST_F(TransferWindow, WithoutLrzszZmodemSaysWhyAndRunsNothing) {
+    const auto Programs = FreshFolder("win-no-sz");
+    const auto Mark = Programs + "/rz-ran";
+    {
+        std::ofstream Rz(Programs + "/rz");
+        Rz << "#!/bin/sh\ntouch '" << Mark << "'\n";
+    }
+    std::filesystem::permissions(Programs + "/rz", std::filesystem::perms::owner_all);
+    struct TRestore {
+        QString Dir = TLrzszRunner::ProgramDir();
+        ~TRestore() { TLrzszRunner::ProgramDir() = Dir; }
+    } Restore;
+    TLrzszRunner::ProgramDir() = QString::fromStdString(Programs);
+
+    TfrmTransfer& Transfer = Open(TTransferProtocol::ZModem, false);
+    const int Z = static_cast<int>(TTransferProtocol::ZModem);
+    const auto* Model = qobject_cast<QStandardItemModel*>(Transfer.cbbProtocol->model());
+    ASSERT_NE(Model, nullptr);
+    EXPECT_FALSE(Model->item(Z)->isEnabled());
+    EXPECT_TRUE(Model->item(Z - 1)->isEnabled());
+    const std::string Why = "ZMODEM 需要 lrzsz（未找到 " + Programs + "/sz）";
+    EXPECT_EQ(Utf8(Transfer.cbbProtocol->itemData(Z, Qt::ToolTipRole).toString()), Why);
+
+    Transfer.edtFolder->setText(QString::fromStdString(FreshFolder("win-no-sz-into")));
+    Transfer.btnStartClick(Transfer.btnStart);
+    EXPECT_FALSE(Transfer.Running());
+    EXPECT_FALSE(Window->TransferHoldsPort());
+    EXPECT_FALSE(PumpUntil([&] { return std::filesystem::exists(Mark); }, 300ms));
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Utf8(Errors.front()), Why);
 }
 
 TEST_F(TransferWindow, RawDataPacedByRate) {

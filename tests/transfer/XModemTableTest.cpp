@@ -229,12 +229,14 @@ TEST(YModemEngines, UnusableNamesAreRefused) {
     EXPECT_EQ(TFolderSink::SafeName("C:\\fw.bin"), "fw.bin");
 }
 
+// Either answer, the batch goes on with the next file.
 TEST(YModemEngines, AnExistingFileWaitsForTheUser) {
     const auto Bytes = RandomBytes(2000, 5);
+    const auto Next = RandomBytes(1500, 6);
     for (auto Decision : {TSinkDecision::Overwrite, TSinkDecision::Skip}) {
         const auto Folder = FreshFolder("exists");
         WriteBytes(Folder + "/e.bin", {1, 2, 3});
-        TMemorySource Source({{"e.bin", Bytes}});
+        TMemorySource Source({{"e.bin", Bytes}, {"f.bin", Next}});
         TFolderSink Sink(Folder);
         TXModemSender Sender(TXModemKind::YModem, Source);
         TXModemReceiver Receiver(TXModemKind::YModem, Sink);
@@ -254,6 +256,7 @@ TEST(YModemEngines, AnExistingFileWaitsForTheUser) {
         ASSERT_EQ(Receiver.State(), TTransferState::Succeeded);
         const std::vector<unsigned char> Old{1, 2, 3};
         EXPECT_EQ(ReadBytes(Folder + "/e.bin"), Decision == TSinkDecision::Overwrite ? Bytes : Old);
+        EXPECT_EQ(ReadBytes(Folder + "/f.bin"), Next);
     }
 }
 
