@@ -149,19 +149,21 @@ void TLrzszRunner::MoveReceived() {
     const QDir Work(FWorkDir);
     for (const QString& Name : Work.entryList(QDir::Files | QDir::Hidden)) {
         const QByteArray From = Work.filePath(Name).toLocal8Bit();
-        for (int Attempt = 0; Attempt < 1000; ++Attempt) {
+        bool Moved = false;
+        for (int Attempt = 0; Attempt < 1000 && !Moved; ++Attempt) {
             const QString Target = FFolder + QLatin1Char('/') + Name +
                                    (Attempt == 0 ? QString() : QStringLiteral(".%1").arg(Attempt));
             if (::renameat2(AT_FDCWD, From.constData(), AT_FDCWD, Target.toLocal8Bit().constData(),
                             RENAME_NOREPLACE) == 0) {
                 ++FProgress.Files;
-                break;
-            }
-            if (errno != EEXIST) {
-                Fail(TTransferFailure::FileError, "无法改名");
+                Moved = true;
+            } else if (errno != EEXIST) {
                 break;
             }
         }
+        // A file that found no free name goes with rz's folder: never a success then.
+        if (!Moved && !Finished())
+            Fail(TTransferFailure::FileError, "无法改名");
     }
 }
 

@@ -271,6 +271,17 @@ TEST_F(TransferWindow, ZmodemThroughLrzszBothWays) {
     }
     EXPECT_EQ(ReadBytes(Back + "/z.bin"), Bytes);
     EXPECT_EQ(ReadBytes(Back + "/z.bin.1"), Other);
+    // Every name up to "z.bin.999" taken: the file has nowhere to go, and that is no success.
+    for (int Taken = 2; Taken < 1000; ++Taken)
+        WriteBytes(Back + "/z.bin." + std::to_string(Taken), {});
+    {
+        TLrzszPeer Sz("sz", {"-b", "z.bin"}, Folder);
+        TRelay Relay(Device.Master(), Sz.Fd());
+        ASSERT_TRUE(Finish(Transfer));
+        EXPECT_NE(Utf8(Transfer.LastOutcome()), "成功");
+        Sz.Wait(10'000);
+    }
+    EXPECT_EQ(ReadBytes(Back + "/z.bin.1"), Other);
 }
 
 // Without sz, "ZMODEM" is greyed and its tooltip names what is missing; choosing it anyway
