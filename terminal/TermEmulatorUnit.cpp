@@ -120,6 +120,25 @@ TTermRow MakeRow(const VTermScreen* Screen, int Cols, const VTermScreenCell* Cel
     return Out;
 }
 
+// libvterm 0.1.4 picks the character set for a whole run of text by the run's first byte: after
+// a non-ASCII character, the ASCII that follows in the same run skips the set in use (the line
+// drawing set's "q" shows as "q", not as a line) and shows otherwise than when the same bytes
+// come in two reads. Each ASCII run after a non-ASCII character goes in a write of its own, so
+// it starts a run; the text is well-formed UTF-8 here, so no write cuts a character.
+void WriteText(VTerm* Term, std::string_view Text) {
+    size_t Start = 0;
+    for (size_t At = 1; At < Text.size(); ++At) {
+        const auto Before = static_cast<unsigned char>(Text[At - 1]);
+        const auto Byte = static_cast<unsigned char>(Text[At]);
+        if (Before >= 0x80 && Byte >= 0x20 && Byte < 0x7F) {
+            vterm_input_write(Term, Text.data() + Start, At - Start);
+            Start = At;
+        }
+    }
+    if (Start < Text.size())
+        vterm_input_write(Term, Text.data() + Start, Text.size() - Start);
+}
+
 } // namespace
 
 struct TTermCallbacks {
@@ -339,7 +358,7 @@ void TTermEmulator::FeedText(std::string_view Text) {
         const size_t Feed = Text.find('\n');
         const size_t Before = Feed == std::string_view::npos ? Text.size() : Feed;
         if (Before > 0)
-            vterm_input_write(FTerm, Text.data(), Before);
+            WriteText(FTerm, Text.substr(0, Before));
         if (Feed == std::string_view::npos)
             break;
         EndLine();
