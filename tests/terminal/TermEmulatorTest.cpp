@@ -186,6 +186,13 @@ TEST_F(TermEmulatorTest, BadInputStaysWithinTheBound) {
     EXPECT_EQ(Row(4), "after");
 }
 
+std::string Repeated(const std::string& Text, int Count) {
+    std::string Out;
+    for (int Time = 0; Time < Count; ++Time)
+        Out += Text;
+    return Out;
+}
+
 // Inputs the fuzzer found: the screen shows the same whether the bytes come in one read or in
 // two cut at any byte, and shows what a terminal shows.
 TEST(TermEmulator, FoundInputsShowTheSameWholeAndSplitAtEveryByte) {
@@ -202,6 +209,14 @@ TEST(TermEmulator, FoundInputsShowTheSameWholeAndSplitAtEveryByte) {
         {TTermEncoding::Gbk,
          std::string("\x01\x05\x1b)03\x0em;^\r:\n\x1b[2\x00[3:{\x00 \r\xfa\xe4P1n", 29),
          ":\xE2\x94\x94;^\n" + Fffd + "P1\xE2\x94\xBC\n\n"},
+        // A wide character repeated (REP) up to the row's last cell, where half of it has no room
+        // (libvterm wrote past the row): the copies wrap as xterm's do, at most a row's width.
+        {TTermEncoding::Gbk, ";\xE6\x93\x1b[32b",
+         ";" + Repeated("\xE9\x8E\xBF", 9) + "\n" + Repeated("\xE9\x8E\xBF", 10) + "\n" +
+             Repeated("\xE9\x8E\xBF", 2) + "\n"},
+        // The same after a title (its text is not what is repeated), and ASCII repeated.
+        {TTermEncoding::Utf8, "\xE4\xB8\xAD\x1b]0;t\x07\x1b[2b-\x1b[3b",
+         Repeated("\xE4\xB8\xAD", 3) + "----\n\n\n"},
     };
     const auto ScreenOf = [](const TTermEmulator& Term) {
         std::string Text;
