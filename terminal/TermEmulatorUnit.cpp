@@ -317,6 +317,10 @@ void TTermEmulator::GuardSequences(std::string_view Text, std::string& Out) {
     for (const char Char : Text) {
         const auto Byte = static_cast<unsigned char>(Char);
         bool Keep = true;
+        if (Byte == 0x00 || Byte == 0x7F) {
+            Out += Char; // libvterm passes over NUL and DEL wherever they come
+            continue;
+        }
         if (FSeqState == TSeqState::StringEscape) {
             // ESC \ ends a string; ESC and anything else ends it and begins an escape.
             FSeqState = Byte == '\\' ? TSeqState::Text : TSeqState::Escape;
@@ -349,8 +353,8 @@ void TTermEmulator::GuardSequences(std::string_view Text, std::string& Out) {
                 // and characters, and the escape goes on
             } else {
                 if (FSeqState == TSeqState::C1Lead) {
-                    FLastPrinted = "\xC2"; // a character U+0080..U+00BF
-                    FLastPrinted += Char;
+                    const char Latin[] = {'\xC2', Char}; // a character U+0080..U+00BF
+                    FLastPrinted.assign(Latin, sizeof Latin);
                 }
                 FSeqState = Byte == 0x1B ? TSeqState::Escape : TSeqState::Text;
             }

@@ -214,6 +214,10 @@ TEST(TermEmulator, FoundInputsShowTheSameWholeAndSplitAtEveryByte) {
         {TTermEncoding::Gbk, ";\xE6\x93\x1b[32b",
          ";" + Repeated("\xE9\x8E\xBF", 9) + "\n" + Repeated("\xE9\x8E\xBF", 10) + "\n" +
              Repeated("\xE9\x8E\xBF", 2) + "\n"},
+        // More parameters than libvterm has room for, with a DEL among them (libvterm passes
+        // over it; taking it for the sequence's end let the parameters past the bound through).
+        {TTermEncoding::Utf8,
+         "\x1b[;" + std::string(14, ':') + "\x7f" + std::string(40, ':') + "mok", "ok\n\n\n"},
         // The same after a title (its text is not what is repeated), and ASCII repeated.
         {TTermEncoding::Utf8, "\xE4\xB8\xAD\x1b]0;t\x07\x1b[2b-\x1b[3b",
          Repeated("\xE4\xB8\xAD", 3) + "----\n\n\n"},
