@@ -120,6 +120,25 @@ TTermRow MakeRow(const VTermScreen* Screen, int Cols, const VTermScreenCell* Cel
     return Out;
 }
 
+// libvterm 0.1.4 picks the character set for a whole run of text by the run's first byte: after
+// a non-ASCII character, the ASCII that follows in the same run skips the set in use (the line
+// drawing set's "q" shows as "q", not as a line) and shows otherwise than when the same bytes
+// come in two reads. Each ASCII run after a non-ASCII character goes in a write of its own, so
+// it starts a run; the text is well-formed UTF-8 here, so no write cuts a character.
+void WriteText(VTerm* Term, std::string_view Text) {
+    size_t Start = 0;
+    for (size_t At = 1; At < Text.size(); ++At) {
+        const auto Before = static_cast<unsigned char>(Text[At - 1]);
+        const auto Byte = static_cast<unsigned char>(Text[At]);
+        if (Before >= 0x80 && Byte >= 0x20 && Byte < 0x7F) {
+            vterm_input_write(Term, Text.data() + Start, At - Start);
+            Start = At;
+        }
+    }
+    if (Start < Text.size())
+        vterm_input_write(Term, Text.data() + Start, Text.size() - Start);
+}
+
 } // namespace
 
 struct TTermCallbacks {
@@ -278,25 +297,44 @@ void TTermEmulator::Feed(std::string_view Bytes, int64_t TimeNs) {
     FFeedTime = TimeNs;
     FText.clear();
     FDecoder.Decode(Bytes, FText);
-    LimitParameters(FText);
-    FeedText(FText);
+    GuardSequences(FText, FGuarded);
+    FeedText(FGuarded);
 }
 
-// libvterm 0.1.4 writes past its array of control-sequence parameters when a sequence has more
-// than 16 (a device's garbage can crash the program): the parameters past the 15th separator are
-// left out, and the sequence still ends where it ended. This looks only at where a control
-// sequence's parameters lie; libvterm reads the sequences.
-void TTermEmulator::LimitParameters(std::string& Text) {
+// Works around two faults of libvterm 0.1.4 that a device's garbage can turn into a crash:
+// - it writes past its array of control-sequence parameters when a sequence has more than 16:
+//   the parameters past the 15th separator are left out, and the sequence still ends where it
+//   ended;
+// - its repeat (REP, "ESC [ n b") puts a wide character's second half past the row when the last
+//   copy starts in the row's last cell: the repeat is carried out here, as copies of the last
+//   character printed (at most a row's width of them; they wrap as xterm's do), and libvterm
+//   gets a sequence it passes over in its place.
+// This follows only where sequences and strings begin and end; libvterm reads the sequences.
+void TTermEmulator::GuardSequences(std::string_view Text, std::string& Out) {
     constexpr int MostSeparators = 15;
-    size_t Kept = 0;
-    for (size_t At = 0; At < Text.size(); ++At) {
-        const auto Byte = static_cast<unsigned char>(Text[At]);
+    constexpr int MostRepeat = 1 << 16;
+    Out.clear();
+    for (const char Char : Text) {
+        const auto Byte = static_cast<unsigned char>(Char);
         bool Keep = true;
+        if (Byte == 0x00 || Byte == 0x7F) {
+            Out += Char; // libvterm passes over NUL and DEL wherever they come
+            continue;
+        }
+        if (FSeqState == TSeqState::StringEscape) {
+            // ESC \ ends a string; ESC and anything else ends it and begins an escape.
+            FSeqState = Byte == '\\' ? TSeqState::Text : TSeqState::Escape;
+            if (FSeqState == TSeqState::Text) {
+                Out += Char;
+                continue;
+            }
+        }
         switch (FSeqState) {
         case TSeqState::Text:
             FSeqState = Byte == 0x1B   ? TSeqState::Escape
                         : Byte == 0xC2 ? TSeqState::C1Lead
                                        : TSeqState::Text;
+            NotePrinted(Byte);
             break;
         case TSeqState::Escape:
         case TSeqState::C1Lead:
@@ -304,33 +342,72 @@ void TTermEmulator::LimitParameters(std::string& Text) {
                 (FSeqState == TSeqState::C1Lead && Byte == 0x9B)) {
                 FSeqState = TSeqState::Csi;
                 FSeparators = 0;
+                FRepeatCount = 0;
+                FPlainCsi = true;
+            } else if (FSeqState == TSeqState::Escape &&
+                       std::string_view("]PX^_").find(Char) != std::string_view::npos) {
+                FSeqState = TSeqState::String; // OSC, DCS, SOS, PM, APC
             } else if (FSeqState == TSeqState::Escape && Byte != 0x18 && Byte != 0x1A &&
                        Byte != 0x1B && (Byte < 0x30 || Byte >= 0x80)) {
                 // libvterm carries out a control inside the escape, passes over intermediates
                 // and characters, and the escape goes on
             } else {
+                if (FSeqState == TSeqState::C1Lead) {
+                    const char Latin[] = {'\xC2', Char}; // a character U+0080..U+00BF
+                    FLastPrinted.assign(Latin, sizeof Latin);
+                }
                 FSeqState = Byte == 0x1B ? TSeqState::Escape : TSeqState::Text;
             }
             break;
+        case TSeqState::String:
+            if (Byte == 0x1B)
+                FSeqState = TSeqState::StringEscape;
+            else if (Byte == 0x07 || Byte == 0x18 || Byte == 0x1A)
+                FSeqState = TSeqState::Text;
+            break;
+        case TSeqState::StringEscape:
+            break; // handled above
         case TSeqState::Csi:
         case TSeqState::CsiCut:
             if (Byte == 0x1B) {
                 FSeqState = TSeqState::Escape;
             } else if (Byte == 0x18 || Byte == 0x1A || Byte >= 0x40) {
                 FSeqState = TSeqState::Text; // the final byte, or a cancel
-            } else if (Byte >= 0x30) {       // a parameter byte
+                if (Byte == 'b' && FPlainCsi) {
+                    Out += 'y'; // a final libvterm does not act on
+                    const int Count = std::min(std::max(FRepeatCount, 1), FCols);
+                    for (int Copy = 0; Copy < Count && !FLastPrinted.empty(); ++Copy)
+                        Out += FLastPrinted;
+                    continue;
+                }
+            } else if (Byte >= 0x30) { // a parameter byte
                 if (Byte == ':' || Byte == ';')
                     ++FSeparators;
+                else if (Byte >= '0' && Byte <= '9' && FSeparators == 0)
+                    FRepeatCount = std::min(FRepeatCount * 10 + (Byte - '0'), MostRepeat);
+                else if (Byte > ';')
+                    FPlainCsi = false; // a private marker
                 if (FSeparators > MostSeparators)
                     FSeqState = TSeqState::CsiCut;
                 Keep = FSeqState != TSeqState::CsiCut;
+            } else if (Byte >= 0x20) {
+                FPlainCsi = false; // an intermediate
             }
             break;
         }
         if (Keep)
-            Text[Kept++] = Text[At];
+            Out += Char;
     }
-    Text.resize(Kept);
+}
+
+// Keeps the last character printed (the text is well-formed UTF-8), for a repeat.
+void TTermEmulator::NotePrinted(unsigned char Byte) {
+    if (Byte < 0x20 || Byte == 0x7F)
+        return; // a control
+    if (Byte < 0x80 || Byte >= 0xC0)
+        FLastPrinted.assign(1, static_cast<char>(Byte));
+    else if (!FLastPrinted.empty() && FLastPrinted.size() < 4)
+        FLastPrinted += static_cast<char>(Byte);
 }
 
 // Line feeds are fed one by one, so that the line a feed ends is known before it moves on.
@@ -339,7 +416,7 @@ void TTermEmulator::FeedText(std::string_view Text) {
         const size_t Feed = Text.find('\n');
         const size_t Before = Feed == std::string_view::npos ? Text.size() : Feed;
         if (Before > 0)
-            vterm_input_write(FTerm, Text.data(), Before);
+            WriteText(FTerm, Text.substr(0, Before));
         if (Feed == std::string_view::npos)
             break;
         EndLine();

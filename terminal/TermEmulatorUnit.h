@@ -151,10 +151,15 @@ private:
     void Damaged(int First, int Last);
     bool FCursorVisible = true;
     bool FAltScreen = false;
-    std::string FText; // decoded text, reused
-    // Where the text fed so far ends inside a control sequence (see LimitParameters).
-    enum class TSeqState : uint8_t { Text, Escape, C1Lead, Csi, CsiCut };
+    std::string FText;    // decoded text, reused
+    std::string FGuarded; // the decoded text as libvterm gets it, reused
+    // Where the text fed so far ends inside a control sequence or string (see GuardSequences).
+    enum class TSeqState : uint8_t { Text, Escape, C1Lead, Csi, CsiCut, String, StringEscape };
     TSeqState FSeqState = TSeqState::Text;
     int FSeparators = 0;
-    void LimitParameters(std::string& Text);
+    int FRepeatCount = 0;     // a control sequence's first parameter, for a repeat
+    bool FPlainCsi = true;    // no private marker nor intermediate in it (a repeat)
+    std::string FLastPrinted; // the last character printed, UTF-8
+    void GuardSequences(std::string_view Text, std::string& Out);
+    void NotePrinted(unsigned char Byte);
 };

@@ -186,4 +186,58 @@ TEST_F(TermEmulatorTest, BadInputStaysWithinTheBound) {
     EXPECT_EQ(Row(4), "after");
 }
 
+std::string Repeated(const std::string& Text, int Count) {
+    std::string Out;
+    for (int Time = 0; Time < Count; ++Time)
+        Out += Text;
+    return Out;
+}
+
+// Inputs the fuzzer found: the screen shows the same whether the bytes come in one read or in
+// two cut at any byte, and shows what a terminal shows.
+TEST(TermEmulator, FoundInputsShowTheSameWholeAndSplitAtEveryByte) {
+    struct TCase {
+        TTermEncoding Encoding;
+        std::string Bytes;
+        std::string Screen;
+    };
+    const std::string Fffd = "\xEF\xBF\xBD";
+    const TCase Cases[] = {
+        // The line-drawing set on G0, ASCII after a non-ASCII character: "q" is a line still.
+        {TTermEncoding::Utf8, "\x1b(0\xC3\xA9q\x1b(Bq", "\xC3\xA9\xE2\x94\x80q\n\n\n"},
+        // The line-drawing set shifted in on G1 (SO), "n" after a GBK byte pair not in use.
+        {TTermEncoding::Gbk,
+         std::string("\x01\x05\x1b)03\x0em;^\r:\n\x1b[2\x00[3:{\x00 \r\xfa\xe4P1n", 29),
+         ":\xE2\x94\x94;^\n" + Fffd + "P1\xE2\x94\xBC\n\n"},
+        // A wide character repeated (REP) up to the row's last cell, where half of it has no room
+        // (libvterm wrote past the row): the copies wrap as xterm's do, at most a row's width.
+        {TTermEncoding::Gbk, ";\xE6\x93\x1b[32b",
+         ";" + Repeated("\xE9\x8E\xBF", 9) + "\n" + Repeated("\xE9\x8E\xBF", 10) + "\n" +
+             Repeated("\xE9\x8E\xBF", 2) + "\n"},
+        // More parameters than libvterm has room for, with a DEL among them (libvterm passes
+        // over it; taking it for the sequence's end let the parameters past the bound through).
+        {TTermEncoding::Utf8,
+         "\x1b[;" + std::string(14, ':') + "\x7f" + std::string(40, ':') + "mok", "ok\n\n\n"},
+        // The same after a title (its text is not what is repeated), and ASCII repeated.
+        {TTermEncoding::Utf8, "\xE4\xB8\xAD\x1b]0;t\x07\x1b[2b-\x1b[3b",
+         Repeated("\xE4\xB8\xAD", 3) + "----\n\n\n"},
+    };
+    const auto ScreenOf = [](const TTermEmulator& Term) {
+        std::string Text;
+        for (int Row = 0; Row < Term.Rows(); ++Row)
+            Text += Term.LineText(Term.ScrollbackRows() + Row) + "\n";
+        return Text;
+    };
+    for (const TCase& Case : Cases) {
+        for (size_t Cut = 0; Cut <= Case.Bytes.size(); ++Cut) {
+            TTermEmulator Term(3, 20);
+            Term.SetEncoding(Case.Encoding);
+            Term.Feed(std::string_view(Case.Bytes).substr(0, Cut), 1);
+            Term.Feed(std::string_view(Case.Bytes).substr(Cut), 1);
+            EXPECT_EQ(ScreenOf(Term), Case.Screen)
+                << "cut at " << Cut << " of " << testing::PrintToString(Case.Bytes);
+        }
+    }
+}
+
 } // namespace
