@@ -149,21 +149,36 @@ void TTerminalView::OutputChanged() {
     tmrDraw->start(static_cast<int>(std::max<qint64>(0, Frame - Since)));
 }
 
-// Only the rows that changed are drawn again, unless the screen scrolled or the view shows
-// older rows (which move as the scrollback grows).
+// Only the rows that changed are drawn again. A screen that scrolled as a whole moves what was
+// drawn (the backing store's pixels) and draws only its new rows; the view shows older rows or
+// marks (which move as the scrollback grows), it is drawn whole.
 void TTerminalView::Draw() {
     const TTermEmulator::TDamage Damage = FTerm.TakeDamage();
-    FLastFrameScrolled = Damage.Scrolled;
+    FLastFrameScrolled = Damage.Scrolled || Damage.Up > 0;
     UpdateScrollBar();
     if (Damage.Scrolled || !FFollow || FFlashing || !FHits.empty() || FSelStart) {
         update();
         return;
     }
-    if (Damage.First > Damage.Last)
-        return;
-    const int First = std::max(0, Damage.First);
-    const int Last = std::min(FTerm.Rows() - 1, Damage.Last);
-    update(QRect(0, First * FCellHeight, width(), (Last - First + 1) * FCellHeight));
+    const int Rows = FTerm.Rows();
+    if (Damage.Up > 0) {
+        scroll(0, -Damage.Up * FCellHeight, QRect(0, 0, width(), Rows * FCellHeight));
+        UpdateRows(Rows - Damage.Up, Rows - 1);
+        // The cursor drawn last moved with the pixels: where it went is drawn again without it.
+        if (FCursorPaintedRow >= Damage.Up)
+            UpdateRows(FCursorPaintedRow - Damage.Up, FCursorPaintedRow - Damage.Up);
+        FCursorPaintedRow = -1;
+        // A scroll that leaves the cursor where it was (CSI S) brings other pixels under it.
+        UpdateRows(FTerm.CursorRow(), FTerm.CursorRow());
+    }
+    UpdateRows(Damage.First, Damage.Last);
+}
+
+void TTerminalView::UpdateRows(int First, int Last) {
+    First = std::max(0, First);
+    Last = std::min(FTerm.Rows() - 1, Last);
+    if (First <= Last)
+        update(QRect(0, First * FCellHeight, width(), (Last - First + 1) * FCellHeight));
 }
 
 void TTerminalView::Bell() {
@@ -192,6 +207,8 @@ QColor TTerminalView::Colour(uint32_t Value, bool Foreground) const {
 
 void TTerminalView::paintEvent(QPaintEvent* Event) {
     ++FPaints;
+    for (const QRect& Rect : Event->region())
+        FPaintedArea += static_cast<uint64_t>(Rect.width()) * static_cast<uint64_t>(Rect.height());
     FSincePaint.restart();
     QPainter Painter(this);
     Painter.fillRect(Event->rect(),
@@ -201,14 +218,18 @@ void TTerminalView::paintEvent(QPaintEvent* Event) {
     std::vector<TTermCell> Cells;
     const int FirstRow = std::max(0, Event->rect().top() / FCellHeight);
     const int LastRow = std::min(FTerm.Rows() - 1, Event->rect().bottom() / FCellHeight);
-    for (int Row = FirstRow; Row <= LastRow; ++Row)
-        PaintLine(Painter, Row, Top + Row, Cells);
+    for (int Row = FirstRow; Row <= LastRow; ++Row) {
+        if (Event->region().intersects(QRect(0, Row * FCellHeight, width(), FCellHeight)))
+            PaintLine(Painter, Row, Top + Row, Cells);
+    }
     // The cursor, where the screen shows.
     const int64_t CursorLine = FTerm.ScrollbackRows() + FTerm.CursorRow();
     if (FTerm.CursorVisible() && CursorLine >= Top && CursorLine < Top + FTerm.Rows()) {
         const QRect Cursor(TimeColumnWidth() + FTerm.CursorCol() * FCellWidth,
                            static_cast<int>(CursorLine - Top) * FCellHeight, FCellWidth,
                            FCellHeight);
+        if (Event->rect().intersects(Cursor))
+            FCursorPaintedRow = static_cast<int>(CursorLine - Top);
         Painter.setPen(Colour(DefaultColour, true));
         if (hasFocus())
             Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination),

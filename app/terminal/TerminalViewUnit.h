@@ -73,6 +73,8 @@ public:
     QSize CellSize() const { return {FCellWidth, FCellHeight}; }
     bool Flashing() const { return FFlashing; }
     uint64_t Paints() const { return FPaints; }
+    // Pixels painted so far (the paints' bounding boxes): what a frame cost.
+    uint64_t PaintedArea() const { return FPaintedArea; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -92,6 +94,7 @@ private:
         auto operator<=>(const TPoint&) const = default;
     };
     void Draw();
+    void UpdateRows(int First, int Last);
     void UpdateMetrics();
     void UpdateScrollBar();
     void FitScreen();
@@ -123,5 +126,7 @@ private:
     std::optional<TPoint> FSelStart;
     TPoint FSelEnd;
     uint64_t FPaints = 0;
+    uint64_t FPaintedArea = 0;
+    int FCursorPaintedRow = -1; // the view's row where the cursor was last drawn
     bool FLastFrameScrolled = false;
 };
