@@ -23,7 +23,7 @@ const QColor TimeColour(0x80, 0x80, 0x80);
 
 TTerminalView::TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget* Parent)
     : QWidget(Parent), FTerm(Term), FScrollBar(ScrollBar), tmrDraw(new QTimer(this)),
-      tmrFlash(new QTimer(this)) {
+      tmrFlash(new QTimer(this)), tmrScrollBar(new QTimer(this)) {
     setObjectName("pnlScreen");
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -33,6 +33,8 @@ TTerminalView::TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget
     // The scroll bar follows at the frame's pace too: moved for every feed, it would be drawn
     // for every feed.
     connect(tmrDraw, &QTimer::timeout, this, [this] { Draw(); });
+    tmrScrollBar->setSingleShot(true);
+    connect(tmrScrollBar, &QTimer::timeout, this, [this] { FollowScrollBar(); });
     tmrFlash->setSingleShot(true);
     tmrFlash->setInterval(FlashMs);
     connect(tmrFlash, &QTimer::timeout, this, [this] {
@@ -52,6 +54,7 @@ TTerminalView::TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget
     FFont.setPointSize(FFontSize);
     UpdateMetrics();
     FSincePaint.start();
+    FSinceScrollBar.start();
 }
 
 void TTerminalView::UpdateMetrics() {
@@ -120,6 +123,18 @@ void TTerminalView::UpdateScrollBar() {
     FScrollBar->setValue(static_cast<int>(TopLine()));
 }
 
+// While the view follows a flood, the scroll bar moves a few times a second: drawn every frame,
+// it costs more than the screen's new rows. Its last move still comes.
+void TTerminalView::FollowScrollBar() {
+    if (!FFollow || FSinceScrollBar.elapsed() >= ScrollBarMs) {
+        tmrScrollBar->stop();
+        FSinceScrollBar.restart();
+        UpdateScrollBar();
+    } else if (!tmrScrollBar->isActive()) {
+        tmrScrollBar->start(static_cast<int>(ScrollBarMs - FSinceScrollBar.elapsed()));
+    }
+}
+
 void TTerminalView::ScrollToLine(int64_t Line) {
     const int64_t Top = TopLine();
     if (Line >= Top && Line < Top + FTerm.Rows())
@@ -155,7 +170,7 @@ void TTerminalView::OutputChanged() {
 void TTerminalView::Draw() {
     const TTermEmulator::TDamage Damage = FTerm.TakeDamage();
     FLastFrameScrolled = Damage.Scrolled || Damage.Up > 0;
-    UpdateScrollBar();
+    FollowScrollBar();
     if (Damage.Scrolled || !FFollow || FFlashing || !FHits.empty() || FSelStart) {
         update();
         return;
@@ -211,17 +226,24 @@ void TTerminalView::paintEvent(QPaintEvent* Event) {
         FPaintedArea += static_cast<uint64_t>(Rect.width()) * static_cast<uint64_t>(Rect.height());
     FSincePaint.restart();
     QPainter Painter(this);
-    Painter.fillRect(Event->rect(),
-                     FFlashing ? Colour(DefaultColour, true) : Colour(DefaultColour, false));
+    // The background goes a row at a time: a fill of many lines at once is spread over Qt's
+    // thread pool, whose wake-ups cost more than the fill when a frame is drawn whole.
+    const QColor Background =
+        FFlashing ? Colour(DefaultColour, true) : Colour(DefaultColour, false);
     Painter.setFont(FFont);
     const int64_t Top = TopLine();
     std::vector<TTermCell> Cells;
     const int FirstRow = std::max(0, Event->rect().top() / FCellHeight);
     const int LastRow = std::min(FTerm.Rows() - 1, Event->rect().bottom() / FCellHeight);
     for (int Row = FirstRow; Row <= LastRow; ++Row) {
-        if (Event->region().intersects(QRect(0, Row * FCellHeight, width(), FCellHeight)))
+        const QRect Line(0, Row * FCellHeight, width(), FCellHeight);
+        if (Event->region().intersects(Line)) {
+            Painter.fillRect(Line, Background);
             PaintLine(Painter, Row, Top + Row, Cells);
+        }
     }
+    for (int Y = FTerm.Rows() * FCellHeight; Y <= Event->rect().bottom(); Y += FCellHeight)
+        Painter.fillRect(QRect(0, Y, width(), FCellHeight), Background);
     // The cursor, where the screen shows.
     const int64_t CursorLine = FTerm.ScrollbackRows() + FTerm.CursorRow();
     if (FTerm.CursorVisible() && CursorLine >= Top && CursorLine < Top + FTerm.Rows()) {

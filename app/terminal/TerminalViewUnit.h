@@ -24,6 +24,7 @@ public:
     // the frames come at this pace: a whole-screen frame costs far more than a row's.
     static constexpr int ScrollFrameMs = 40;
     static constexpr int FlashMs = 120;
+    static constexpr int ScrollBarMs = 250; // the scroll bar's pace while following a flood
 
     // Term must outlive the view.
     TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget* Parent = nullptr);
@@ -97,6 +98,7 @@ private:
     void UpdateRows(int First, int Last);
     void UpdateMetrics();
     void UpdateScrollBar();
+    void FollowScrollBar();
     void FitScreen();
     void Send(const std::string& Bytes);
     bool SendKey(QKeyEvent* Event);
@@ -109,7 +111,9 @@ private:
     QScrollBar* FScrollBar;
     QTimer* tmrDraw;
     QTimer* tmrFlash;
+    QTimer* tmrScrollBar;
     QElapsedTimer FSincePaint;
+    QElapsedTimer FSinceScrollBar;
     QFont FFont;
     int FFontSize = 11;
     int FCellWidth = 8;

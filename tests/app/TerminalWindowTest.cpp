@@ -348,8 +348,8 @@ TEST(TerminalView, ScrolledPictureIsWhatAFullRedrawPaints) {
                      ") boot: 温度 25.0℃\x1b[0m\r\n";
         Frame(Lines);
         for (int Line = 0; Line < 6; ++Line) {
-            const double Rows = Frame("\x1b[0;32mI (" + std::to_string(Line) +
-                                      ") wifi: connected\x1b[0m\r\n");
+            const double Rows =
+                Frame("\x1b[0;32mI (" + std::to_string(Line) + ") wifi: connected\x1b[0m\r\n");
             EXPECT_LE(Rows, 3.0) << "a scroll by one row painted the screen again";
         }
         Frame("\x1b[5;3H\x1b[7mEDIT\x1b[0m\x1b[24;1H");
