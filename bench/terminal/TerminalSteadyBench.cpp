@@ -35,7 +35,6 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -46,40 +45,33 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-double CpuSeconds(pid_t Pid) {
+// Field Number (from 1, as proc(5) counts) of /proc/<pid>/stat, or 0.
+unsigned long long StatField(pid_t Pid, int Number) {
     std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
     std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
-    const size_t Close = Text.rfind(')');
+    const size_t Close = Text.rfind(')'); // the name may hold spaces and parentheses
     if (Close == std::string::npos)
         return 0;
     std::istringstream Fields(Text.substr(Close + 2));
     std::string Field;
-    unsigned long long User = 0;
-    unsigned long long System = 0;
-    for (int Index = 3; Index <= 15 && Fields >> Field; ++Index) {
-        if (Index == 14)
-            User = std::stoull(Field);
-        if (Index == 15)
-            System = std::stoull(Field);
+    for (int Index = 3; Index <= Number && Fields >> Field; ++Index) {
+        if (Index == Number)
+            return Index == 3 ? 0 : std::stoull(Field);
     }
-    return static_cast<double>(User + System) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return 0;
+}
+
+double CpuSeconds(pid_t Pid) {
+    const unsigned long long Ticks = StatField(Pid, 14) + StatField(Pid, 15); // user + system
+    return static_cast<double>(Ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The device number of the program's controlling terminal.
+dev_t ControllingTerminal(pid_t Pid) {
+    return static_cast<dev_t>(StatField(Pid, 7));
 }
 
 // Whether the process holds Path open.
-// The device number of the program's controlling terminal (field 7 of /proc/<pid>/stat).
-dev_t ControllingTerminal(pid_t Pid) {
-    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-    std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
-    const size_t End = Text.rfind(')');
-    if (End == std::string::npos)
-        return 0;
-    std::istringstream Fields(Text.substr(End + 2));
-    std::string State;
-    long Parent = 0, Group = 0, Session = 0, Tty = 0;
-    Fields >> State >> Parent >> Group >> Session >> Tty;
-    return static_cast<dev_t>(Tty);
-}
-
 bool Holds(pid_t Pid, const std::string& Path) {
     const std::string Dir = "/proc/" + std::to_string(Pid) + "/fd";
     DIR* Fds = opendir(Dir.c_str());
