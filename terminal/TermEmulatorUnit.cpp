@@ -172,8 +172,9 @@ struct TTermCallbacks {
     // Rows that move keep their times; rows pushed into the scrollback took theirs along.
     static int MoveRect(VTermRect Dest, VTermRect Src, void* User) {
         TTermEmulator& Term = Self(User);
-        Term.FDamage.Scrolled = true;
-        if (Dest.start_col != 0 || Dest.end_col < Term.FCols)
+        const bool WholeWidth = Dest.start_col == 0 && Dest.end_col >= Term.FCols;
+        Term.Moved(Dest.start_row, Src.start_row, Src.end_row, WholeWidth);
+        if (!WholeWidth)
             return 1;
         const int Shift = Src.start_row - Dest.start_row;
         if (Dest.start_row == 0 && Shift > 0 && Term.FPushedRows == Shift) {
@@ -217,8 +218,7 @@ struct TTermCallbacks {
         Row.TimeNs = Times.front();
         Times.erase(Times.begin());
         Times.push_back(0);
-        ++Term.FPushedRows;
-        Term.FDamage.Scrolled = true;
+        ++Term.FPushedRows; // the move of the screen's rows follows
         Term.FScrollback.push_back(std::move(Row));
         Term.TrimScrollback();
         return 1;
@@ -451,6 +451,23 @@ void TTermEmulator::Damaged(int First, int Last) {
     }
     FDamage.First = std::min(FDamage.First, First);
     FDamage.Last = std::max(FDamage.Last, Last);
+}
+
+// A move of the whole screen upwards is kept as a count, so that what was drawn can be moved too;
+// the rows changed before it move with it. Any other move changes the whole screen.
+void TTermEmulator::Moved(int DestTop, int SrcTop, int SrcEnd, bool WholeWidth) {
+    const int Up = SrcTop - DestTop;
+    if (!WholeWidth || DestTop != 0 || SrcEnd < FRows || Up <= 0 || FDamage.Up + Up >= FRows) {
+        FDamage.Scrolled = true;
+        return;
+    }
+    FDamage.Up += Up;
+    if (FDamage.First > FDamage.Last)
+        return;
+    FDamage.First = std::max(0, FDamage.First - Up);
+    FDamage.Last -= Up;
+    if (FDamage.Last < 0)
+        FDamage.First = 0, FDamage.Last = -1;
 }
 
 TTermEmulator::TDamage TTermEmulator::TakeDamage() {

@@ -83,11 +83,14 @@ public:
     bool CursorVisible() const { return FCursorVisible; }
     bool AltScreen() const { return FAltScreen; }
 
-    // What changed since the last take: the screen rows from First to Last (none when First >
-    // Last), or the whole screen when it scrolled (rows moved, or went into the scrollback).
+    // What changed since the last take: the whole screen moved up by Up rows (a scroll of the
+    // whole screen, what a stream of lines does), then the rows from First to Last changed (none
+    // when First > Last; rows counted after the move). Scrolled: the whole screen changed
+    // otherwise (a scroll region, a resize, a clear), so all of it is to be drawn again.
     struct TDamage {
         int First = 0;
         int Last = -1;
+        int Up = 0;
         bool Scrolled = false;
     };
     TDamage TakeDamage();
@@ -149,6 +152,7 @@ private:
     int FPushedRows = 0;               // rows pushed by the scroll under way
     TDamage FDamage;
     void Damaged(int First, int Last);
+    void Moved(int DestTop, int SrcTop, int SrcEnd, bool WholeWidth);
     bool FCursorVisible = true;
     bool FAltScreen = false;
     std::string FText;    // decoded text, reused

@@ -23,7 +23,7 @@ const QColor TimeColour(0x80, 0x80, 0x80);
 
 TTerminalView::TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget* Parent)
     : QWidget(Parent), FTerm(Term), FScrollBar(ScrollBar), tmrDraw(new QTimer(this)),
-      tmrFlash(new QTimer(this)) {
+      tmrFlash(new QTimer(this)), tmrScrollBar(new QTimer(this)) {
     setObjectName("pnlScreen");
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -33,6 +33,8 @@ TTerminalView::TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget
     // The scroll bar follows at the frame's pace too: moved for every feed, it would be drawn
     // for every feed.
     connect(tmrDraw, &QTimer::timeout, this, [this] { Draw(); });
+    tmrScrollBar->setSingleShot(true);
+    connect(tmrScrollBar, &QTimer::timeout, this, [this] { FollowScrollBar(); });
     tmrFlash->setSingleShot(true);
     tmrFlash->setInterval(FlashMs);
     connect(tmrFlash, &QTimer::timeout, this, [this] {
@@ -52,6 +54,7 @@ TTerminalView::TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget
     FFont.setPointSize(FFontSize);
     UpdateMetrics();
     FSincePaint.start();
+    FSinceScrollBar.start();
 }
 
 void TTerminalView::UpdateMetrics() {
@@ -120,6 +123,18 @@ void TTerminalView::UpdateScrollBar() {
     FScrollBar->setValue(static_cast<int>(TopLine()));
 }
 
+// While the view follows a flood, the scroll bar moves a few times a second: drawn every frame,
+// it costs more than the screen's new rows. Its last move still comes.
+void TTerminalView::FollowScrollBar() {
+    if (!FFollow || FSinceScrollBar.elapsed() >= ScrollBarMs) {
+        tmrScrollBar->stop();
+        FSinceScrollBar.restart();
+        UpdateScrollBar();
+    } else if (!tmrScrollBar->isActive()) {
+        tmrScrollBar->start(static_cast<int>(ScrollBarMs - FSinceScrollBar.elapsed()));
+    }
+}
+
 void TTerminalView::ScrollToLine(int64_t Line) {
     const int64_t Top = TopLine();
     if (Line >= Top && Line < Top + FTerm.Rows())
@@ -149,21 +164,36 @@ void TTerminalView::OutputChanged() {
     tmrDraw->start(static_cast<int>(std::max<qint64>(0, Frame - Since)));
 }
 
-// Only the rows that changed are drawn again, unless the screen scrolled or the view shows
-// older rows (which move as the scrollback grows).
+// Only the rows that changed are drawn again. A screen that scrolled as a whole moves what was
+// drawn (the backing store's pixels) and draws only its new rows; the view shows older rows or
+// marks (which move as the scrollback grows), it is drawn whole.
 void TTerminalView::Draw() {
     const TTermEmulator::TDamage Damage = FTerm.TakeDamage();
-    FLastFrameScrolled = Damage.Scrolled;
-    UpdateScrollBar();
+    FLastFrameScrolled = Damage.Scrolled || Damage.Up > 0;
+    FollowScrollBar();
     if (Damage.Scrolled || !FFollow || FFlashing || !FHits.empty() || FSelStart) {
         update();
         return;
     }
-    if (Damage.First > Damage.Last)
-        return;
-    const int First = std::max(0, Damage.First);
-    const int Last = std::min(FTerm.Rows() - 1, Damage.Last);
-    update(QRect(0, First * FCellHeight, width(), (Last - First + 1) * FCellHeight));
+    const int Rows = FTerm.Rows();
+    if (Damage.Up > 0) {
+        scroll(0, -Damage.Up * FCellHeight, QRect(0, 0, width(), Rows * FCellHeight));
+        UpdateRows(Rows - Damage.Up, Rows - 1);
+        // The cursor drawn last moved with the pixels: where it went is drawn again without it.
+        if (FCursorPaintedRow >= Damage.Up)
+            UpdateRows(FCursorPaintedRow - Damage.Up, FCursorPaintedRow - Damage.Up);
+        FCursorPaintedRow = -1;
+        // A scroll that leaves the cursor where it was (CSI S) brings other pixels under it.
+        UpdateRows(FTerm.CursorRow(), FTerm.CursorRow());
+    }
+    UpdateRows(Damage.First, Damage.Last);
+}
+
+void TTerminalView::UpdateRows(int First, int Last) {
+    First = std::max(0, First);
+    Last = std::min(FTerm.Rows() - 1, Last);
+    if (First <= Last)
+        update(QRect(0, First * FCellHeight, width(), (Last - First + 1) * FCellHeight));
 }
 
 void TTerminalView::Bell() {
@@ -192,23 +222,36 @@ QColor TTerminalView::Colour(uint32_t Value, bool Foreground) const {
 
 void TTerminalView::paintEvent(QPaintEvent* Event) {
     ++FPaints;
+    for (const QRect& Rect : Event->region())
+        FPaintedArea += static_cast<uint64_t>(Rect.width()) * static_cast<uint64_t>(Rect.height());
     FSincePaint.restart();
     QPainter Painter(this);
-    Painter.fillRect(Event->rect(),
-                     FFlashing ? Colour(DefaultColour, true) : Colour(DefaultColour, false));
+    // The background goes a row at a time: a fill of many lines at once is spread over Qt's
+    // thread pool, whose wake-ups cost more than the fill when a frame is drawn whole.
+    const QColor Background =
+        FFlashing ? Colour(DefaultColour, true) : Colour(DefaultColour, false);
     Painter.setFont(FFont);
     const int64_t Top = TopLine();
     std::vector<TTermCell> Cells;
     const int FirstRow = std::max(0, Event->rect().top() / FCellHeight);
     const int LastRow = std::min(FTerm.Rows() - 1, Event->rect().bottom() / FCellHeight);
-    for (int Row = FirstRow; Row <= LastRow; ++Row)
-        PaintLine(Painter, Row, Top + Row, Cells);
+    for (int Row = FirstRow; Row <= LastRow; ++Row) {
+        const QRect Line(0, Row * FCellHeight, width(), FCellHeight);
+        if (Event->region().intersects(Line)) {
+            Painter.fillRect(Line, Background);
+            PaintLine(Painter, Row, Top + Row, Cells);
+        }
+    }
+    for (int Y = FTerm.Rows() * FCellHeight; Y <= Event->rect().bottom(); Y += FCellHeight)
+        Painter.fillRect(QRect(0, Y, width(), FCellHeight), Background);
     // The cursor, where the screen shows.
     const int64_t CursorLine = FTerm.ScrollbackRows() + FTerm.CursorRow();
     if (FTerm.CursorVisible() && CursorLine >= Top && CursorLine < Top + FTerm.Rows()) {
         const QRect Cursor(TimeColumnWidth() + FTerm.CursorCol() * FCellWidth,
                            static_cast<int>(CursorLine - Top) * FCellHeight, FCellWidth,
                            FCellHeight);
+        if (Event->rect().intersects(Cursor))
+            FCursorPaintedRow = static_cast<int>(CursorLine - Top);
         Painter.setPen(Colour(DefaultColour, true));
         if (hasFocus())
             Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination),

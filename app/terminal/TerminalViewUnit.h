@@ -24,6 +24,7 @@ public:
     // the frames come at this pace: a whole-screen frame costs far more than a row's.
     static constexpr int ScrollFrameMs = 40;
     static constexpr int FlashMs = 120;
+    static constexpr int ScrollBarMs = 250; // the scroll bar's pace while following a flood
 
     // Term must outlive the view.
     TTerminalView(TTermEmulator& Term, QScrollBar* ScrollBar, QWidget* Parent = nullptr);
@@ -73,6 +74,8 @@ public:
     QSize CellSize() const { return {FCellWidth, FCellHeight}; }
     bool Flashing() const { return FFlashing; }
     uint64_t Paints() const { return FPaints; }
+    // Pixels painted so far (the paints' bounding boxes): what a frame cost.
+    uint64_t PaintedArea() const { return FPaintedArea; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -92,8 +95,10 @@ private:
         auto operator<=>(const TPoint&) const = default;
     };
     void Draw();
+    void UpdateRows(int First, int Last);
     void UpdateMetrics();
     void UpdateScrollBar();
+    void FollowScrollBar();
     void FitScreen();
     void Send(const std::string& Bytes);
     bool SendKey(QKeyEvent* Event);
@@ -106,7 +111,9 @@ private:
     QScrollBar* FScrollBar;
     QTimer* tmrDraw;
     QTimer* tmrFlash;
+    QTimer* tmrScrollBar;
     QElapsedTimer FSincePaint;
+    QElapsedTimer FSinceScrollBar;
     QFont FFont;
     int FFontSize = 11;
     int FCellWidth = 8;
@@ -123,5 +130,7 @@ private:
     std::optional<TPoint> FSelStart;
     TPoint FSelEnd;
     uint64_t FPaints = 0;
+    uint64_t FPaintedArea = 0;
+    int FCursorPaintedRow = -1; // the view's row where the cursor was last drawn
     bool FLastFrameScrolled = false;
 };

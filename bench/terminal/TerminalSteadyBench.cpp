@@ -7,9 +7,15 @@
 // CPU share of one core (all its threads, /proc/<pid>/stat) is measured over them:
 //   - velmora with the console never used (no [Terminal] section): what it costs today;
 //   - velmora with the console open (kept open in [Terminal]);
-//   - GtkTerm with a HOME of its own whose ~/.config/.gtktermrc names the pseudo-terminal (its
-//     first start would otherwise write one naming /dev/ttyS0, the machine's console), and the
-//     same port on its command line; the run checks that it opened it.
+//   - GtkTerm with a HOME of its own whose ~/.config/.gtktermrc names its port (its first start
+//     would otherwise write one naming /dev/ttyS0, the machine's console), and the same port on
+//     its command line. GtkTerm 1.2 keeps a port open only when udev knows its device, and a
+//     pseudo-terminal's slave (/dev/pts/N) has no node in /sys: it closes it at once ("No open
+//     port"). So it starts in a session of its own whose controlling terminal is the
+//     pseudo-terminal, and its port is /dev/tty (known to udev), which opens that terminal;
+//     the run checks that it holds /dev/tty and that its controlling terminal is the pty. It also
+//     reads the modem lines every 100 ms and closes a port that has none (ENOTTY, as a pty
+//     answers): a preloaded shim (ModemLinesShim.cpp) answers "no lines" for it.
 // Prints "key value" lines; progress on stderr.
 
 #include <cerrno>
@@ -22,10 +28,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -37,23 +45,30 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-double CpuSeconds(pid_t Pid) {
+// Field Number (from 1, as proc(5) counts) of /proc/<pid>/stat, or 0.
+unsigned long long StatField(pid_t Pid, int Number) {
     std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
     std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
-    const size_t Close = Text.rfind(')');
+    const size_t Close = Text.rfind(')'); // the name may hold spaces and parentheses
     if (Close == std::string::npos)
         return 0;
     std::istringstream Fields(Text.substr(Close + 2));
     std::string Field;
-    unsigned long long User = 0;
-    unsigned long long System = 0;
-    for (int Index = 3; Index <= 15 && Fields >> Field; ++Index) {
-        if (Index == 14)
-            User = std::stoull(Field);
-        if (Index == 15)
-            System = std::stoull(Field);
+    for (int Index = 3; Index <= Number && Fields >> Field; ++Index) {
+        if (Index == Number)
+            return Index == 3 ? 0 : std::stoull(Field);
     }
-    return static_cast<double>(User + System) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return 0;
+}
+
+double CpuSeconds(pid_t Pid) {
+    const unsigned long long Ticks = StatField(Pid, 14) + StatField(Pid, 15); // user + system
+    return static_cast<double>(Ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The device number of the program's controlling terminal.
+dev_t ControllingTerminal(pid_t Pid) {
+    return static_cast<dev_t>(StatField(Pid, 7));
 }
 
 // Whether the process holds Path open.
@@ -86,6 +101,7 @@ struct TCase {
     std::string Name;
     std::vector<std::string> Command;
     std::string Home;
+    int ControllingTty = -1; // made the program's controlling terminal, when set
 };
 
 // One run: starts the program, feeds the line for Seconds at Rate, returns its CPU share.
@@ -93,6 +109,11 @@ double RunCase(const TCase& Case, const std::string& Slave, int Master, double S
                bool& Opened) {
     const pid_t Child = fork();
     if (Child == 0) {
+        if (Case.ControllingTty >= 0) {
+            setsid();
+            ioctl(Case.ControllingTty, TIOCSCTTY, 0);
+            setenv("LD_PRELOAD", MODEM_LINES_SHIM, 1);
+        }
         if (!Case.Home.empty()) {
             setenv("HOME", Case.Home.c_str(), 1);
             (void)!chdir(Case.Home.c_str());
@@ -139,6 +160,10 @@ double RunCase(const TCase& Case, const std::string& Slave, int Master, double S
     const double Elapsed = std::chrono::duration<double>(TClock::now() - Start).count();
     const double Cpu = CpuSeconds(Child) - CpuBefore;
     Opened = Holds(Child, Slave); // at the end: a child not yet started holds what it inherited
+    struct stat Tty {};
+    if (Case.ControllingTty >= 0)
+        Opened = Opened && fstat(Case.ControllingTty, &Tty) == 0 &&
+                 ControllingTerminal(Child) == Tty.st_rdev;
     kill(Child, SIGTERM);
     int Status = 0;
     waitpid(Child, &Status, 0);
@@ -191,6 +216,7 @@ int main(int argc, char** argv) {
                      "[Terminal]\nOpen=1\nEncoding=1\nGeometry=\n"});
     if (!GtkTerm.empty())
         Cases.push_back({{"gtkterm", {GtkTerm}, Dir + "/gtkterm-home"}, ""});
+    std::map<std::string, double> Shares; // the CPU shares of the cases that held their port
     for (auto& [Case, Terminal] : Cases) {
         int Master = -1;
         int SlaveFd = -1;
@@ -206,26 +232,35 @@ int main(int argc, char** argv) {
         fcntl(Master, F_SETFD, FD_CLOEXEC);
         fcntl(SlaveFd, F_SETFD, FD_CLOEXEC);
         const std::string Slave = Name;
+        std::string Port = Slave;
         if (Case.Name == "gtkterm") {
+            Port = "/dev/tty"; // the pty, as its controlling terminal (see the top)
+            Case.ControllingTty = SlaveFd;
             mkdir(Case.Home.c_str(), 0700);
             mkdir((Case.Home + "/.config").c_str(), 0700);
-            WriteFile(Case.Home + "/.config/.gtktermrc", "[default]\nport = " + Slave +
+            WriteFile(Case.Home + "/.config/.gtktermrc", "[default]\nport = " + Port +
                                                              "\nspeed = " + std::to_string(Rate) +
                                                              "\nbits = 8\nstopbits = 1\n"
                                                              "parity = none\nflow = none\n");
             Case.Command.insert(Case.Command.end(),
-                                {"--port", Slave, "--speed", std::to_string(Rate)});
+                                {"--port", Port, "--speed", std::to_string(Rate)});
         } else {
             WriteFile(Case.Command.back(), "[Param]\nComName=" + Slave + "\nBaudRate=" +
                                                std::to_string(Rate) + "\nParity=0\n" + Terminal);
         }
         bool Opened = false;
-        const double Pct = RunCase(Case, Slave, Master, Seconds, Rate, Opened);
+        const double Pct = RunCase(Case, Port, Master, Seconds, Rate, Opened);
+        if (Opened)
+            Shares[Case.Name] = Pct;
         std::printf("steady_%d_%s_cpu_pct %.2f\n", Rate, Case.Name.c_str(), Pct);
         std::printf("steady_%d_%s_port_open %d\n", Rate, Case.Name.c_str(), Opened ? 1 : 0);
         std::fflush(stdout);
         close(SlaveFd);
         close(Master);
     }
+    if (Shares.count("gtkterm") != 0 && Shares.count("velmora_console") != 0 &&
+        Shares["gtkterm"] > 0)
+        std::printf("steady_%d_console_to_gtkterm_ratio %.2f\n", Rate,
+                    Shares["velmora_console"] / Shares["gtkterm"]);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -303,6 +305,61 @@ TEST_F(TerminalWindow, RunsBashOverSocat) {
     int Status = 0;
     waitpid(Socat, &Status, 0);
     ASSERT_TRUE(Made) << "socat made no pseudo-terminal";
+}
+
+// A screen that scrolls as a whole moves the pixels already drawn and paints only its new rows.
+// What shows (the window's backing store) must be what a full redraw of the view paints, after
+// single and multiple scrolls, edits before a scroll, a scroll that leaves the cursor, a scroll
+// region, colours and wide characters, with and without the time column.
+TEST(TerminalView, ScrolledPictureIsWhatAFullRedrawPaints) {
+    for (const bool Times : {false, true}) {
+        SCOPED_TRACE(Times ? "with times" : "without times");
+        TTermEmulator Term(24, 80);
+        QScrollBar Bar;
+        TTerminalView View(Term, &Bar);
+        View.SetTimestamps(Times);
+        View.resize(View.CellSize().width() * (80 + (Times ? 13 : 0)),
+                    View.CellSize().height() * 24 + 5);
+        View.show();
+        ASSERT_TRUE(PumpUntil([&] { return View.Paints() > 0; }));
+        int64_t Time = 1'700'000'000'000'000'000;
+        const int RowArea = View.width() * View.CellSize().height();
+        // One frame: the bytes fed, then drawn; the picture shown against a full redraw, and
+        // how many rows' worth of pixels the frame painted.
+        const auto Frame = [&](const std::string& Bytes) {
+            const uint64_t Paints = View.Paints();
+            const uint64_t Area = View.PaintedArea();
+            Term.Feed(Bytes, Time += 1'000'000);
+            View.OutputChanged();
+            EXPECT_TRUE(PumpUntil([&] { return View.Paints() > Paints; }));
+            const double Rows = static_cast<double>(View.PaintedArea() - Area) / RowArea;
+            const QImage Shown = View.screen()
+                                     ->grabWindow(View.winId())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            const QImage Full = View.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(Shown.size(), Full.size());
+            EXPECT_TRUE(Shown == Full) << "after " << testing::PrintToString(Bytes);
+            return Rows;
+        };
+        std::string Lines;
+        for (int Line = 0; Line < 30; ++Line)
+            Lines += "\x1b[0;3" + std::to_string(1 + Line % 6) + "mI (" + std::to_string(Line) +
+                     ") boot: 温度 25.0℃\x1b[0m\r\n";
+        Frame(Lines);
+        for (int Line = 0; Line < 6; ++Line) {
+            const double Rows =
+                Frame("\x1b[0;32mI (" + std::to_string(Line) + ") wifi: connected\x1b[0m\r\n");
+            EXPECT_LE(Rows, 3.0) << "a scroll by one row painted the screen again";
+        }
+        Frame("\x1b[5;3H\x1b[7mEDIT\x1b[0m\x1b[24;1H");
+        Frame("\x1b[10;1HX\x1b[24;1Ha\r\nb\r\nc\r\n");
+        EXPECT_LE(Frame("d\r\ne\r\nf\r\n"), 5.0) << "a scroll by three rows painted the screen";
+        Frame("\x1b[12;5H\x1b[2S");
+        Frame("\x1b[2S"); // the cursor stays, the pixels under it move
+        Frame("\x1b[5;10r\x1b[10;1H\n\n\x1b[r\x1b[24;1Hend");
+        Frame("\r\n宽字符\x1b[41m red \x1b[0m\r\n");
+    }
 }
 
 } // namespace

@@ -42,6 +42,40 @@ TEST_F(TermEmulatorTest, CursorMovesEraseAndScrollRegionsPlaceTextAsXtermDoes) {
     EXPECT_EQ(Row(0), "        U");
 }
 
+TEST_F(TermEmulatorTest, DamageCountsWholeScreenScrollsAndMovesTheRowsChangedBefore) {
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        int Up;
+        bool Scrolled;
+        int First;
+        int Last;
+    };
+    // The screen has five rows; the cursor starts on the last one, the screen full.
+    const TCase Cases[] = {
+        {"one line", "a\r\n", 1, false, 3, 4},
+        {"three lines", "a\r\nb\r\nc\r\n", 3, false, 1, 4},
+        {"an edit, then a scroll moves it", "\x1b[3;1HX\x1b[5;1H\r\n", 1, false, 1, 4},
+        {"the cursor's trip, moved", "\x1b[1;1HX\x1b[5;1H\r\n\r\n", 2, false, 0, 4},
+        {"CSI S", "\x1b[2S", 2, false, 3, 4},
+        {"a scroll region", "\x1b[2;4r\x1b[4;1H\n\x1b[r", 0, true, 0, -1},
+        {"a screen and more", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", 4, true, 0, -1},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Term.Feed("\x1b[2J\x1b[5;1Hx", 1);
+        (void)Term.TakeDamage();
+        Term.Feed(Case.Bytes, 2);
+        const TTermEmulator::TDamage Damage = Term.TakeDamage();
+        EXPECT_EQ(Damage.Scrolled, Case.Scrolled);
+        if (Case.Scrolled)
+            continue;
+        EXPECT_EQ(Damage.Up, Case.Up);
+        EXPECT_EQ(Damage.First, Case.First);
+        EXPECT_EQ(Damage.Last, Case.Last);
+    }
+}
+
 TEST_F(TermEmulatorTest, ColoursBoldUnderlineAndReverse) {
     Term.Feed("\x1b[0;32mI\x1b[1;4;7m2\x1b[0;38;5;196m3\x1b[38;2;1;2;3m4\x1b[0m5", 1);
     EXPECT_EQ(Cell(0, 0).Fg, 0x00E000u); // libvterm's green
