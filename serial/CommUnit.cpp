@@ -227,7 +227,7 @@ void TComm::StartThreads(std::vector<uint8_t> FirstBytes) {
     ++FOpenCount;                     // from here on, notices of the earlier opens are dropped
     FReadProgress.HeldBytes.store(0); // bytes held at the last close were dropped
     const TThreadLink Link{FPortHandle, FStopEvent,     FNotifier.get(), &FInputMarked,
-                           FOpenCount,  &FReadProgress, FNet.get(),     this};
+                           FOpenCount,  &FReadProgress, FNet.get(),      this};
     // Both threads are made before either runs: when the write thread cannot be made, the read
     // thread ends without having read or flushed anything.
     try {

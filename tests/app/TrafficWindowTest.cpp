@@ -64,18 +64,13 @@ std::vector<std::string> ToolBarItems(const QToolBar* Bar) {
 TEST_F(TrafficWindow, ButtonAfterThePlotOpensTheWindowAndRaisesItWhenOpen) {
     WriteConfig("/dev/velmora-no-port");
     StartWindow();
-    const std::vector<std::string> Expected = {"btnZero 计数清零",
-                                               "btnClear 清空接收区",
-                                               "btnClearFile 清空文件",
-                                               "btnCheck CS校验",
-                                               "btnBmpDraw BMP描点",
-                                               "btnTraffic 报文",
-                                               "btnSendList 多条发送",
-                                               "btnPlot 波形",
-                                               "btnTerminal 终端",
-                                               "|",
-                                               "btnExit 退出",
-                                               "btnLanguage 语言 / Language"};
+    const std::vector<std::string> Expected = {
+        "btnZero 计数清零",      "btnClear 清空接收区",
+        "btnClearFile 清空文件", "btnCheck CS校验",
+        "btnBmpDraw BMP描点",    "btnTraffic 报文",
+        "btnSendList 多条发送",  "btnPlot 波形",
+        "btnTerminal 终端",      "|",
+        "btnExit 退出",          "btnLanguage 语言 / Language"};
     EXPECT_EQ(ToolBarItems(Window->ToolBar1), Expected);
     // The windows that act on the port sit in a row of their own, under the first.
     const std::vector<std::string> SecondRow = {"btnReplies 自动应答", "btnScript 脚本",
