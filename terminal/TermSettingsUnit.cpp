@@ -1,6 +1,6 @@
 #include "TermSettingsUnit.h"
 
-#include "IniFileUnit.h"
+#include "SettingsSectionUnit.h"
 
 #include <algorithm>
 
@@ -33,44 +33,42 @@ std::vector<std::string> SplitHistory(const std::string& Value) {
 } // namespace
 
 TTermSettings LoadTermSettings(const std::string& IniFileName) {
-    const TIniFile Ini(IniFileName);
+    const TSettingsSection Ini(IniFileName, Section);
     TTermSettings Settings;
-    const std::string Missing = "\x01";
-    Settings.Present = Ini.ReadString(Section, "Encoding", Missing) != Missing;
-    Settings.Open = Ini.ReadInteger(Section, "Open", 0) != 0;
+    Settings.Present = Ini.HasAny({"Encoding"});
+    Settings.Open = Ini.ReadBool("Open", false);
     Settings.Geometry =
-        QByteArray::fromBase64(QByteArray::fromStdString(Ini.ReadString(Section, "Geometry", "")));
+        QByteArray::fromBase64(QByteArray::fromStdString(Ini.ReadString("Geometry", "")));
     Settings.Encoding =
-        Ini.ReadInteger(Section, "Encoding", 0) == 1 ? TTermEncoding::Utf8 : TTermEncoding::Gbk;
-    Settings.BackspaceSendsCtrlH = Ini.ReadInteger(Section, "Backspace", 0) == 1;
-    Settings.LocalEcho = Ini.ReadInteger(Section, "LocalEcho", 0) != 0;
-    Settings.LineMode = Ini.ReadInteger(Section, "LineMode", 0) != 0;
-    Settings.Timestamps = Ini.ReadInteger(Section, "Timestamps", 0) != 0;
-    Settings.Scrollback = std::clamp<int32_t>(
-        Ini.ReadInteger(Section, "Scrollback", TTermEmulator::DefaultScrollback),
-        TTermEmulator::LeastScrollback, TTermEmulator::MostScrollback);
-    Settings.FontSize =
-        std::clamp<int32_t>(Ini.ReadInteger(Section, "FontSize", 11), TTermSettings::LeastFontSize,
-                            TTermSettings::MostFontSize);
+        Ini.ReadInteger("Encoding", 0) == 1 ? TTermEncoding::Utf8 : TTermEncoding::Gbk;
+    Settings.BackspaceSendsCtrlH = Ini.ReadInteger("Backspace", 0) == 1;
+    Settings.LocalEcho = Ini.ReadBool("LocalEcho", false);
+    Settings.LineMode = Ini.ReadBool("LineMode", false);
+    Settings.Timestamps = Ini.ReadBool("Timestamps", false);
+    Settings.Scrollback =
+        std::clamp<int32_t>(Ini.ReadInteger("Scrollback", TTermEmulator::DefaultScrollback),
+                            TTermEmulator::LeastScrollback, TTermEmulator::MostScrollback);
+    Settings.FontSize = std::clamp<int32_t>(
+        Ini.ReadInteger("FontSize", 11), TTermSettings::LeastFontSize, TTermSettings::MostFontSize);
     Settings.Scheme =
-        static_cast<TTermScheme>(std::clamp<int32_t>(Ini.ReadInteger(Section, "Scheme", 0), 0, 2));
-    Settings.LogFile = Ini.ReadString(Section, "LogFile", "");
-    Settings.History = SplitHistory(Ini.ReadString(Section, "History", ""));
+        static_cast<TTermScheme>(std::clamp<int32_t>(Ini.ReadInteger("Scheme", 0), 0, 2));
+    Settings.LogFile = Ini.ReadString("LogFile", "");
+    Settings.History = SplitHistory(Ini.ReadString("History", ""));
     return Settings;
 }
 
 void SaveTermSettings(const std::string& IniFileName, const TTermSettings& Settings) {
-    TIniFile Ini(IniFileName);
-    Ini.WriteInteger(Section, "Open", Settings.Open ? 1 : 0);
-    Ini.WriteString(Section, "Geometry", Settings.Geometry.toBase64().toStdString());
-    Ini.WriteInteger(Section, "Encoding", Settings.Encoding == TTermEncoding::Utf8 ? 1 : 0);
-    Ini.WriteInteger(Section, "Backspace", Settings.BackspaceSendsCtrlH ? 1 : 0);
-    Ini.WriteInteger(Section, "LocalEcho", Settings.LocalEcho ? 1 : 0);
-    Ini.WriteInteger(Section, "LineMode", Settings.LineMode ? 1 : 0);
-    Ini.WriteInteger(Section, "Timestamps", Settings.Timestamps ? 1 : 0);
-    Ini.WriteInteger(Section, "Scrollback", Settings.Scrollback);
-    Ini.WriteInteger(Section, "FontSize", Settings.FontSize);
-    Ini.WriteInteger(Section, "Scheme", static_cast<int32_t>(Settings.Scheme));
-    Ini.WriteString(Section, "LogFile", Settings.LogFile);
-    Ini.WriteString(Section, "History", JoinHistory(Settings.History));
+    TSettingsSection Ini(IniFileName, Section);
+    Ini.WriteBool("Open", Settings.Open);
+    Ini.WriteString("Geometry", Settings.Geometry.toBase64().toStdString());
+    Ini.WriteInteger("Encoding", Settings.Encoding == TTermEncoding::Utf8 ? 1 : 0);
+    Ini.WriteBool("Backspace", Settings.BackspaceSendsCtrlH);
+    Ini.WriteBool("LocalEcho", Settings.LocalEcho);
+    Ini.WriteBool("LineMode", Settings.LineMode);
+    Ini.WriteBool("Timestamps", Settings.Timestamps);
+    Ini.WriteInteger("Scrollback", Settings.Scrollback);
+    Ini.WriteInteger("FontSize", Settings.FontSize);
+    Ini.WriteInteger("Scheme", static_cast<int32_t>(Settings.Scheme));
+    Ini.WriteString("LogFile", Settings.LogFile);
+    Ini.WriteString("History", JoinHistory(Settings.History));
 }
